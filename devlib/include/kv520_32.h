@@ -1,0 +1,93 @@
+/*
+ * KV520 device access library: the public C interface.
+ *
+ * This is the one header an application includes to reach KV520 tokens. Every function
+ * returns a 32-bit result code (KV_ERROR_TYPE, or a raw card status word SW1 << 8 | SW2
+ * when the library does not know it); KVFormatErrorMessage turns a code into its text,
+ * GBK-encoded.
+ */
+#ifndef KV520_32_H
+#define KV520_32_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifndef KVAPI
+#define KVAPI __attribute__((visibility("default")))
+#endif
+
+/* A device handle: a 32-bit value of the library's own, never a pointer. 0 is "none". */
+typedef uint32_t KVHANDLE;
+
+/* The device context the caller allocates and passes to every device call. */
+typedef struct KVContext {
+  uint32_t dwIndex;       /* slot index; only the low byte counts and it must be below 128 */
+  uint32_t dwVersion;     /* card-OS version: major << 8 | minor */
+  KVHANDLE hLock;         /* device handle of the open slot; 0 before KVOpen and after KVClose */
+  uint32_t dwReserved[3]; /* zeroed by KVOpen */
+  uint32_t dwCustomer;    /* customer number; 0 when it cannot be read */
+  uint8_t bAtr[16];       /* answer-to-reset */
+  uint8_t bID[8];         /* hardware serial number */
+  uint32_t dwAtrLen;      /* valid bytes in bAtr: 16 after a successful open */
+} KVContext;
+
+#ifdef __cplusplus
+static_assert(sizeof(KVContext) == 56, "KVContext is a fixed 56-byte record");
+#else
+_Static_assert(sizeof(KVContext) == 56, "KVContext is a fixed 56-byte record");
+#endif
+
+/* Result codes. A failure's low byte is its index in the text table. */
+#ifdef __cplusplus
+enum KV_ERROR_TYPE : uint32_t {
+#else
+enum KV_ERROR_TYPE {
+#endif
+  KV_S_SUCCESS = 0x00000000u,
+  KV_E_KEY_REMOVED = 0xF0000001u,
+  KV_E_INVALID_PARAMETER = 0xF0000002u,
+  KV_E_COMM_ERROR = 0xF0000003u,
+  KV_E_INSUFFICIENT_BUFFER = 0xF0000004u,
+  KV_E_NO_LIST = 0xF0000005u,
+  KV_E_DEVPIN_NOT_CHECK = 0xF0000006u,
+  KV_E_USERPIN_NOT_CHECK = 0xF0000007u,
+  KV_E_RSA_FILE_FORMAT_ERROR = 0xF0000008u,
+  KV_E_DIR_NOT_FOUND = 0xF0000009u,
+  KV_E_ACCESS_DENIED = 0xF000000Au,
+  KV_E_ALREADY_INITIALIZED = 0xF000000Bu,
+  KV_E_DF_SIZE = 0xF000000Du,
+  KV_E_FILE_EXISTED = 0xF000000Eu,
+  KV_E_UNSUPPORTED = 0xF000000Fu,
+  KV_E_FILE_NOT_FOUND = 0xF0000010u,
+  KV_E_ALREADY_OPENED = 0xF0000011u,
+  KV_E_DIRECTORY_EXIST = 0xF0000012u,
+  KV_E_CODE_RANGE = 0xF0000013u,
+  KV_E_INVALID_POINTER = 0xF0000014u,
+  KV_E_GENERAL_FILESYSTEM = 0xF0000015u,
+  KV_E_OFFSET_BEYOND = 0xF0000016u,
+  KV_E_FILE_TYPE_MISMATCH = 0xF0000017u,
+  KV_E_PIN_BLOCKED = 0xF0000018u,
+  KV_E_INVALID_CONTEXT = 0xF0000019u,
+  KV_E_SHARING_VIOLATION = 0xF000001Au,
+  KV_E_INCORRECT_PIN = 0xF0000C00u, /* plus the number of tries left */
+  KV_E_ERROR_UNKNOWN = 0xFFFFFFFFu
+};
+#ifndef __cplusplus
+typedef enum KV_ERROR_TYPE KV_ERROR_TYPE;
+#endif
+
+/*
+ * Writes the GBK text of `code`, with its terminating zero, into `buffer` of `length`
+ * bytes. Returns KV_E_INSUFFICIENT_BUFFER (and leaves the buffer untouched) when the
+ * text and its zero do not fit, or when `buffer` is NULL. 128 bytes hold every text.
+ */
+KVAPI uint32_t KVFormatErrorMessage(uint32_t code, char* buffer, uint32_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KV520_32_H */

@@ -1,0 +1,21 @@
+#include "platform/text_codec.h"
+
+#include <gtest/gtest.h>
+
+using kv::platform::GbkToUtf8;
+using kv::platform::Utf8ToGbk;
+
+TEST(TextCodec, ConvertsBothWays) {
+  // "操作成功" in GBK is B2 D9 D7 F7 B3 C9 B9 A6.
+  const std::string gbk = "\xB2\xD9\xD7\xF7\xB3\xC9\xB9\xA6";
+  EXPECT_EQ(GbkToUtf8(gbk), "操作成功");
+  EXPECT_EQ(Utf8ToGbk("操作成功"), gbk);
+  EXPECT_EQ(GbkToUtf8("ASCII 123"), "ASCII 123");
+}
+
+TEST(TextCodec, BadInputIsReplacedOrRefused) {
+  // A lone lead byte at the end and an invalid pair become replacement characters.
+  EXPECT_EQ(GbkToUtf8("a\xB2"), "a\xEF\xBF\xBD");
+  EXPECT_FALSE(Utf8ToGbk("\xFF\xFE").has_value());
+  EXPECT_FALSE(Utf8ToGbk("\xF0\x9F\x98\x80").has_value());  // an emoji has no GBK form
+}
