@@ -79,6 +79,80 @@ enum KV_ERROR_TYPE {
 typedef enum KV_ERROR_TYPE KV_ERROR_TYPE;
 #endif
 
+/* Kinds of directory KVCreateDir makes. */
+enum KV_DIR_TYPE { KV_ROOT_DIR = 0, KV_SUB_DIR = 1 };
+
+/* File types; one byte on the wire, passed to the token unchecked. */
+enum KV_FILE_TYPE {
+  FILE_TYPE_EXE = 0,
+  FILE_TYPE_DATA = 1,
+  FILE_TYPE_RSA_PUBLIC = 2,
+  FILE_TYPE_RSA_PRIVATE = 3,
+  FILE_TYPE_INTERNAL_EXE = 4
+};
+
+/* PINs: the user PIN is 8 bytes, the developer PIN 24. */
+enum KV_PIN_TYPE { KV_USER_PIN = 0, KV_DEV_PIN = 1 };
+
+/* KVControl operation codes. */
+enum KV_CONTROL_TYPE {
+  KV_LED_UP = 1,
+  KV_LED_DOWN = 2,
+  KV_LED_WINK = 3,
+  KV_GET_DEVICE_TYPE = 0x11,
+  KV_GET_SERIAL_NUMBER = 0x12,
+  KV_GET_DEVICE_USABLE_SPACE = 0x13,
+  KV_GET_DEVICE_ATR = 0x14,
+  KV_GET_CUSTOMER_NAME = 0x15,
+  KV_GET_MANUFACTURE_DATE = 0x16,
+  KV_GET_DF_AVAILABLE_SPACE = 0x17,
+  KV_GET_EF_INFO = 0x18,
+  KV_GET_COS_VERSION = 0x19,
+  KV_GET_CURRENT_TIME = 0x20,
+  KV_SET_DEVICE_ATR = 0x21,
+  KV_SET_DEVICE_TYPE = 0x22,
+  KV_SET_CUSTOMER_NAME = 0x24,
+  KV_RESET_DEVICE = 0x31,
+  KV_GET_CLOCK_STATUS = 0x32
+};
+
+/* Device type byte of the device information. */
+enum KV_TOKEN_TYPE { KV_TOKEN_TYPE_PKI = 1, KV_TOKEN_TYPE_DONGLE = 2, KV_TOKEN_TYPE_EMPTY = 4 };
+
+#ifndef __cplusplus
+typedef enum KV_DIR_TYPE KV_DIR_TYPE;
+typedef enum KV_FILE_TYPE KV_FILE_TYPE;
+typedef enum KV_PIN_TYPE KV_PIN_TYPE;
+typedef enum KV_CONTROL_TYPE KV_CONTROL_TYPE;
+typedef enum KV_TOKEN_TYPE KV_TOKEN_TYPE;
+#endif
+
+/* The 14 functions. Each returns a KV_ERROR_TYPE code or a raw status word. */
+KVAPI uint32_t KVEnum(KVContext* contexts, uint32_t* count);
+KVAPI uint32_t KVOpen(KVContext* context);
+KVAPI uint32_t KVClose(KVContext* context);
+KVAPI uint32_t KVCreateDir(KVContext* context, const char* fileId, uint32_t size, uint32_t dirType);
+KVAPI uint32_t KVChangeDir(KVContext* context, const char* path);
+KVAPI uint32_t KVEraseDir(KVContext* context, const char* subDir);
+KVAPI uint32_t KVCreateFile(KVContext* context, const char* fileId, uint32_t size, uint32_t fileType);
+KVAPI uint32_t KVWriteFile(KVContext* context, const char* fileId, uint32_t offset,
+                           const uint8_t* data, uint32_t length);
+KVAPI uint32_t KVExecute(KVContext* context, const char* fileId, const uint8_t* input,
+                         uint32_t inputLength, uint8_t* output, uint32_t outputCapacity,
+                         uint32_t* returnedLength);
+KVAPI uint32_t KVVerifyPin(KVContext* context, const uint8_t* pin, uint32_t pinLength,
+                           uint32_t pinType);
+KVAPI uint32_t KVChangePin(KVContext* context, const uint8_t* oldPin, uint32_t oldLength,
+                           const uint8_t* newPin, uint32_t newLength, uint32_t pinType,
+                           uint32_t tryCount);
+KVAPI uint32_t KVGenRsaKey(KVContext* context, uint32_t bits, uint32_t publicExponent,
+                           const char* publicFileId, const char* privateFileId,
+                           uint8_t* publicKey, uint32_t* publicLength, uint8_t* privateKey,
+                           uint32_t* privateLength);
+KVAPI uint32_t KVControl(KVContext* context, uint32_t code, const uint8_t* input,
+                         uint32_t inputLength, uint8_t* output, uint32_t outputCapacity,
+                         uint32_t* returnedLength);
+
 /*
  * Writes the GBK text of `code`, with its terminating zero, into `buffer` of `length`
  * bytes. Returns KV_E_INSUFFICIENT_BUFFER (and leaves the buffer untouched) when the
