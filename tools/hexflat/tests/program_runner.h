@@ -28,8 +28,8 @@ struct ProgramResult {
   std::string err;      // standard error as written
 };
 
-// Runs argv[0] (searched on PATH) with the given arguments in `workDir`'s scratch
-// files and waits for it.
+// Runs argv[0] (searched on PATH) with the given arguments, captures its output in
+// scratch files in `workDir` and waits for it to end.
 ProgramResult RunProgram(const std::vector<std::string>& argv, const TempDir& workDir);
 
 std::string ReadFileBytes(const std::filesystem::path& file);
