@@ -1,0 +1,56 @@
+// Reads every record of the input, then writes the image's first Size() bytes.
+#include "hexflat/hexflat_command.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "hexflat/flat_image.h"
+#include "hexflat/hex_record.h"
+#include "hexflat/hex_record_reader.h"
+
+namespace kv::hexflat {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+HexflatOutcome Usage() { return {1, kUsageText}; }
+
+HexflatOutcome WriteFailure(const char* output) {
+  return {1, std::string("hexflat error! Can't write code to file: ") + output};
+}
+
+}  // namespace
+
+HexflatOutcome RunHexflat(std::span<const char* const> args) {
+  if (args.size() != 2) return Usage();
+  const char* inputName = args[0];
+  const char* outputName = args[1];
+
+  FileHandle input(std::fopen(inputName, "rb"));
+  if (!input) return Usage();
+
+  FlatImage image;
+  std::string text;
+  int length;
+  while ((length = ReadHexRecord(input.get(), text)) != kHexRecordEnd) {
+    if (length > 0) image.Apply(ParseHexRecord(text));
+  }
+  // A read error would leave the image short; it is an unreadable input, not a result.
+  if (std::ferror(input.get())) return Usage();
+  input.reset();
+
+  FileHandle output(std::fopen(outputName, "wb"));
+  if (!output) return Usage();
+
+  std::size_t size = image.Size();
+  bool written = size > 0 && std::fwrite(image.Data(), 1, size, output.get()) == size;
+  // The close flushes the buffer: a full disk often shows only here.
+  bool closed = std::fclose(output.release()) == 0;
+  if (!written || !closed) return WriteFailure(outputName);
+  return {0, "hexflat: Success write " + std::to_string(size) + " bytes"};
+}
+
+}  // namespace kv::hexflat

@@ -1,0 +1,176 @@
+// The hexflat program end to end: tiny HEX files in, the bytes of the flat file, the
+// console text and the exit status out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace {
+
+using kv::hexflat::testing::ProgramResult;
+using kv::hexflat::testing::ReadFileBytes;
+using kv::hexflat::testing::RunProgram;
+using kv::hexflat::testing::TempDir;
+using kv::hexflat::testing::WriteFileBytes;
+namespace fs = std::filesystem;
+
+const char* const kUsage = "use hexflat test.hex test.bin ";
+
+// Bytes first, first + 1, ... (wrapping), count of them.
+std::string Ramp(uint8_t first, std::size_t count) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<char>(first + i));
+  return bytes;
+}
+
+// One record line with its checksum, upper-case digits and CRLF.
+std::string Rec(uint16_t address, const std::string& data, uint8_t type = 0x00) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string fields;
+  fields.push_back(static_cast<char>(data.size()));
+  fields.push_back(static_cast<char>(address >> 8));
+  fields.push_back(static_cast<char>(address & 0xFF));
+  fields.push_back(static_cast<char>(type));
+  fields += data;
+  uint8_t sum = 0;
+  for (char c : fields) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+  fields.push_back(static_cast<char>(-sum));
+  std::string line = ":";
+  for (char c : fields) {
+    line.push_back(digits[static_cast<uint8_t>(c) >> 4]);
+    line.push_back(digits[static_cast<uint8_t>(c) & 0xF]);
+  }
+  return line + "\r\n";
+}
+
+const std::string kEof = ":00000001FF\r\n";
+
+// A flat file of `size` bytes, 0x00 except where the given pieces are placed.
+std::string Image(std::size_t size, std::initializer_list<std::pair<std::size_t, std::string>> pieces) {
+  std::string image(size, '\0');
+  for (const auto& [address, bytes] : pieces) image.replace(address, bytes.size(), bytes);
+  return image;
+}
+
+std::string SuccessText(std::size_t size) {
+  return "hexflat: Success write " + std::to_string(size) + " bytes";
+}
+
+std::string FailureText(const std::string& output) {
+  return "hexflat error! Can't write code to file: " + output;
+}
+
+std::string Hexflat() { return HEXFLAT_PROGRAM; }
+
+TEST(HexflatProgram, ConvertsRecordsToTheFlatFile) {
+  const std::string longJunk(70000, 'Z');
+  const std::string data32 = Ramp(0x40, 32);
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string output;  // the whole flat file; empty for the failure text
+  };
+  const Case cases[] = {
+      {"one record of 16 bytes", Rec(0x0000, Ramp(1, 16)) + kEof, Ramp(1, 16)},
+      {"gaps are 0x00", Rec(0x0000, Ramp(1, 16)) + Rec(0x0100, Ramp(0x80, 16)) + kEof,
+       Image(272, {{0, Ramp(1, 16)}, {0x100, Ramp(0x80, 16)}})},
+      {"highest start address sets the size",
+       Rec(0x0010, "\xEE\xEE\xEE\xEE") + Rec(0x0000, data32) + kEof, data32.substr(0, 20)},
+      {"last of equal start addresses sets the size",
+       Rec(0x0020, Ramp(0xA0, 8)) + Rec(0x0020, Ramp(0xB0, 4)) + kEof,
+       Image(0x24, {{0x20, Ramp(0xB0, 4)}})},
+      {"only the end record", kEof, ""},
+      {"no colon at all", "0100000055AA\r\n", ""},
+      {"last record without a following colon is lost",
+       Rec(0x0000, Ramp(1, 16)) + ":04001000AABBCCDDE2\r\n", Ramp(1, 16)},
+      {"text between records is ignored",
+       Rec(0x0000, "\x11\x22") + "\r\n\r\n; comment\r\n" + Rec(0x0002, "\x33\x44") + "\n" + kEof,
+       "\x11\x22\x33\x44"},
+      {"lower-case digits and LF line ends", ":0400000001ab02cd7f\n:00000001ff\n",
+       "\x01\xAB\x02\xCD"},
+      {"checksum is not checked", ":0200000012340000\r\n" + kEof, "\x12\x34"},
+      {"extended address record is data at 0x0000",
+       Rec(0x0000, std::string("\x00\x01", 2), 0x04) + Rec(0x0004, "\x55\x66") + kEof,
+       Image(6, {{0, std::string("\x00\x01", 2)}, {4, "\x55\x66"}})},
+      {"missing data pairs read as 0x00", ":08000000AABB\r\n" + kEof, Image(8, {{0, "\xAA\xBB"}})},
+      {"data past 0xFFFF is dropped", Rec(0xFFF0, Ramp(1, 0x20)) + kEof,
+       Image(0x10000, {{0xFFF0, Ramp(1, 16)}})},
+      {"255 bytes at 0xFFFF keep one", Rec(0xFFFF, Ramp(7, 255)) + kEof,
+       Image(0x10000, {{0xFFFF, Ramp(7, 1)}})},
+      {"record of 70,000 characters is cut",
+       ":" + Rec(0x0000, Ramp(1, 16)).substr(1, 40) + longJunk + "\r\n" + Rec(0x0010, "\x99") + kEof,
+       Image(17, {{0, Ramp(1, 16)}, {16, "\x99"}})},
+      {"record of 70,000 hexadecimal digits", ":FF000000" + std::string(70000, 'C') + "\r\n" + kEof,
+       std::string(255, '\xCC')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFileBytes(dir / "in.hex", c.input);
+    // An older, longer output is replaced.
+    WriteFileBytes(dir / "out.bin", std::string(70000, '\xEE'));
+    std::string out = (dir / "out.bin").string();
+    ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), out}, dir);
+    bool succeeds = !c.output.empty();
+    EXPECT_EQ(result.out, succeeds ? SuccessText(c.output.size()) : FailureText(out));
+    EXPECT_EQ(result.exitStatus, succeeds ? 0 : 1) << result.err;
+    EXPECT_EQ(ReadFileBytes(out), c.output);
+  }
+}
+
+TEST(HexflatProgram, BadCommandLinesPrintUsageAndWriteNothing) {
+  TempDir dir;
+  const std::string in = (dir / "in.hex").string();
+  const std::string out = (dir / "out.bin").string();
+  WriteFileBytes(in, Rec(0x0000, Ramp(1, 16)) + kEof);
+  fs::create_directory(dir / "folder");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"no argument", {}},
+      {"one argument", {in}},
+      {"three arguments", {in, out, out + "2"}},
+      {"input missing", {(dir / "missing.hex").string(), out}},
+      {"input is a folder", {(dir / "folder").string(), out}},
+      {"output folder missing", {in, (dir / "no-such-folder" / "out.bin").string()}},
+      {"output is a folder", {in, (dir / "folder").string()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {Hexflat()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProgramResult result = RunProgram(argv, dir);
+    EXPECT_EQ(result.out, kUsage);
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out + "2"));
+  }
+}
+
+TEST(HexflatProgram, FullDiskPrintsTheFailureText) {
+  // A small file fails only when the buffer is flushed at the close; a large one
+  // already in the write.
+  for (std::size_t size : {std::size_t{16}, std::size_t{0x10000}}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    std::string input;
+    for (std::size_t address = 0; address < size; address += 16) {
+      input += Rec(static_cast<uint16_t>(address), Ramp(static_cast<uint8_t>(address), 16));
+    }
+    WriteFileBytes(dir / "in.hex", input + kEof);
+    ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), "/dev/full"}, dir);
+    EXPECT_EQ(result.out, FailureText("/dev/full"));
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+  }
+}
+
+}  // namespace
