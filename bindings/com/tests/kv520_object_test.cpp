@@ -1,10 +1,12 @@
 // The KV520 class through its vtable: class object and lifetime, aggregation, a fresh
 // object's context, the byte-buffer checks and the text of FormatErrorMessage. Cases that
-// need a token are in the device tests; on an object that was never opened every device
-// member answers KV_E_INVALID_CONTEXT, so a KV_E_INVALID_PARAMETER here shows that the
-// buffer check refused the call before the device library was asked anything.
+// need a token go into a device-labelled test program over the same ComshimTest fixture
+// and helpers. On an object that was never opened every device member answers
+// KV_E_INVALID_CONTEXT, so a KV_E_INVALID_PARAMETER here shows that the buffer check
+// refused the call before the device library was asked anything.
 #include <cstring>
 
+#include "automation/ansi_code_page.h"
 #include "comshim_client.h"
 #include "comshim/result_codes.h"
 #include "pending_devlib/pending_devlib_probe.h"
@@ -149,7 +151,7 @@ TEST_F(Kv520Test, NewObjectNamesNoSlotAndReadsZeros) {
   EXPECT_EQ(object_->get_Version(nullptr), E_POINTER);
   EXPECT_EQ(object_->get_Atr(nullptr), E_POINTER);
 
-  // Every device member finds no slot rather than acting on slot 0.
+  // Every device member finds no slot.
   BStr root(u"\\");
   LONG returned = 0;
   EXPECT_EQ(object_->Close(), kInvalidContext);
@@ -277,6 +279,10 @@ TEST_F(Kv520Test, FormatErrorMessageGivesTheLibraryTextAsUtf16) {
     ASSERT_EQ(object_->FormatErrorMessage(static_cast<LONG>(c.code), text.Put()), S_OK) << std::hex << c.code;
     EXPECT_TRUE(text.View() == c.text) << std::hex << c.code << " " << Utf8Of(text.Get());
     EXPECT_EQ(SysStringLen(text.Get()), std::char_traits<char16_t>::length(c.text));
+    // Exactly the library's GBK bytes, converted.
+    char library[128];
+    ASSERT_EQ(KVFormatErrorMessage(c.code, library, sizeof library), KV_S_SUCCESS);
+    EXPECT_EQ(OleToAnsi(text.View()), library) << std::hex << c.code;
   }
   EXPECT_EQ(object_->FormatErrorMessage(0, nullptr), E_POINTER);
 }

@@ -4,6 +4,10 @@
 // Descriptors are constant data that live as long as the module describing them, so they
 // are handed out as pointers and never released.
 //
+// ITypeInfo and ITypeLib are this layer's own: they offer what a client of an automation
+// server needs to read (descriptions, names, help strings), so they have identifiers of
+// their own.
+//
 // Help strings are stored as bytes in the kit's 8-bit code page (GBK), exactly as the C
 // interfaces hand out text; GetDocumentation returns them as BSTRs, converted from GBK to
 // UTF-16 like every string of the automation interface.
