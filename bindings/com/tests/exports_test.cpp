@@ -1,0 +1,49 @@
+// The module shows its four exports and nothing else: its own copy of the device library,
+// the automation layer and the C++ runtime helpers stay hidden inside.
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The dynamic symbols `nm` lists with the given option.
+std::set<std::string> DynamicSymbols(const std::string& option) {
+  const std::string command = std::string("'") + COMSHIM_NM + "' -D " + option + " '" + COMSHIM_MODULE_PATH + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  EXPECT_NE(pipe, nullptr) << command;
+  std::set<std::string> names;
+  if (!pipe) return names;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+    std::istringstream fields(line);
+    std::string field, last;
+    while (fields >> field) last = field;
+    names.insert(last.substr(0, last.find('@')));
+  }
+  return names;
+}
+
+TEST(ComshimExports, OnlyTheFourModuleExportsAreDefined) {
+  EXPECT_EQ(DynamicSymbols("--defined-only"),
+            (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"}));
+}
+
+TEST(ComshimExports, DeviceFunctionsComeFromTheModulesOwnCopy) {
+  // The module takes no device function from outside once the device library defines it;
+  // until then the only ones it may still import are those the library lacks.
+  const std::set<std::string> stillMissing{"KVEnum",      "KVOpen",      "KVClose",     "KVCreateDir", "KVChangeDir",
+                                           "KVEraseDir",  "KVCreateFile", "KVWriteFile", "KVExecute",   "KVVerifyPin",
+                                           "KVChangePin", "KVGenRsaKey", "KVControl"};
+  for (const std::string& name : DynamicSymbols("--undefined-only")) {
+    if (name.rfind("KV", 0) == 0) {
+      EXPECT_TRUE(stillMissing.count(name)) << name << " is imported";
+    }
+  }
+  EXPECT_FALSE(DynamicSymbols("").count("KVFormatErrorMessage") != 0);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The registry stand-in: a tree of keys, each holding named string values, kept in one
+// INI-style settings file.
+//
+// Key paths are joined by backslashes and start with a root name, for example
+// "HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32". Key and value names compare without
+// regard to ASCII case and keep the case they were created with. The value named "" is
+// the key's default value.
+//
+// The file is $KV_REGISTRY_FILE when that is set, else $XDG_CONFIG_HOME/kv520/registry.ini
+// (with ~/.config for an unset XDG_CONFIG_HOME). Each key is a section; its values are
+// lines `"name"="value"`, the default value `@="value"`, with \\ \" \n \r escaped:
+//
+//   [HKEY_CLASSES_ROOT\Comshim.KV520]
+//   @="KV520 Class"
+//
+// A key without values is a section without lines, so empty keys survive a save.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kv::platform {
+
+class RegistryTree {
+ public:
+  // A valid key path has non-empty components of printable characters without ']'.
+  static bool IsValidKey(std::string_view key);
+
+  bool HasKey(std::string_view key) const;
+  // Creates the key and every missing parent. False for an invalid path.
+  bool CreateKey(std::string_view key);
+  // Removes the key with all its subkeys and values. False when it does not exist.
+  bool DeleteKey(std::string_view key);
+
+  std::optional<std::string> GetValue(std::string_view key, std::string_view name) const;
+  // Creates the key when needed. False for an invalid key path.
+  bool SetValue(std::string_view key, std::string_view name, std::string_view value);
+  bool DeleteValue(std::string_view key, std::string_view name);
+
+  // Names of the direct subkeys, and the values (name, value) of a key, in name order.
+  std::vector<std::string> SubKeys(std::string_view key) const;
+  std::vector<std::pair<std::string, std::string>> Values(std::string_view key) const;
+  // Every key path, in order.
+  std::vector<std::string> Keys() const;
+
+  std::string ToIni() const;
+  // Parses a settings file's text; on failure nothing is returned and `error` says which
+  // line is wrong and why.
+  static std::optional<RegistryTree> FromIni(std::string_view text, std::string* error);
+
+ private:
+  struct Value {
+    std::string name;
+    std::string data;
+  };
+  struct Key {
+    std::string path;                   // as created
+    std::map<std::string, Value> values;  // by folded name
+  };
+  std::map<std::string, Key> keys_;  // by folded path
+};
+
+// Where the settings file is, from the environment.
+std::filesystem::path RegistryFilePath();
+
+// Reads the file; a missing file is an empty registry. False with `error` for a file that
+// cannot be read or parsed.
+bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::string* error);
+
+// Writes the whole tree through a temporary file renamed over the old one, creating the
+// folder when needed, so that a failed write leaves the old file whole.
+bool SaveRegistry(const std::filesystem::path& file, const RegistryTree& tree, std::string* error);
+
+// Loads, lets `edit` change the tree and saves it, holding an exclusive lock on
+// "<file>.lock" throughout so that concurrent editors do not lose each other's changes.
+// When `edit` returns false nothing is written and the result is false.
+bool UpdateRegistry(const std::filesystem::path& file, const std::function<bool(RegistryTree&)>& edit,
+                    std::string* error);
+
+}  // namespace kv::platform

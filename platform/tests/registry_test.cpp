@@ -1,0 +1,189 @@
+// The registry stand-in: key tree semantics, the INI form and the settings file.
+#include "platform/registry.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::platform::RegistryTree;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kvreg-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(RegistryTree, KeysAndValuesIgnoreCaseAndKeepTheirSpelling) {
+  RegistryTree t;
+  ASSERT_TRUE(t.SetValue("HKCR\\CLSID\\{AB}\\InprocServer32", "ThreadingModel", "Apartment"));
+  EXPECT_TRUE(t.HasKey("hkcr\\clsid"));  // parents are created
+  EXPECT_EQ(t.GetValue("HKCR\\clsid\\{ab}\\INPROCSERVER32", "threadingmodel"), "Apartment");
+  EXPECT_EQ(t.SubKeys("HKCR\\CLSID"), std::vector<std::string>{"{AB}"});
+  EXPECT_EQ(t.SubKeys("HKCR"), std::vector<std::string>{"CLSID"});
+
+  t.SetValue("HKCR\\CLSID\\{AB}\\InprocServer32", "THREADINGMODEL", "Both");
+  auto values = t.Values("HKCR\\CLSID\\{AB}\\InprocServer32");
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].first, "ThreadingModel");
+  EXPECT_EQ(values[0].second, "Both");
+
+  EXPECT_TRUE(t.DeleteValue("HKCR\\CLSID\\{AB}\\InprocServer32", "threadingModel"));
+  EXPECT_FALSE(t.DeleteValue("HKCR\\CLSID\\{AB}\\InprocServer32", "threadingModel"));
+  EXPECT_TRUE(t.HasKey("HKCR\\CLSID\\{AB}\\InprocServer32"));
+}
+
+TEST(RegistryTree, DeleteKeyTakesTheWholeSubtreeAndNothingBeside) {
+  RegistryTree t;
+  t.SetValue("R\\A\\B", "", "1");
+  t.CreateKey("R\\A\\B\\C\\D");
+  t.SetValue("R\\AB", "", "sibling with a common prefix");
+  t.SetValue("R\\A", "v", "x");
+  EXPECT_TRUE(t.DeleteKey("r\\a"));
+  EXPECT_FALSE(t.HasKey("R\\A"));
+  EXPECT_FALSE(t.HasKey("R\\A\\B\\C\\D"));
+  EXPECT_EQ(t.GetValue("R\\AB", ""), "sibling with a common prefix");
+  EXPECT_FALSE(t.DeleteKey("R\\A"));
+  EXPECT_EQ(t.Keys(), (std::vector<std::string>{"R", "R\\AB"}));
+}
+
+TEST(RegistryTree, InvalidKeyPathsAreRefused) {
+  RegistryTree t;
+  for (const char* bad : {"", "\\A", "A\\", "A\\\\B", "A]B", "A\nB"}) {
+    EXPECT_FALSE(t.CreateKey(bad)) << bad;
+    EXPECT_FALSE(t.SetValue(bad, "n", "v")) << bad;
+  }
+  EXPECT_TRUE(t.Keys().empty());
+}
+
+TEST(RegistryTree, IniFormRoundTripsEveryCharacterAndEmptyKeys) {
+  RegistryTree t;
+  t.SetValue("HKEY_CLASSES_ROOT\\Comshim.KV520", "", "KV520 Class");
+  t.SetValue("HKEY_CURRENT_USER\\Software\\X", "odd \"name\"=\\", "line1\nline2\r\\end \"q\"");
+  t.SetValue("HKEY_CURRENT_USER\\Software\\X", "@", "a value named @ is not the default");
+  t.SetValue("HKEY_CURRENT_USER\\Software\\X", "utf8", "中文 path C:\\dir");
+  t.CreateKey("HKEY_CLASSES_ROOT\\CLSID\\{X}\\Programmable");
+
+  const std::string ini = t.ToIni();
+  EXPECT_NE(ini.find("[HKEY_CLASSES_ROOT\\Comshim.KV520]\n@=\"KV520 Class\"\n"), std::string::npos) << ini;
+
+  std::string error;
+  auto back = RegistryTree::FromIni(ini, &error);
+  ASSERT_TRUE(back.has_value()) << error;
+  EXPECT_EQ(back->Keys(), t.Keys());
+  for (const auto& key : t.Keys()) EXPECT_EQ(back->Values(key), t.Values(key)) << key;
+  EXPECT_TRUE(back->HasKey("HKEY_CLASSES_ROOT\\CLSID\\{X}\\Programmable"));
+  EXPECT_EQ(back->GetValue("HKEY_CURRENT_USER\\Software\\X", ""), std::nullopt);
+}
+
+TEST(RegistryTree, MalformedTextNamesTheLine) {
+  struct Case {
+    const char* text;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"\"a\"=\"b\"\n", "line 1"},
+      {"; c\n[K]\n\"a\"=b\n", "line 3"},
+      {"[K]\n\"a\"\"b\"\n", "line 2"},
+      {"[K]\n\"a\"=\"b\n", "line 2"},
+      {"[K]\n\"a\"=\"b\\q\"\n", "line 2"},
+      {"[K]\n\"a\"=\"b\" x\n", "line 2"},
+      {"[K\n", "line 1"},
+      {"[A\\\\B]\n", "line 1"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(RegistryTree::FromIni(c.text, &error).has_value()) << c.text;
+    EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.text << " -> " << error;
+  }
+  std::string error;
+  EXPECT_TRUE(RegistryTree::FromIni("\r\n# comment\r\n[K]\r\n @ = \"v\" \r\n", &error).has_value()) << error;
+}
+
+TEST(RegistryFile, PathFollowsTheEnvironment) {
+  TempFolder tmp;
+  ::unsetenv("KV_REGISTRY_FILE");
+  ::setenv("XDG_CONFIG_HOME", tmp.path().c_str(), 1);
+  EXPECT_EQ(kv::platform::RegistryFilePath(), tmp.path() / "kv520" / "registry.ini");
+  ::setenv("KV_REGISTRY_FILE", (tmp.path() / "r.ini").c_str(), 1);
+  EXPECT_EQ(kv::platform::RegistryFilePath(), tmp.path() / "r.ini");
+}
+
+TEST(RegistryFile, SaveLoadAndUpdateKeepOtherKeys) {
+  TempFolder tmp;
+  const auto file = tmp.path() / "sub" / "registry.ini";
+  RegistryTree empty;
+  std::string error;
+  ASSERT_TRUE(kv::platform::LoadRegistry(file, empty, &error)) << error;  // missing file: empty
+  EXPECT_TRUE(empty.Keys().empty());
+
+  ASSERT_TRUE(kv::platform::UpdateRegistry(file, [](RegistryTree& t) { return t.SetValue("A\\B", "x", "1"); }, &error))
+      << error;
+  ASSERT_TRUE(kv::platform::UpdateRegistry(file, [](RegistryTree& t) { return t.SetValue("A\\C", "", "2"); }, &error))
+      << error;
+  RegistryTree t;
+  ASSERT_TRUE(kv::platform::LoadRegistry(file, t, &error)) << error;
+  EXPECT_EQ(t.GetValue("A\\B", "x"), "1");
+  EXPECT_EQ(t.GetValue("A\\C", ""), "2");
+
+  // An edit that gives up writes nothing.
+  const std::string before = ReadFile(file);
+  EXPECT_FALSE(kv::platform::UpdateRegistry(file, [](RegistryTree& t) { t.DeleteKey("A"); return false; }, &error));
+  EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST(RegistryFile, ConcurrentUpdatesLoseNothing) {
+  TempFolder tmp;
+  const auto file = tmp.path() / "registry.ini";
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&file, i] {
+      for (int j = 0; j < 10; ++j) {
+        std::string error;
+        kv::platform::UpdateRegistry(
+            file, [&](RegistryTree& t) { return t.SetValue("K\\T" + std::to_string(i), std::to_string(j), "v"); },
+            &error);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  RegistryTree t;
+  std::string error;
+  ASSERT_TRUE(kv::platform::LoadRegistry(file, t, &error)) << error;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(t.Values("K\\T" + std::to_string(i)).size(), 10u) << i;
+}
+
+TEST(RegistryFile, CorruptFileIsReportedAndLeftAlone) {
+  TempFolder tmp;
+  const auto file = tmp.path() / "registry.ini";
+  {
+    std::ofstream out(file);
+    out << "[Good]\n@=\"1\"\ngarbage\n";
+  }
+  RegistryTree t;
+  std::string error;
+  EXPECT_FALSE(kv::platform::LoadRegistry(file, t, &error));
+  EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+  EXPECT_FALSE(kv::platform::UpdateRegistry(file, [](RegistryTree& t) { return t.SetValue("X", "", "y"); }, &error));
+  EXPECT_EQ(ReadFile(file), "[Good]\n@=\"1\"\ngarbage\n");
+}
+
+}  // namespace
