@@ -1,0 +1,67 @@
+// Writing an image tree as a .kvfs archive.
+#include <cstdint>
+
+#include "vfs/card_type.h"
+#include "vfs/file_header.h"
+#include "vfs/vfs_archive.h"
+#include "archive_bytes.h"
+#include "replace_file.h"
+
+namespace KV520::VfsArchive {
+namespace {
+
+// Appends a PIN in exactly the card type's length.
+void AppendPin(ScopedBuffer& out, const ScopedBuffer& pin, uint32_t length) {
+  const size_t at = out.size();
+  out.resize(at + length, 0);
+  for (uint32_t i = 0; i < length && i < pin.size(); ++i) out[at + i] = pin[i];
+}
+
+void AppendFile(ScopedBuffer& out, const CFileHeader& file) {
+  AppendLe16(out, file.GetId());
+  out.push_back(file.GetType());
+  AppendLe32(out, file.GetSize());
+  out.insert(out.end(), file.GetData(), file.GetData() + file.GetSize());
+}
+
+void AppendFolder(ScopedBuffer& out, const CFolderHeader& folder, int cardType) {
+  const size_t start = out.size();
+  AppendLe16(out, folder.GetId());
+  out.push_back(kFolderMarker);
+  AppendLe32(out, folder.GetFreeSize());
+  AppendLe32(out, 0);  // record length, filled in below
+  AppendLe32(out, 0);  // child count, filled in below
+  ScopedBuffer pin(folder.GetUserPinLength());
+  folder.GetUserPin(pin.data());
+  AppendPin(out, pin, CardUserPinLength(cardType));
+  pin.assign(folder.GetDevPinLength(), 0);
+  folder.GetDevPin(pin.data());
+  AppendPin(out, pin, CardDevPinLength(cardType));
+
+  uint32_t children = 0;
+  for (const CUnknownHeader* child = folder.GetFirstChild(); child != nullptr; child = child->GetNext()) {
+    if (child->IsFolder()) {
+      AppendFolder(out, static_cast<const CFolderHeader&>(*child), cardType);
+    } else {
+      AppendFile(out, static_cast<const CFileHeader&>(*child));
+    }
+    ++children;
+  }
+  PutLe32(out.data() + start + 7, static_cast<uint32_t>(out.size() - start));
+  PutLe32(out.data() + start + 11, children);
+}
+
+}  // namespace
+
+void save(const char* fileName, const CFolderHeader& root, int cardType) {
+  const CFolderStatistics statistics = root.GetStatistics(cardType);
+  ScopedBuffer archive;
+  AppendLe32(archive, static_cast<uint32_t>(cardType));
+  AppendLe32(archive, statistics.GetFolderCount());
+  AppendLe32(archive, statistics.GetFileCount());
+  AppendLe32(archive, statistics.GetDataSize());
+  AppendFolder(archive, root, cardType);
+  ReplaceFileContents(fileName, archive.data(), archive.size());
+}
+
+}  // namespace KV520::VfsArchive

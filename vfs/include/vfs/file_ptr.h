@@ -1,0 +1,39 @@
+// Owner of one open C stdio file whose operations throw on failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+namespace KV520 {
+
+class File_Ptr {
+ public:
+  // Thrown by value.
+  enum FILE_EXCEPTION {
+    FILE_OPEN_ERROR = 0,
+    FILE_READ_ERROR = 1,
+    FILE_WRITE_ERROR = 2,
+    FILE_SEEK_ERROR = 3,
+    FILE_TELL_ERROR = 4,
+  };
+
+  // fopen with the mode; a file that cannot be opened, or a folder, throws FILE_OPEN_ERROR.
+  File_Ptr(const char* fileName, const char* mode);
+  File_Ptr(const File_Ptr&) = delete;
+  File_Ptr& operator=(const File_Ptr&) = delete;
+
+  // Transfer `count` items of `itemSize` bytes; fewer throw FILE_READ_ERROR / FILE_WRITE_ERROR.
+  void read(void* buffer, size_t itemSize, size_t count);
+  void write(const void* buffer, size_t itemSize, size_t count);
+  void seek(long offset, int origin);  // FILE_SEEK_ERROR
+  long tell();                         // FILE_TELL_ERROR
+
+ private:
+  struct Closer {
+    void operator()(FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<FILE, Closer> m_file;
+};
+
+}  // namespace KV520

@@ -1,0 +1,39 @@
+// The .kvfs image archive: a 16-byte header and the root folder's record, which holds the
+// records of its whole subtree. Integers are little-endian.
+//
+//   header:  card type | folder count | file count | data size        (4 bytes each)
+//   folder:  ID (2) | 0xFF | free (4) | record length (4) | child count (4) |
+//            user PIN (8) | developer PIN (24) | child records, newest first
+//   file:    ID (2) | type (1) | size (4) | data
+//
+// save writes a temporary file beside the target, flushes it and renames it over the
+// target, so a failed save never harms the old file. load treats the file as untrusted:
+// every malformed archive throws archive_format_exception.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "vfs/file_ptr.h"
+#include "vfs/folder_header.h"
+
+namespace KV520::VfsArchive {
+
+constexpr uint32_t kHeaderSize = 16;
+constexpr uint32_t kFileRecordHeadSize = 7;
+// Folder record head without the PINs.
+constexpr uint32_t kFolderRecordFixedSize = 15;
+constexpr uint8_t kFolderMarker = 0xFF;
+
+// Thrown for every malformed archive; carries nothing.
+class archive_format_exception : public std::exception {};
+
+// Throws File_Ptr::FILE_EXCEPTION.
+void save(const char* fileName, const CFolderHeader& root, int cardType);
+
+// On success `root` and `cardType` receive the archive's tree and card type. Throws
+// File_Ptr::FILE_EXCEPTION or archive_format_exception and then leaves both untouched.
+void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType);
+
+}  // namespace KV520::VfsArchive

@@ -1,0 +1,170 @@
+// Saving is atomic: whatever fails (opening, writing, renaming), the old archive stays
+// byte-identical and no temporary file is left. Failures are real: a file-size limit makes
+// the write fail, a system-call filter makes the rename fail, and an unprivileged user
+// cannot open a read-only file; each runs in a child process so that this one is untouched.
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "vfs/kv520_vfs.h"
+
+namespace {
+
+using namespace KV520;
+using vfs_test::Bytes;
+using vfs_test::TempDir;
+
+// Runs `body` in a child process and answers its exit code (-1 when it did not exit).
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Exit code of a child that saved: 0 when Save answered VFS_E_UNKNOWN with `detail`.
+int SaveFailsWith(CKV520Vfs& image, const std::string& path, VfsSubError detail) {
+  if (image.Save(path.c_str()) != VFS_E_UNKNOWN) return 10;
+  return image.GetSubError() == detail ? 0 : 20 + image.GetSubError();
+}
+
+CKV520Vfs SomeImage() {
+  CKV520Vfs image(0);
+  EXPECT_EQ(image.CreateFolder(0x0001, 5000), VFS_OK);
+  EXPECT_EQ(image.NewFile(0x0002, FILE_TYPE_DATA, 2000), VFS_OK);
+  return image;
+}
+
+class AtomicSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    target = dir.File("card.kvfs");
+    ASSERT_EQ(CKV520Vfs(0).Save(target.c_str()), VFS_OK);
+    old = vfs_test::ReadBytes(target);
+    ASSERT_EQ(old.size(), 63u);
+  }
+  void ExpectOldFileUntouched() {
+    EXPECT_EQ(vfs_test::ReadBytes(target), old);
+    EXPECT_EQ(dir.Listing(), std::vector<std::string>{"card.kvfs"});  // no temporary file left
+  }
+
+  TempDir dir;
+  std::string target;
+  Bytes old;
+};
+
+TEST_F(AtomicSave, ReplacesTheFileAndKeepsItsPermissions) {
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  CKV520Vfs image = SomeImage();
+  ASSERT_EQ(image.Save(target.c_str()), VFS_OK);
+  CKV520Vfs loaded;
+  ASSERT_EQ(loaded.Load(target.c_str()), VFS_OK);
+  EXPECT_NE(loaded.FindFile(0x0002), nullptr);
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(dir.Listing(), std::vector<std::string>{"card.kvfs"});
+}
+
+TEST_F(AtomicSave, SavingThroughALinkUpdatesTheLinkedFile) {
+  const std::string link = dir.File("link.kvfs");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  CKV520Vfs image = SomeImage();
+  ASSERT_EQ(image.Save(link.c_str()), VFS_OK);
+  struct stat info {};
+  ASSERT_EQ(lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  CKV520Vfs loaded;
+  ASSERT_EQ(loaded.Load(target.c_str()), VFS_OK);
+  EXPECT_NE(loaded.FindFile(0x0002), nullptr);
+}
+
+TEST_F(AtomicSave, FailedWriteLeavesTheOldFile) {
+  CKV520Vfs image = SomeImage();
+  const int code = InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit fail instead of killing
+    const rlimit limit{40, 40};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return SaveFailsWith(image, target, VFS_SUB_FILE_IO);
+  });
+  EXPECT_EQ(code, 0);
+  ExpectOldFileUntouched();
+}
+
+#if defined(__x86_64__)
+// Makes every rename system call of this process fail with EPERM.
+bool DenyRenames() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 3, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(AtomicSave, FailedRenameLeavesTheOldFile) {
+  CKV520Vfs image = SomeImage();
+  const int code = InChild([&] { return DenyRenames() ? SaveFailsWith(image, target, VFS_SUB_FILE_IO) : 2; });
+  EXPECT_EQ(code, 0);
+  ExpectOldFileUntouched();
+}
+#endif
+
+TEST_F(AtomicSave, ReadOnlyFileIsNotOpenedAndStaysAsItWas) {
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);  // the folder itself stays writable
+  ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+  CKV520Vfs image = SomeImage();
+  const int code = InChild([&] {
+    // An administrator may write any file; the test runs as an ordinary user.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    return SaveFailsWith(image, target, VFS_SUB_OPEN_FAILED);
+  });
+  EXPECT_EQ(code, 0);
+  ExpectOldFileUntouched();
+}
+
+TEST_F(AtomicSave, TargetsThatCannotBeOpened) {
+  CKV520Vfs image = SomeImage();
+  ASSERT_EQ(image.ChangeDir("no path"), VFS_E_UNKNOWN);
+  EXPECT_EQ(SaveFailsWith(image, dir.File("no/such/folder.kvfs"), VFS_SUB_OPEN_FAILED), 0);
+  EXPECT_EQ(SaveFailsWith(image, dir.Path().string(), VFS_SUB_OPEN_FAILED), 0);  // a folder
+  EXPECT_EQ(SaveFailsWith(image, "", VFS_SUB_OPEN_FAILED), 0);
+  EXPECT_EQ(SaveFailsWith(image, "/dev/null", VFS_SUB_OPEN_FAILED), 0);  // not a regular file
+  EXPECT_EQ(image.GetErrorText(VFS_E_UNKNOWN), vfs_test::Gbk("打开文件失败"));
+  // A failed save changes nothing in the image.
+  EXPECT_TRUE(image.IsModified());
+  EXPECT_NE(image.FindFile(0x0002), nullptr);
+  ExpectOldFileUntouched();
+}
+
+TEST(SaveWithoutTree, IsRefused) {
+  TempDir dir;
+  CKV520Vfs image;
+  EXPECT_EQ(image.Save(dir.File("x.kvfs").c_str()), VFS_E_UNKNOWN);
+  EXPECT_TRUE(dir.Listing().empty());
+}
+
+}  // namespace
