@@ -86,10 +86,16 @@ void TokenServer::Worker::Run(const std::atomic<bool>& stopping) {
   std::vector<pollfd> polls;
   std::vector<ConnectionId> ids;
 
-  auto broadcast = [&](const std::vector<HidReport>& reports) {
-    for (const HidReport& report : reports)
+  // Every connection gets every answer report, the sender's copy last: by the time the
+  // sender has read an answer, every other connection holds it too, so the flush before
+  // their next exchange discards it (as a HID driver fills every handle's buffer at once).
+  auto broadcast = [&](const std::vector<HidReport>& reports, ConnectionId sender) {
+    for (const HidReport& report : reports) {
       for (const auto& [id, fd] : connections)
-        (void)::send(fd.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (id != sender) (void)::send(fd.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (auto it = connections.find(sender); it != connections.end())
+        (void)::send(it->second.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
   };
 
   while (!stopping) {
@@ -133,7 +139,7 @@ void TokenServer::Worker::Run(const std::atomic<bool>& stopping) {
         }
         HidReport report;
         std::memcpy(report.data(), message, report.size());
-        broadcast(link->OnReport(id, report));
+        broadcast(link->OnReport(id, report), id);
       }
       if (gone) closed.push_back(id);
     }

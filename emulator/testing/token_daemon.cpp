@@ -101,6 +101,23 @@ int TokenDaemon::Stop() {
   return status;
 }
 
+namespace {
+
+// True when every thread of `pid` is stopped (state T in /proc/<pid>/task/*/stat).
+bool AllThreadsStopped(pid_t pid) {
+  std::error_code ec;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') return false;
+  }
+  return !ec;
+}
+
+}  // namespace
+
 void TokenDaemon::Signal(int signal) {
   if (!Running()) return;
   ::kill(pid_, signal);
@@ -108,6 +125,10 @@ void TokenDaemon::Signal(int signal) {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+  } else if (signal == SIGSTOP) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!AllThreadsStopped(pid_) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
   }
 }
 

@@ -36,6 +36,11 @@ std::string ScriptedHidBackend::Add(const std::string& name, Opener open) {
   return path;
 }
 
+void ScriptedHidBackend::Remove(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(interfaces_, [&](const auto& entry) { return entry.first == path; });
+}
+
 std::optional<std::vector<std::string>> ScriptedHidBackend::ListInterfaces() {
   std::lock_guard lock(mutex_);
   std::vector<std::string> paths;

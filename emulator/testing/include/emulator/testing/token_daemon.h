@@ -51,7 +51,8 @@ class TokenDaemon {
   void Start();
   // SIGTERM, then waits for the exit; returns the exit status (as waitpid gives it).
   int Stop();
-  // Sends `signal` (SIGKILL, SIGSTOP, SIGCONT ...); after SIGKILL the daemon is reaped.
+  // Sends `signal` (SIGKILL, SIGSTOP, SIGCONT ...). After SIGKILL the daemon is reaped;
+  // after SIGSTOP the call returns once every thread of the daemon has stopped.
   void Signal(int signal);
 
   // Everything the daemon printed to stdout and stderr so far.

@@ -45,6 +45,8 @@ class ScriptedHidBackend final : public HidBackend {
 
   // Adds an interface; returns its path.
   std::string Add(const std::string& name, Opener open);
+  // Takes the interface at `path` off the list.
+  void Remove(const std::string& path);
 
   std::optional<std::vector<std::string>> ListInterfaces() override;
   bool Claims(const std::string& path) const override;
