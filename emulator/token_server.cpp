@@ -204,6 +204,7 @@ void TokenServer::Accept() {
       for (;;) {
         UniqueFd connection(::accept4(worker.listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!connection) break;
+        if (!platform::PeerIsTrusted(connection.Get())) continue;  // only this user's processes
         if (::send(connection.Get(), hello.data(), hello.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
             static_cast<ssize_t>(hello.size()))
           continue;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "fd_wait.h"
 
@@ -58,6 +59,13 @@ std::optional<unsigned> EmulatedTokenIndex(const std::string& name) {
   if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return std::nullopt;
   if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
   return static_cast<unsigned>(std::stoul(digits));
+}
+
+bool PeerIsTrusted(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer) return false;
+  return peer.uid == ::getuid() || peer.uid == 0;
 }
 
 EmulatedTokenDevice::EmulatedTokenDevice(UniqueFd socket, HidAttributes attributes, HidCaps caps)
@@ -136,6 +144,10 @@ HidOpenResult EmulatedTokenBackend::Open(const std::string& path) {
       case ECONNREFUSED: result.error = HidOpenError::NotFound; break;  // no daemon behind it
       default: result.error = HidOpenError::Other; break;
     }
+    return result;
+  }
+  if (!PeerIsTrusted(fd.Get())) {  // a socket planted by another user is no token of ours
+    result.error = HidOpenError::AccessDenied;
     return result;
   }
 

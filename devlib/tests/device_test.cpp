@@ -206,10 +206,10 @@ TEST(DeviceWire, TwoTokensServeTwoThreadsAtOnce) {
   ASSERT_EQ(KVEnum(contexts, &count), KV_S_SUCCESS);
   ASSERT_EQ(KVOpen(&contexts[0]), KV_S_SUCCESS);
   ASSERT_EQ(KVOpen(&contexts[1]), KV_S_SUCCESS);
-  // Token 0 takes 500 ms over its answer; token 1 answers meanwhile.
+  // Token 0 takes 2 s over its answer; token 1 answers meanwhile.
   auto slow = std::async(std::launch::async, [&] {
     std::vector<uint8_t> answer;
-    return Echo(contexts[0], {9}, answer, 500);
+    return Echo(contexts[0], {9}, answer, 2000);
   });
   std::vector<uint8_t> answer;
   EXPECT_EQ(Echo(contexts[1], {7}, answer), KV_S_SUCCESS);

@@ -1,8 +1,12 @@
 // The kvtokend program: options, start-up messages, refusal of a second daemon, clean
 // stop on SIGTERM, state that survives a restart, and clear errors for bad state and keys.
 #include <csignal>
+#include <cstring>
 #include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +66,32 @@ TEST(Kvtokend, ASecondDaemonOnTheSameFoldersIsRefused) {
   EXPECT_EQ(code, 1);
   EXPECT_NE(output.find("another kvtokend already uses"), std::string::npos) << output;
   EXPECT_TRUE(fs::exists(daemon.SocketPaths()[0]));  // the first one's socket stays
+}
+
+// A process of another user that reaches a token's socket is hung up on without a hello.
+// Needs root, which can open the folder to others and connect as another user.
+TEST(Kvtokend, HangsUpOnProcessesOfOtherUsers) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  TokenDaemon daemon(1);
+  fs::permissions(daemon.Folder(), fs::perms::all);
+  fs::permissions(daemon.RuntimeDir(), fs::perms::all);
+  fs::permissions(daemon.SocketPaths()[0], fs::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, daemon.SocketPaths()[0].c_str(), sizeof a.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(11);
+    char buffer[64];
+    ::_exit(::recv(fd, buffer, sizeof buffer, 0) == 0 ? 0 : 12);  // end of file, no hello
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Kvtokend, OptionAndStartErrors) {

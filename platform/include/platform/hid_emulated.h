@@ -5,7 +5,7 @@
 // bytes): the magic "KVHID1\0\0", then vendor ID, product ID, input, output and feature
 // report lengths, each 16-bit little-endian. Reports follow in both directions. Every
 // connection receives every input report of its token, as every open handle of a HID
-// device does.
+// device does. Both ends talk only to a peer process of the same user (or of root).
 #pragma once
 
 #include <array>
@@ -28,6 +28,10 @@ std::optional<std::pair<HidAttributes, HidCaps>> DecodeEmulatedHello(std::span<c
 std::string EmulatedTokenSocketName(unsigned index);
 // The index of a socket file name of that form, or nothing.
 std::optional<unsigned> EmulatedTokenIndex(const std::string& fileName);
+
+// True when the process at the other end of the connected Unix socket `fd` runs as this
+// process's user or as root.
+bool PeerIsTrusted(int fd);
 
 // One connection to an emulated token.
 class EmulatedTokenDevice final : public HidDevice {
