@@ -41,7 +41,7 @@ extern "C" uint32_t KVEnum(KVContext* contexts, uint32_t* count) {
     if (path.size() > kMaxPathLength) continue;
 
     DeviceSlot& slot = DeviceSlots[found++];
-    ReleaseSlotHandles(slot);
+    ReleaseSlotHandles(slot);  // a handle the slot still held is released, not leaked
     slot.bReserved = 0;
     std::memset(slot.szPath, 0, sizeof slot.szPath);
     std::memcpy(slot.szPath, path.data(), path.size());
