@@ -19,6 +19,11 @@ extern "C" {
 #define KVAPI __attribute__((visibility("default")))
 #endif
 
+/* The token's USB identity: KVEnum takes a HID interface for a token when its vendor and
+ * product ID are these and its feature report is 65 or 73 bytes long. */
+#define KV520_VENDOR_ID 0x4B56u
+#define KV520_PRODUCT_ID 0x0520u
+
 /* A device handle: a 32-bit value of the library's own, never a pointer. 0 is "none". */
 typedef uint32_t KVHANDLE;
 

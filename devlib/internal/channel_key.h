@@ -1,0 +1,33 @@
+// The channel key: the raw RSA public-key operation with the key built into the library,
+// and the key request that KVOpen makes.
+#pragma once
+
+#include <cstdint>
+
+#include "kv520_32.h"
+
+namespace kv::devlib {
+
+// A public key: modulus and exponent big-endian, right-aligned in 128 bytes each.
+struct RsaPublicKey {
+  uint32_t bits;
+  uint8_t modulus[128];
+  uint8_t exponent[128];
+};
+
+// The tokens' public key (512 bits); the tokens hold the private half.
+extern const RsaPublicKey kRsaPublicKey;
+
+// c = m^e mod n with m the big-endian input (its last 132 bytes), written big-endian in
+// (bits + 7) / 8 bytes, zero-padded on the left, and that length stored in *outputLength.
+// False, with nothing written, when m is not below n. Input and output may overlap.
+bool RsaPublicBlock(uint8_t* output, uint32_t* outputLength, const uint8_t* input,
+                    uint32_t inputLength, const RsaPublicKey& key);
+
+// Sends the plain key request (00 47 47 4B 00 00) on the context's slot and keeps the
+// first eight bytes of the answer's public-key transform as the slot's channel key.
+// An answer that is not below the modulus gives KV_E_COMM_ERROR and leaves the slot
+// without a key (zero).
+uint32_t ExchangeChannelKey(KVContext* context);
+
+}  // namespace kv::devlib

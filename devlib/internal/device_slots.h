@@ -1,0 +1,44 @@
+// The process's table of 128 device slots and the handles its slots hold.
+#pragma once
+
+#include <cstdint>
+
+#include "internal/handle_table.h"
+#include "kv520_32.h"
+#include "platform/hid.h"
+#include "platform/named_mutex.h"
+
+namespace kv::devlib {
+
+inline constexpr uint32_t kSlotCount = 128;
+inline constexpr uint32_t kMaxPathLength = 288;
+
+struct DeviceSlot {
+  uint8_t bOpened;          // 1 while open
+  KVHANDLE hDevice;         // the open device; 0 when none
+  KVHANDLE hMutex;          // the token's named mutex; 0 when none
+  char szPath[kMaxPathLength + 1];  // device path found by KVEnum
+  uint8_t bChannelKey[8];   // DES channel key agreed by the key exchange
+  uint8_t bReserved;        // set to 0 by KVEnum
+};
+
+// Zero at load; KVEnum fills paths, KVOpen and KVClose open and close slots.
+extern DeviceSlot DeviceSlots[kSlotCount];
+// Tokens found by the most recent KVEnum.
+extern uint32_t DeviceCount;
+
+// The objects behind hDevice and hMutex.
+HandleTable<platform::HidDevice>& DeviceHandles();
+HandleTable<platform::NamedMutex>& MutexHandles();
+
+// The slot named by the low byte of `context->dwIndex`, when below 128; else null.
+DeviceSlot* SlotOf(const KVContext* context);
+
+// The check every device function makes first: the slot when the context names an open
+// slot; else null and `*error` = KV_E_INVALID_CONTEXT.
+DeviceSlot* OpenSlotOf(const KVContext* context, uint32_t* error);
+
+// Closes the slot's device and mutex handles and sets both to 0.
+void ReleaseSlotHandles(DeviceSlot& slot);
+
+}  // namespace kv::devlib

@@ -1,0 +1,89 @@
+// kvtokend: serves emulated KV520 tokens until SIGTERM or SIGINT.
+//
+//   kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE] [--diagnostics]
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+
+#include "emulator/token_server.h"
+#include "platform/runtime_folders.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE] [--diagnostics]\n"
+    "  --tokens N         serve N tokens, 1 to 128 (default 1)\n"
+    "  --state-dir DIR    keep the tokens' state in DIR (default $KV520_STATE_DIR, else\n"
+    "                     $XDG_STATE_HOME/kv520)\n"
+    "  --runtime-dir DIR  put the token sockets in DIR (default $KV520_RUNTIME_DIR, else\n"
+    "                     $XDG_RUNTIME_DIR/kv520)\n"
+    "  --key-file FILE    the tokens' private channel key, PEM (default: the kit's key)\n"
+    "  --diagnostics      also answer the echo, statistics and discard commands of tests\n";
+
+bool ParseCount(const std::string& text, unsigned& out) {
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = static_cast<unsigned>(std::stoul(text));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kv::emulator::TokenServerOptions options;
+  options.runtimeDir = kv::platform::RuntimeDir();
+  options.stateDir = kv::platform::StateDir();
+  options.keyFile = KV_DEFAULT_TOKEN_KEY_FILE;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--diagnostics") {
+      options.token.diagnostics = true;
+    } else if (arg == "--tokens" && hasValue) {
+      if (!ParseCount(argv[++i], options.tokens)) {
+        std::cerr << "kvtokend: --tokens needs a number from 1 to 128\n";
+        return 2;
+      }
+    } else if (arg == "--state-dir" && hasValue) {
+      options.stateDir = argv[++i];
+    } else if (arg == "--runtime-dir" && hasValue) {
+      options.runtimeDir = argv[++i];
+    } else if (arg == "--key-file" && hasValue) {
+      options.keyFile = argv[++i];
+    } else {
+      std::cerr << "kvtokend: unknown or incomplete option '" << arg << "'\n" << kUsage;
+      return 2;
+    }
+  }
+  options.runtimeDir = std::filesystem::absolute(options.runtimeDir);
+  options.stateDir = std::filesystem::absolute(options.stateDir);
+
+  // The signals are taken by sigwait below, never by a token thread.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  try {
+    kv::emulator::TokenServer server(options);
+    for (size_t i = 0; i < server.SocketPaths().size(); ++i)
+      std::cout << "kvtokend: token " << i << " at " << server.SocketPaths()[i].string() << "\n";
+    std::cout << "kvtokend: state in " << options.stateDir.string() << "\n"
+              << "kvtokend: ready" << std::endl;
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
+    std::cout << "kvtokend: stopped" << std::endl;
+  } catch (const std::exception& error) {
+    std::cerr << "kvtokend: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

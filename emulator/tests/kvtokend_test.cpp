@@ -1,0 +1,136 @@
+// The kvtokend program: options, start-up messages, refusal of a second daemon, clean
+// stop on SIGTERM, state that survives a restart, and clear errors for bad state and keys.
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "emulator/testing/token_daemon.h"
+#include "emulator/token_hardware.h"
+
+namespace {
+
+using kv::emulator::testing::TokenDaemon;
+namespace fs = std::filesystem;
+
+// Runs kvtokend with `args` to its end; returns the exit code and its output.
+std::pair<int, std::string> RunToEnd(const std::string& args) {
+  const std::string command = TokenDaemon::ProgramPath().string() + " " + args + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  const int status = ::pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(Kvtokend, PrintsItsSocketsAndStopsCleanlyOnSigterm) {
+  TokenDaemon daemon(2);
+  for (const auto& path : daemon.SocketPaths()) EXPECT_TRUE(fs::exists(path));
+  const int status = daemon.Stop();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string out = daemon.Output();
+  EXPECT_NE(out.find("token 0 at " + daemon.SocketPaths()[0].string()), std::string::npos) << out;
+  EXPECT_NE(out.find("token 1 at " + daemon.SocketPaths()[1].string()), std::string::npos) << out;
+  EXPECT_NE(out.find("kvtokend: stopped"), std::string::npos) << out;
+  for (const auto& path : daemon.SocketPaths()) EXPECT_FALSE(fs::exists(path));
+}
+
+TEST(Kvtokend, StateSurvivesARestart) {
+  TokenDaemon daemon(2);
+  const auto file0 = daemon.StateDir() / "token-0" / kv::emulator::kHardwareFileName;
+  const auto file1 = daemon.StateDir() / "token-1" / kv::emulator::kHardwareFileName;
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string first0 = read(file0), first1 = read(file1);
+  ASSERT_FALSE(first0.empty());
+  EXPECT_NE(first0, first1);  // each token has its own serial number
+  daemon.Stop();
+  daemon.Start();
+  EXPECT_EQ(read(file0), first0);
+  EXPECT_EQ(read(file1), first1);
+}
+
+TEST(Kvtokend, ASecondDaemonOnTheSameFoldersIsRefused) {
+  TokenDaemon daemon(1);
+  auto [code, output] = RunToEnd("--state-dir " + daemon.StateDir().string() + " --runtime-dir " +
+                                 daemon.RuntimeDir().string());
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(output.find("another kvtokend already uses"), std::string::npos) << output;
+  EXPECT_TRUE(fs::exists(daemon.SocketPaths()[0]));  // the first one's socket stays
+}
+
+// A process of another user that reaches a token's socket is hung up on without a hello.
+// Needs root, which can open the folder to others and connect as another user.
+TEST(Kvtokend, HangsUpOnProcessesOfOtherUsers) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  TokenDaemon daemon(1);
+  fs::permissions(daemon.Folder(), fs::perms::all);
+  fs::permissions(daemon.RuntimeDir(), fs::perms::all);
+  fs::permissions(daemon.SocketPaths()[0], fs::perms::all);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, daemon.SocketPaths()[0].c_str(), sizeof a.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(11);
+    char buffer[64];
+    ::_exit(::recv(fd, buffer, sizeof buffer, 0) == 0 ? 0 : 12);  // end of file, no hello
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Kvtokend, OptionAndStartErrors) {
+  kv::platform::testing::TempDir temp;
+  const std::string dirs = " --state-dir " + (temp.Path() / "s").string() + " --runtime-dir " +
+                           (temp.Path() / "r").string();
+  struct Case {
+    std::string args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"--help", 0, "usage: kvtokend"},
+      {"--bogus", 2, "unknown or incomplete option '--bogus'"},
+      {"--tokens", 2, "unknown or incomplete option '--tokens'"},
+      {"--tokens x" + dirs, 2, "--tokens needs a number"},
+      {"--tokens 0" + dirs, 1, "the number of tokens must be 1 to 128"},
+      {"--key-file " + (temp.Path() / "none.pem").string() + dirs, 1, "cannot read the key file"},
+  };
+  for (const auto& c : cases) {
+    auto [code, output] = RunToEnd(c.args);
+    EXPECT_EQ(code, c.code) << c.args << "\n" << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.args << "\n" << output;
+  }
+
+  std::ofstream(temp.Path() / "bad.pem") << "-----BEGIN PRIVATE KEY-----\nnonsense\n";
+  auto [code, output] = RunToEnd("--key-file " + (temp.Path() / "bad.pem").string() + dirs);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(output.find("holds no RSA private key"), std::string::npos) << output;
+}
+
+TEST(Kvtokend, ABadStateFileStopsTheStartWithItsLine) {
+  kv::platform::testing::TempDir temp;
+  fs::create_directories(temp.Path() / "s/token-0");
+  std::ofstream(temp.Path() / "s/token-0/hardware.conf") << "# note\nserial=XYZ\n";
+  auto [code, output] = RunToEnd("--state-dir " + (temp.Path() / "s").string() + " --runtime-dir " +
+                                 (temp.Path() / "r").string());
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(output.find("hardware.conf:2: expected 8 bytes in hexadecimal"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(temp.Path() / "r/kvtoken-0.sock"));
+}
+
+}  // namespace

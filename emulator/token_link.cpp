@@ -1,0 +1,110 @@
+// Token-side report framing: reassembly of commands, cutting and enciphering of answers.
+#include "emulator/token_link.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "emulator/token_cipher.h"
+
+namespace kv::emulator {
+namespace {
+
+constexpr size_t kTotal = 1, kOffset = 3, kZero = 5, kLength = 6, kData = 7;
+constexpr uint32_t kChunk = 58;
+constexpr uint8_t kKeyRequestIns = 0x47;
+
+uint32_t GetBe16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
+void PutBe16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+
+// The first report of a command whose INS is 47, as the host sends it: unenciphered.
+bool IsPlainKeyRequestStart(const HidReport& r) {
+  const uint32_t total = GetBe16(&r[kTotal]);
+  return total >= kCommandHeaderSize && total <= kMaxCommandBytes && GetBe16(&r[kOffset]) == 0 &&
+         r[kZero] == 0 && r[kLength] == std::min(kChunk, total) && r[kData] == 0x00 &&
+         r[kData + 1] == kKeyRequestIns;
+}
+
+HidReport Decipher(const HidReport& raw, bool plain, const TokenSession& session) {
+  HidReport out = raw;
+  if (!plain) TokenDecipherCommandReport(&raw[1], &out[1], session.channelKey.data());
+  return out;
+}
+
+}  // namespace
+
+void TokenLink::Disconnect(ConnectionId id) {
+  sessions_.erase(id);
+  if (active_ && owner_ == id) active_ = false;
+}
+
+std::vector<HidReport> TokenLink::OnReport(ConnectionId from, const HidReport& raw) {
+  TokenStatistics& stats = token_.Statistics();
+  ++stats.reports;
+  TokenSession& session = sessions_[from];
+
+  bool continued = false;
+  if (active_ && owner_ == from) {
+    const HidReport r = Decipher(raw, plain_, session);
+    const uint32_t n = r[kLength];
+    if (GetBe16(&r[kTotal]) == total_ && GetBe16(&r[kOffset]) == next_ && r[kZero] == 0 &&
+        n == std::min(kChunk, total_ - next_)) {
+      std::memcpy(command_.data() + next_, &r[kData], n);
+      next_ += n;
+      continued = true;
+    }
+  } else if (active_) {
+    ++stats.interleavedReports;
+    active_ = false;
+  }
+  if (!continued && !StartCommand(from, raw, session)) {
+    ++stats.malformedReports;
+    return {};
+  }
+  if (next_ < total_) return {};
+
+  active_ = false;
+  const CardResponse response = token_.Process(std::span(command_.data(), total_), session);
+  // The session may have a new key now (the key request), but the answer travels like
+  // its command: the key request's in plain.
+  return AnswerReports(response.Bytes(), plain_, session.channelKey.data());
+}
+
+bool TokenLink::StartCommand(ConnectionId from, const HidReport& raw, TokenSession& session) {
+  active_ = false;
+  const bool plain = IsPlainKeyRequestStart(raw);
+  const HidReport r = Decipher(raw, plain, session);
+  const uint32_t total = GetBe16(&r[kTotal]);
+  if (total < kCommandHeaderSize || total > kMaxCommandBytes || GetBe16(&r[kOffset]) != 0 ||
+      r[kZero] != 0 || r[kLength] != std::min(kChunk, total))
+    return false;
+  active_ = true;
+  owner_ = from;
+  plain_ = plain;
+  total_ = total;
+  command_.assign(total, 0);
+  std::memcpy(command_.data(), &r[kData], r[kLength]);
+  next_ = r[kLength];
+  return true;
+}
+
+std::vector<HidReport> TokenLink::AnswerReports(const std::vector<uint8_t>& answer, bool plain,
+                                                const uint8_t* key) {
+  std::vector<HidReport> reports;
+  const uint32_t total = static_cast<uint32_t>(answer.size());
+  for (uint32_t offset = 0; offset < total; offset += kChunk) {
+    const uint32_t n = std::min(kChunk, total - offset);
+    HidReport r{};
+    PutBe16(&r[kTotal], total);
+    PutBe16(&r[kOffset], offset);
+    r[kLength] = static_cast<uint8_t>(n);
+    std::memcpy(&r[kData], answer.data() + offset, n);
+    if (!plain) TokenEncipherAnswerReport(&r[1], &r[1], key);
+    reports.push_back(r);
+  }
+  return reports;
+}
+
+}  // namespace kv::emulator

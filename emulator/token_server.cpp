@@ -1,0 +1,234 @@
+// The socket server of emulated tokens: an acceptor thread for all listening sockets and
+// one thread per token for its connections.
+#include "emulator/token_server.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "emulator/token_link.h"
+#include "kv520_32.h"
+#include "platform/hid_emulated.h"
+#include "platform/runtime_folders.h"
+
+namespace kv::emulator {
+
+using platform::UniqueFd;
+
+namespace {
+
+UniqueFd LockFolder(const std::filesystem::path& folder) {
+  if (!platform::EnsurePrivateDir(folder)) throw TokenServerError("cannot create the folder " + folder.string());
+  const auto file = folder / "kvtokend.lock";
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd) throw TokenServerError("cannot open " + file.string() + ": " + std::strerror(errno));
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+    throw TokenServerError("another kvtokend already uses " + folder.string());
+  return fd;
+}
+
+void Wake(const UniqueFd& eventFd) {
+  const uint64_t one = 1;
+  (void)!::write(eventFd.Get(), &one, sizeof one);
+}
+
+UniqueFd NewEventFd() {
+  UniqueFd fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!fd) throw TokenServerError(std::string("cannot create an event: ") + std::strerror(errno));
+  return fd;
+}
+
+// Binds a listening socket under a temporary name and renames it into place, so that
+// the final name only ever names a socket that accepts connections.
+UniqueFd Listen(const std::filesystem::path& path) {
+  const std::string temp = path.string() + ".tmp";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (temp.size() >= sizeof address.sun_path)
+    throw TokenServerError("the socket path " + path.string() + " is too long for a Unix socket; choose a shorter runtime folder");
+  std::memcpy(address.sun_path, temp.c_str(), temp.size() + 1);
+  ::unlink(path.c_str());
+  ::unlink(temp.c_str());
+  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd || ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd.Get(), 64) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(temp.c_str());
+    throw TokenServerError("cannot listen on " + path.string() + ": " + reason);
+  }
+  return fd;
+}
+
+}  // namespace
+
+struct TokenServer::Worker {
+  std::unique_ptr<EmulatedToken> token;
+  std::unique_ptr<TokenLink> link;
+  UniqueFd listener;
+  UniqueFd wake = NewEventFd();
+  std::mutex inboxMutex;
+  std::vector<UniqueFd> inbox;  // connections accepted for this token
+  std::thread thread;
+
+  void Run(const std::atomic<bool>& stopping);
+};
+
+void TokenServer::Worker::Run(const std::atomic<bool>& stopping) {
+  std::map<ConnectionId, UniqueFd> connections;
+  ConnectionId nextId = 1;
+  std::vector<pollfd> polls;
+  std::vector<ConnectionId> ids;
+
+  // Every connection gets every answer report, the sender's copy last: by the time the
+  // sender has read an answer, every other connection holds it too, so the flush before
+  // their next exchange discards it (as a HID driver fills every handle's buffer at once).
+  auto broadcast = [&](const std::vector<HidReport>& reports, ConnectionId sender) {
+    for (const HidReport& report : reports) {
+      for (const auto& [id, fd] : connections)
+        if (id != sender) (void)::send(fd.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (auto it = connections.find(sender); it != connections.end())
+        (void)::send(it->second.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+  };
+
+  while (!stopping) {
+    polls.assign(1, pollfd{wake.Get(), POLLIN, 0});
+    ids.assign(1, 0);
+    for (const auto& [id, fd] : connections) {
+      polls.push_back(pollfd{fd.Get(), POLLIN, 0});
+      ids.push_back(id);
+    }
+    if (::poll(polls.data(), polls.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (polls[0].revents & POLLIN) {
+      uint64_t count;
+      (void)!::read(wake.Get(), &count, sizeof count);
+      std::lock_guard lock(inboxMutex);
+      for (UniqueFd& fd : inbox) {
+        link->Connect(nextId);
+        connections.emplace(nextId++, std::move(fd));
+      }
+      inbox.clear();
+    }
+    std::vector<ConnectionId> closed;
+    for (size_t i = 1; i < polls.size(); ++i) {
+      if (polls[i].revents == 0) continue;
+      const ConnectionId id = ids[i];
+      bool gone = !(polls[i].revents & POLLIN);
+      while (!gone) {
+        uint8_t message[platform::kHidReportSize + 1];
+        const ssize_t got = ::recv(polls[i].fd, message, sizeof message, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) break;
+        if (got <= 0) {
+          gone = true;
+          break;
+        }
+        if (got != static_cast<ssize_t>(platform::kHidReportSize)) {
+          ++token->Statistics().malformedReports;
+          continue;
+        }
+        HidReport report;
+        std::memcpy(report.data(), message, report.size());
+        broadcast(link->OnReport(id, report), id);
+      }
+      if (gone) closed.push_back(id);
+    }
+    for (ConnectionId id : closed) {
+      link->Disconnect(id);
+      connections.erase(id);
+    }
+  }
+}
+
+TokenServer::TokenServer(TokenServerOptions options) : options_(std::move(options)) {
+  if (options_.tokens == 0 || options_.tokens > kMaxTokens)
+    throw TokenServerError("the number of tokens must be 1 to " + std::to_string(kMaxTokens));
+  if (options_.attributes.vendorId == 0 && options_.attributes.productId == 0)
+    options_.attributes = {KV520_VENDOR_ID, KV520_PRODUCT_ID};
+
+  auto key = std::make_shared<const TokenPrivateKey>(TokenPrivateKey::Load(options_.keyFile));
+  stateLock_ = LockFolder(options_.stateDir);
+  runtimeLock_ = LockFolder(options_.runtimeDir);
+
+  for (unsigned i = 0; i < options_.tokens; ++i) {
+    auto worker = std::make_unique<Worker>();
+    worker->token = std::make_unique<EmulatedToken>(options_.stateDir / ("token-" + std::to_string(i)), key,
+                                                    options_.token);
+    worker->link = std::make_unique<TokenLink>(*worker->token);
+    workers_.push_back(std::move(worker));
+  }
+  try {
+    for (unsigned i = 0; i < options_.tokens; ++i) {
+      socketPaths_.push_back(options_.runtimeDir / platform::EmulatedTokenSocketName(i));
+      workers_[i]->listener = Listen(socketPaths_.back());
+    }
+  } catch (...) {
+    for (const auto& path : socketPaths_) ::unlink(path.c_str());
+    throw;
+  }
+
+  acceptWake_ = NewEventFd();
+  for (auto& worker : workers_) {
+    Worker* w = worker.get();
+    w->thread = std::thread([this, w] { w->Run(stopping_); });
+  }
+  acceptor_ = std::thread([this] { Accept(); });
+}
+
+TokenServer::~TokenServer() { Stop(); }
+
+void TokenServer::Accept() {
+  const auto hello = platform::EncodeEmulatedHello(options_.attributes, options_.caps);
+  std::vector<pollfd> polls;
+  polls.push_back(pollfd{acceptWake_.Get(), POLLIN, 0});
+  for (const auto& worker : workers_) polls.push_back(pollfd{worker->listener.Get(), POLLIN, 0});
+
+  while (!stopping_) {
+    if (::poll(polls.data(), polls.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t i = 1; i < polls.size(); ++i) {
+      if (!(polls[i].revents & POLLIN)) continue;
+      Worker& worker = *workers_[i - 1];
+      for (;;) {
+        UniqueFd connection(::accept4(worker.listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!connection) break;
+        if (!platform::PeerIsTrusted(connection.Get())) continue;  // only this user's processes
+        if (::send(connection.Get(), hello.data(), hello.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(hello.size()))
+          continue;
+        {
+          std::lock_guard lock(worker.inboxMutex);
+          worker.inbox.push_back(std::move(connection));
+        }
+        Wake(worker.wake);
+      }
+    }
+  }
+}
+
+void TokenServer::Stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  stopping_ = true;
+  if (acceptWake_) Wake(acceptWake_);
+  for (auto& worker : workers_) Wake(worker->wake);
+  if (acceptor_.joinable()) acceptor_.join();
+  for (auto& worker : workers_)
+    if (worker->thread.joinable()) worker->thread.join();
+  for (const auto& path : socketPaths_) ::unlink(path.c_str());
+  workers_.clear();
+}
+
+}  // namespace kv::emulator

@@ -1,0 +1,68 @@
+// HID backend for emulated tokens: each token served by kvtokend is a Unix SOCK_SEQPACKET
+// socket "kvtoken-<n>.sock" in the runtime folder, one message per 65-byte report.
+//
+// On every new connection the token first sends a hello message (kEmulatedHelloSize
+// bytes): the magic "KVHID1\0\0", then vendor ID, product ID, input, output and feature
+// report lengths, each 16-bit little-endian. Reports follow in both directions. Every
+// connection receives every input report of its token, as every open handle of a HID
+// device does. Both ends talk only to a peer process of the same user (or of root).
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "platform/hid.h"
+#include "platform/unique_fd.h"
+
+namespace kv::platform {
+
+inline constexpr std::size_t kEmulatedHelloSize = 18;
+using EmulatedHello = std::array<uint8_t, kEmulatedHelloSize>;
+
+EmulatedHello EncodeEmulatedHello(const HidAttributes& attributes, const HidCaps& caps);
+std::optional<std::pair<HidAttributes, HidCaps>> DecodeEmulatedHello(std::span<const uint8_t> m);
+
+// "kvtoken-<index>.sock".
+std::string EmulatedTokenSocketName(unsigned index);
+// The index of a socket file name of that form, or nothing.
+std::optional<unsigned> EmulatedTokenIndex(const std::string& fileName);
+
+// True when the process at the other end of the connected Unix socket `fd` runs as this
+// process's user or as root.
+bool PeerIsTrusted(int fd);
+
+// One connection to an emulated token.
+class EmulatedTokenDevice final : public HidDevice {
+ public:
+  EmulatedTokenDevice(UniqueFd socket, HidAttributes attributes, HidCaps caps);
+
+  std::optional<HidAttributes> GetAttributes() override { return attributes_; }
+  std::optional<HidCaps> GetCaps() override { return caps_; }
+  bool FlushQueue() override;
+  HidIo WriteReport(const HidReport& report, std::chrono::milliseconds limit) override;
+  HidIo ReadReport(HidReport& report, std::chrono::milliseconds limit) override;
+
+ private:
+  UniqueFd socket_;
+  HidAttributes attributes_;
+  HidCaps caps_;
+};
+
+class EmulatedTokenBackend final : public HidBackend {
+ public:
+  explicit EmulatedTokenBackend(std::filesystem::path runtimeDir);
+
+  // The token sockets of the runtime folder in ascending index; none when it does not exist.
+  std::optional<std::vector<std::string>> ListInterfaces() override;
+  // Any path whose file name has the socket name form.
+  bool Claims(const std::string& path) const override;
+  // Connects and waits (up to HidWaitLimit) for the token's hello.
+  HidOpenResult Open(const std::string& path) override;
+
+ private:
+  std::filesystem::path runtimeDir_;
+};
+
+}  // namespace kv::platform

@@ -1,0 +1,53 @@
+// The named-mutex stand-in: a lock known by name to every thread and process of the
+// user, held for a whole exchange with a device.
+//
+// A name maps to a lock file in LockDir(). Each acquisition opens the file afresh and
+// takes an exclusive flock on it, so acquisitions exclude each other whether they come
+// from threads of one process or from different processes, and the kernel releases the
+// lock of a holder that dies.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/unique_fd.h"
+
+namespace kv::platform {
+
+class NamedMutex {
+ public:
+  // Holds the lock until destroyed.
+  class Guard {
+   public:
+    explicit Guard(UniqueFd fd) : fd_(std::move(fd)) {}
+
+   private:
+    UniqueFd fd_;
+  };
+
+  // The lock directory is read now; it is created on the first acquisition.
+  explicit NamedMutex(std::string name);
+  NamedMutex(std::string name, std::filesystem::path lockDir);
+
+  const std::string& Name() const { return name_; }
+  const std::filesystem::path& LockFile() const { return lockFile_; }
+
+  // Waits without a limit. Nothing when the lock file cannot be created or locked.
+  std::optional<Guard> Acquire() const;
+  // Takes the lock only when it is free.
+  std::optional<Guard> TryAcquire() const;
+
+ private:
+  std::optional<Guard> Lock(bool wait) const;
+
+  std::string name_;
+  std::filesystem::path lockFile_;
+};
+
+// The lock file name of a mutex name: the name with every character outside
+// [A-Za-z0-9._-] replaced by '_', cut to 100 characters, then '-', 16 hexadecimal digits
+// of a hash of the whole name, and ".lock". Distinct names give distinct files.
+std::string LockFileName(const std::string& name);
+
+}  // namespace kv::platform

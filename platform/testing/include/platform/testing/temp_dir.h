@@ -1,0 +1,37 @@
+// A temporary folder for tests, removed with everything in it on destruction.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kv::platform::testing {
+
+class TempDir {
+ public:
+  // Creates /tmp/<prefix>XXXXXX (or under $TMPDIR when set).
+  explicit TempDir(const std::string& prefix = "kv520-test-");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets an environment variable for the life of the object, then restores the old value.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::string& value);  // value "" unsets it
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool hadValue_ = false;
+  std::string oldValue_;
+};
+
+}  // namespace kv::platform::testing

@@ -1,0 +1,172 @@
+// The emulated-token backend: socket naming, listing, the hello and report I/O against
+// a small in-test token server.
+#include "platform/hid_emulated.h"
+
+#include <cstring>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/temp_dir.h"
+
+namespace {
+
+using kv::platform::EmulatedTokenBackend;
+using kv::platform::HidIo;
+using kv::platform::HidOpenError;
+using kv::platform::HidReport;
+using kv::platform::UniqueFd;
+using kv::platform::testing::TempDir;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(EmulatedHello, RoundTripAndRejection) {
+  auto hello = kv::platform::EncodeEmulatedHello({0x4B56, 0x0520}, {65, 65, 65});
+  auto decoded = kv::platform::DecodeEmulatedHello(hello);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->first.vendorId, 0x4B56);
+  EXPECT_EQ(decoded->first.productId, 0x0520);
+  EXPECT_EQ(decoded->second.featureReportLength, 65);
+
+  auto bad = hello;
+  bad[0] = 'X';
+  EXPECT_FALSE(kv::platform::DecodeEmulatedHello(bad));
+  EXPECT_FALSE(kv::platform::DecodeEmulatedHello(std::span(hello.data(), hello.size() - 1)));
+}
+
+TEST(EmulatedSocketNames, OnlyCanonicalNamesAreTokens) {
+  EXPECT_EQ(kv::platform::EmulatedTokenSocketName(3), "kvtoken-3.sock");
+  EXPECT_EQ(kv::platform::EmulatedTokenIndex("kvtoken-12.sock"), 12u);
+  for (const char* name : {"kvtoken-.sock", "kvtoken-01.sock", "kvtoken-1.socket", "kvtoken-x.sock",
+                           "xkvtoken-1.sock", "kvtoken-1234567.sock"})
+    EXPECT_FALSE(kv::platform::EmulatedTokenIndex(name)) << name;
+}
+
+TEST(EmulatedBackend, ListsTokenSocketsInIndexOrder) {
+  TempDir temp;
+  for (const char* name : {"kvtoken-10.sock", "kvtoken-2.sock", "kvtoken-0.sock", "other.sock", "kvtoken-01.sock"})
+    std::ofstream(temp.Path() / name) << "";
+  EmulatedTokenBackend backend(temp.Path());
+  auto list = backend.ListInterfaces();
+  ASSERT_TRUE(list);
+  EXPECT_EQ(*list, (std::vector<std::string>{temp.Path() / "kvtoken-0.sock", temp.Path() / "kvtoken-2.sock",
+                                             temp.Path() / "kvtoken-10.sock"}));
+
+  EmulatedTokenBackend none(temp.Path() / "absent");
+  ASSERT_TRUE(none.ListInterfaces());
+  EXPECT_TRUE(none.ListInterfaces()->empty());
+}
+
+// A listening socket that answers one connection with `hello` and then echoes reports
+// with the first payload byte incremented.
+class TinyTokenServer {
+ public:
+  TinyTokenServer(const fs::path& path, std::vector<uint8_t> hello) : hello_(std::move(hello)) {
+    listener_.Reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    EXPECT_EQ(::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(listener_.Get(), 4), 0);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TinyTokenServer() { thread_.join(); }
+
+ private:
+  void Serve() {
+    UniqueFd c(::accept(listener_.Get(), nullptr, nullptr));
+    ::send(c.Get(), hello_.data(), hello_.size(), MSG_NOSIGNAL);
+    uint8_t r[65];
+    while (::recv(c.Get(), r, sizeof r, 0) == 65) {
+      ++r[1];
+      ::send(c.Get(), r, sizeof r, MSG_NOSIGNAL);
+    }
+  }
+  std::vector<uint8_t> hello_;
+  UniqueFd listener_;
+  std::thread thread_;
+};
+
+TEST(EmulatedBackend, OpensAfterHelloAndExchangesReports) {
+  TempDir temp;
+  const fs::path path = temp.Path() / "kvtoken-0.sock";
+  auto hello = kv::platform::EncodeEmulatedHello({0x4B56, 0x0520}, {65, 65, 73});
+  TinyTokenServer server(path, {hello.begin(), hello.end()});
+
+  EmulatedTokenBackend backend(temp.Path());
+  auto opened = backend.Open(path);
+  ASSERT_TRUE(opened.device) << static_cast<int>(opened.error);
+  EXPECT_EQ(opened.device->GetCaps()->featureReportLength, 73);
+
+  HidReport out{};
+  out[1] = 41;
+  out[64] = 0x5A;
+  ASSERT_EQ(opened.device->WriteReport(out, 1s), HidIo::Ok);
+  HidReport in{};
+  ASSERT_EQ(opened.device->ReadReport(in, 5s), HidIo::Ok);
+  EXPECT_EQ(in[1], 42);
+  EXPECT_EQ(in[64], 0x5A);
+  EXPECT_EQ(opened.device->ReadReport(in, 20ms), HidIo::TimedOut);
+}
+
+TEST(EmulatedBackend, RefusesPeersThatAreNoToken) {
+  TempDir temp;
+  EmulatedTokenBackend backend(temp.Path());
+  EXPECT_EQ(backend.Open(temp.Path() / "kvtoken-0.sock").error, HidOpenError::NotFound);
+
+  const fs::path path = temp.Path() / "kvtoken-1.sock";
+  TinyTokenServer server(path, {'H', 'T', 'T', 'P'});
+  auto opened = backend.Open(path);
+  EXPECT_FALSE(opened.device);
+  EXPECT_EQ(opened.error, HidOpenError::Other);
+}
+
+}  // namespace
+
+namespace {
+
+// A token socket served by a process of another user is refused. Needs root, which can
+// run the server under another user ID.
+TEST(EmulatedBackend, RefusesATokenOfAnotherUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  TempDir temp;
+  fs::permissions(temp.Path(), fs::perms::all);
+  const fs::path path = temp.Path() / "kvtoken-0.sock";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    UniqueFd listener(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (::bind(listener.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener.Get(), 1) != 0)
+      ::_exit(1);
+    (void)!::write(ready[1], "x", 1);
+    UniqueFd c(::accept(listener.Get(), nullptr, nullptr));
+    const auto hello = kv::platform::EncodeEmulatedHello({0x4B56, 0x0520}, {65, 65, 65});
+    ::send(c.Get(), hello.data(), hello.size(), MSG_NOSIGNAL);
+    char byte;
+    (void)!::read(ready[0], &byte, 1);  // until the parent is done
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  auto opened = EmulatedTokenBackend(temp.Path()).Open(path);
+  EXPECT_FALSE(opened.device);
+  EXPECT_EQ(opened.error, HidOpenError::AccessDenied);
+  (void)!::write(ready[1], "x", 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The runtime, state and lock folders: environment overrides and XDG defaults.
+#include "platform/runtime_folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/temp_dir.h"
+
+namespace {
+
+using kv::platform::testing::ScopedEnv;
+using kv::platform::testing::TempDir;
+namespace fs = std::filesystem;
+
+TEST(RuntimeFolders, KitVariablesWinOverXdg) {
+  ScopedEnv run("KV520_RUNTIME_DIR", "/a/run"), state("KV520_STATE_DIR", "/a/state"),
+      lock("KV520_LOCK_DIR", "/a/lock"), xdgRun("XDG_RUNTIME_DIR", "/x/run"),
+      xdgState("XDG_STATE_HOME", "/x/state");
+  EXPECT_EQ(kv::platform::RuntimeDir(), fs::path("/a/run"));
+  EXPECT_EQ(kv::platform::StateDir(), fs::path("/a/state"));
+  EXPECT_EQ(kv::platform::LockDir(), fs::path("/a/lock"));
+}
+
+TEST(RuntimeFolders, XdgDefaultsAndFallbacks) {
+  ScopedEnv run("KV520_RUNTIME_DIR", ""), state("KV520_STATE_DIR", ""), lock("KV520_LOCK_DIR", ""),
+      xdgRun("XDG_RUNTIME_DIR", "/x/run"), xdgState("XDG_STATE_HOME", "/x/state");
+  EXPECT_EQ(kv::platform::RuntimeDir(), fs::path("/x/run/kv520"));
+  EXPECT_EQ(kv::platform::StateDir(), fs::path("/x/state/kv520"));
+  EXPECT_EQ(kv::platform::LockDir(), fs::path("/x/run/kv520/locks"));
+
+  ScopedEnv noRun("XDG_RUNTIME_DIR", ""), noState("XDG_STATE_HOME", ""), home("HOME", "/h");
+  const std::string user = "/tmp/kv520-" + std::to_string(getuid());
+  EXPECT_EQ(kv::platform::RuntimeDir(), fs::path(user));
+  EXPECT_EQ(kv::platform::StateDir(), fs::path("/h/.local/state/kv520"));
+  EXPECT_EQ(kv::platform::LockDir(), fs::path(user + "/locks"));
+}
+
+TEST(RuntimeFolders, RelativeOverridesAreIgnored) {
+  ScopedEnv run("KV520_RUNTIME_DIR", "relative/run"), xdgRun("XDG_RUNTIME_DIR", "/x/run");
+  EXPECT_EQ(kv::platform::RuntimeDir(), fs::path("/x/run/kv520"));
+}
+
+TEST(RuntimeFolders, EnsurePrivateDirCreatesOwnerOnlyFolders) {
+  TempDir temp;
+  const fs::path dir = temp.Path() / "a/b/c";
+  ASSERT_TRUE(kv::platform::EnsurePrivateDir(dir));
+  ASSERT_TRUE(kv::platform::EnsurePrivateDir(dir));  // already there
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // A file in the way is no folder.
+  { FILE* f = std::fopen((temp.Path() / "file").c_str(), "w"); std::fclose(f); }
+  EXPECT_FALSE(kv::platform::EnsurePrivateDir(temp.Path() / "file/sub"));
+}
+
+}  // namespace
