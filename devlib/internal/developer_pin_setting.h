@@ -1,0 +1,33 @@
+// The developer PIN that KVControl sends before a new ATR (code 33), a setting of the
+// library. It is read at every use from the settings file
+//
+//   $XDG_CONFIG_HOME/kv520/kv520_32.ini     (~/.config/kv520/kv520_32.ini when unset)
+//
+//   [KVControl]
+//   DeveloperPin=409613754096137540961375
+//
+// The value is the PIN's text, at most 24 bytes, padded with zero bytes to 24 (as the
+// setup tool pads a typed PIN). Without the file, the section or the key the PIN is the
+// card type's default developer PIN.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace kv::devlib {
+
+using DeveloperPin = std::array<uint8_t, 24>;
+
+std::filesystem::path DeviceSettingsFile();
+
+// The PIN of a settings file's text; nothing when the value is longer than 24 bytes.
+std::optional<DeveloperPin> DeveloperPinFromSettings(std::string_view text);
+
+// The PIN of the settings file; nothing when the file exists but cannot be read or its
+// value is unusable.
+std::optional<DeveloperPin> AtrDeveloperPin();
+
+}  // namespace kv::devlib
