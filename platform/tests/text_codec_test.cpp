@@ -19,3 +19,14 @@ TEST(TextCodec, BadInputIsReplacedOrRefused) {
   EXPECT_FALSE(Utf8ToGbk("\xFF\xFE").has_value());
   EXPECT_FALSE(Utf8ToGbk("\xF0\x9F\x98\x80").has_value());  // an emoji has no GBK form
 }
+
+TEST(TextCodec, Utf16RoundTripAndReplacement) {
+  const std::string gbk = "\xB2\xD9\xD7\xF7";  // 操作
+  EXPECT_EQ(kv::platform::GbkToUtf16(gbk), u"操作");
+  EXPECT_EQ(kv::platform::Utf16ToGbk(u"操作"), gbk);
+  // An emoji (a surrogate pair) is one unconvertible character, a lone surrogate another.
+  EXPECT_EQ(kv::platform::Utf16ToGbk(u"a\U0001F600b"), "a?b");
+  const char16_t lone[] = {u'x', 0xD800, u'y'};
+  EXPECT_EQ(kv::platform::Utf16ToGbk(std::u16string_view(lone, 3)), "x?y");
+  EXPECT_EQ(kv::platform::GbkToUtf16("a\xB2"), u"a\uFFFD");
+}
