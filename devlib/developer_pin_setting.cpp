@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -81,11 +82,14 @@ std::optional<DeveloperPin> DeveloperPinFromSettings(std::string_view text) {
 std::optional<DeveloperPin> AtrDeveloperPin() {
   const std::filesystem::path file = DeviceSettingsFile();
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return error ? std::nullopt : std::optional(DefaultPin());
+  const auto status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) return DefaultPin();
+  if (error || status.type() != std::filesystem::file_type::regular) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  std::ostringstream content;
-  if (!in || !(content << in.rdbuf())) return std::nullopt;
-  return DeveloperPinFromSettings(content.str());
+  if (!in) return std::nullopt;
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return DeveloperPinFromSettings(content);
 }
 
 }  // namespace kv::devlib

@@ -132,7 +132,13 @@ typedef enum KV_CONTROL_TYPE KV_CONTROL_TYPE;
 typedef enum KV_TOKEN_TYPE KV_TOKEN_TYPE;
 #endif
 
-/* The 14 functions. Each returns a KV_ERROR_TYPE code or a raw status word. */
+/*
+ * The 14 functions. Each returns a KV_ERROR_TYPE code or a raw status word. Every function
+ * that takes a context checks it first (KV_E_INVALID_CONTEXT), then its arguments, and
+ * sends nothing when an argument is refused: among others a KVChangeDir path of 128
+ * characters or more, a KVWriteFile whose offset plus length passes 0xFFFF and a
+ * KVExecute input of more than 1024 bytes are KV_E_INVALID_PARAMETER.
+ */
 KVAPI uint32_t KVEnum(KVContext* contexts, uint32_t* count);
 KVAPI uint32_t KVOpen(KVContext* context);
 KVAPI uint32_t KVClose(KVContext* context);

@@ -13,10 +13,7 @@ const std::set<std::string> kInterface = {
     "KVEnum",     "KVOpen",        "KVClose",     "KVCreateDir", "KVChangeDir",  "KVEraseDir", "KVCreateFile",
     "KVWriteFile", "KVExecute",    "KVVerifyPin", "KVChangePin", "KVGenRsaKey", "KVControl",  "KVFormatErrorMessage"};
 
-// The functions built so far; the list grows until it equals kInterface.
-const std::set<std::string> kBuilt = {"KVEnum", "KVOpen", "KVClose", "KVFormatErrorMessage"};
-
-TEST(SharedLibrary, ExportsExactlyTheBuiltDeviceFunctions) {
+TEST(SharedLibrary, ExportsExactlyTheDeviceFunctions) {
   const std::string command = std::string("nm -D --defined-only ") + KV520_32_PATH;
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
@@ -28,8 +25,7 @@ TEST(SharedLibrary, ExportsExactlyTheBuiltDeviceFunctions) {
     if (fields >> address >> type >> name) exported.insert(name);
   }
   ASSERT_EQ(::pclose(pipe), 0);
-  EXPECT_EQ(exported, kBuilt);
-  for (const auto& name : exported) EXPECT_TRUE(kInterface.count(name)) << name << " is not a device function";
+  EXPECT_EQ(exported, kInterface);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// TEST BUILD ONLY, TEMPORARY. The device library does not have these 13 functions yet; this
-// file lets the Java tests load a complete copy of libjbridge.so until it does. It answers
-// as the library does when no token is present and no slot has been opened. It is linked
-// into the test copy `jbridge_standin` only, never into the product library; delete it and
-// that target as soon as devlib provides the functions.
+// TEST BUILD ONLY, TEMPORARY. Enumeration and open for the Java tests without a token: it
+// answers as the library does when no token is present and no slot has been opened; every
+// other device function is the device library's own. It is linked into the test copy
+// `jbridge_standin` only, never into the product library; delete it and that target once
+// the Java tests run against kvtokend.
 //
 // KVEnum reports as many tokens as JBRIDGE_STANDIN_TOKENS says (none by default), so that
 // the enumeration cases run now; those tokens cannot be opened.
@@ -46,45 +46,5 @@ uint32_t KVOpen(KVContext* context) {
 }
 
 uint32_t KVClose(KVContext* context) { return UnopenedContext(context); }
-
-uint32_t KVCreateDir(KVContext* context, const char*, uint32_t, uint32_t) {
-  return UnopenedContext(context);
-}
-
-uint32_t KVChangeDir(KVContext* context, const char*) { return UnopenedContext(context); }
-
-uint32_t KVEraseDir(KVContext* context, const char*) { return UnopenedContext(context); }
-
-uint32_t KVCreateFile(KVContext* context, const char*, uint32_t, uint32_t) {
-  return UnopenedContext(context);
-}
-
-uint32_t KVWriteFile(KVContext* context, const char*, uint32_t, const uint8_t*, uint32_t) {
-  return UnopenedContext(context);
-}
-
-uint32_t KVExecute(KVContext* context, const char*, const uint8_t*, uint32_t, uint8_t*, uint32_t,
-                   uint32_t*) {
-  return UnopenedContext(context);
-}
-
-uint32_t KVVerifyPin(KVContext* context, const uint8_t*, uint32_t, uint32_t) {
-  return UnopenedContext(context);
-}
-
-uint32_t KVChangePin(KVContext* context, const uint8_t*, uint32_t, const uint8_t*, uint32_t,
-                     uint32_t, uint32_t) {
-  return UnopenedContext(context);
-}
-
-uint32_t KVGenRsaKey(KVContext* context, uint32_t, uint32_t, const char*, const char*, uint8_t*,
-                     uint32_t*, uint8_t*, uint32_t*) {
-  return UnopenedContext(context);
-}
-
-uint32_t KVControl(KVContext* context, uint32_t, const uint8_t*, uint32_t, uint8_t*, uint32_t,
-                   uint32_t*) {
-  return UnopenedContext(context);
-}
 
 }  // extern "C"
