@@ -1,15 +1,48 @@
 // Double-precision functions of the card-OS calls, through the C runtime.
 #include "cardos_crypto/double_functions.h"
 
+#include <cfenv>
 #include <cmath>
 #include <limits>
+
+namespace {
+
+constexpr int kAllExceptions = FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+
+// a / b. When the process has unmasked a floating-point exception, the division runs in
+// non-stop mode instead of trapping, and raising one of the unmasked exceptions answers
+// false, as a caught floating-point exception would. With every exception masked (the
+// normal case) the division simply follows IEEE 754.
+bool Divide(double a, double b, double& quotient) {
+  const int unmasked = fegetexcept() & kAllExceptions;
+  if (unmasked == 0) {
+    quotient = a / b;
+    return true;
+  }
+  std::fenv_t saved;
+  std::feholdexcept(&saved);
+  // Volatile operands keep the division after the switch to non-stop mode.
+  const volatile double dividend = a;
+  const volatile double divisor = b;
+  const volatile double result = dividend / divisor;
+  const bool raised = std::fetestexcept(unmasked) != 0;
+  std::feclearexcept(kAllExceptions);
+  std::fesetenv(&saved);
+  if (raised) return false;
+  quotient = result;
+  return true;
+}
+
+}  // namespace
 
 KV520::VfsResult CallDoubleBinary(double& result, uint16_t address, double a, double b) {
   switch (address) {
     case 0xFF50: result = a + b; break;
     case 0xFF51: result = a - b; break;
     case 0xFF52: result = a * b; break;
-    case 0xFF53: result = a / b; break;
+    case 0xFF53:
+      if (!Divide(a, b, result)) return KV520::VFS_E_INVALID_PARAMETER;
+      break;
     case 0xFF54: result = std::atan2(a, b); break;
     case 0xFF55: result = std::fmod(a, b); break;
     case 0xFF56: result = std::pow(a, b); break;

@@ -23,7 +23,8 @@ constexpr uint16_t kFfabs = 0xFFAB;
 float CallFloatBinary(uint16_t address, float a, float b) {
   if (address < kFloatBinaryFirst || address > kFloatBinaryLast) return std::numeric_limits<float>::quiet_NaN();
   double result = 0;
-  CallDoubleBinary(result, static_cast<uint16_t>(kDoubleBinaryFirst + (address - kFloatBinaryFirst)), a, b);
+  const uint16_t doubleAddress = static_cast<uint16_t>(kDoubleBinaryFirst + (address - kFloatBinaryFirst));
+  if (CallDoubleBinary(result, doubleAddress, a, b) != KV520::VFS_OK) return std::numeric_limits<float>::quiet_NaN();
   return static_cast<float>(result);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <string>
 
@@ -146,6 +147,7 @@ const Row kRows[] = {
     {"_d2l -2.75", 0xFFC2, "C006000000000000", "", "FFFFFFFE"},
     {"_d2l 2147483647.9", 0xFFC2, "41DFFFFFFFF9999A", "", "7FFFFFFF"},
     {"_d2l -2147483648.9", 0xFFC2, "C1E00000001CCCCD", "", "80000000"},
+    {"_d2l -2^31 - 1 saturates", 0xFFC2, "C1E0000000200000", "", "80000000"},
     {"_d2l 2^31 saturates", 0xFFC2, "41E0000000000000", "", "7FFFFFFF"},
     {"_d2l 3e9 saturates", 0xFFC2, "41E65A0BC0000000", "", "7FFFFFFF"},
     {"_d2l -3e9 saturates", 0xFFC2, "C1E65A0BC0000000", "", "80000000"},
@@ -176,6 +178,30 @@ TEST(FloatingPointCalls, AddressesOutsideAFamilyAreNotComputed) {
   EXPECT_TRUE(IsNan(Hex(DoubleUnaryCall(0xFF80, one))));
   EXPECT_TRUE(IsNan(Hex(FloatBinaryCall(0xFF97, Operand<4>("3F800000"), Operand<4>("3F800000")))));
   EXPECT_TRUE(IsNan(Hex(FloatUnaryCall(0xFFB0, Operand<4>("3F800000")))));
+}
+
+TEST(FloatingPointCalls, DivisionUnderUnmaskedExceptionsIsRefusedRatherThanTrapped) {
+  const TargetDouble one = Operand<8>("3FF0000000000000");
+  const TargetDouble untouched = Operand<8>("1122334455667788");
+  TargetDouble byZero = untouched;
+  TargetDouble byThree = untouched;
+  TargetDouble byTwo = untouched;
+  // Only the divisions run while the exceptions are unmasked.
+  feenableexcept(FE_DIVBYZERO | FE_INEXACT);
+  const KV520::VfsResult zeroStatus = DoubleBinaryCall(0xFF53, one, Operand<8>("0000000000000000"), byZero);
+  const KV520::VfsResult threeStatus = DoubleBinaryCall(0xFF53, one, Operand<8>("4008000000000000"), byThree);
+  const KV520::VfsResult twoStatus = DoubleBinaryCall(0xFF53, one, Operand<8>("4000000000000000"), byTwo);
+  const int unmaskedAfter = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  std::feclearexcept(FE_ALL_EXCEPT);
+
+  EXPECT_EQ(zeroStatus, KV520::VFS_E_INVALID_PARAMETER);
+  EXPECT_EQ(byZero, untouched);
+  EXPECT_EQ(threeStatus, KV520::VFS_E_INVALID_PARAMETER);
+  EXPECT_EQ(byThree, untouched);
+  EXPECT_EQ(twoStatus, KV520::VFS_OK);
+  EXPECT_EQ(Hex(byTwo), "3FE0000000000000");
+  EXPECT_EQ(unmaskedAfter, FE_DIVBYZERO | FE_INEXACT);
 }
 
 }  // namespace

@@ -201,11 +201,28 @@ TEST_F(Rsa512, ModesOutsideTheTableAreRefused) {
 
 TEST_F(Rsa512, BlocksTheKeyCannotTakeFail) {
   // Raw: a block at or above the modulus.
-  Bytes high(64, 0xFF);
-  EXPECT_EQ(RsaPublicEncrypt(*card, 0x10, kPublicId, high), VFS_E_RSA_CRYPT);
-  EXPECT_EQ(RsaPrivateDecrypt(*card, 0x10, kExponentId, high), VFS_E_RSA_CRYPT);
-  EXPECT_EQ(RsaVerify(*card, 0x10, kPublicId, high, digest), VFS_E_RSA_SIGN);
-  EXPECT_EQ(high, Bytes(64, 0xFF));
+  const Bytes modulus(key.publicFile.begin() + 4, key.publicFile.begin() + 68);
+  for (const Bytes& block : {Bytes(64, 0xFF), modulus}) {
+    Bytes data = block;
+    EXPECT_EQ(RsaPublicEncrypt(*card, 0x10, kPublicId, data), VFS_E_RSA_CRYPT);
+    EXPECT_EQ(RsaPrivateDecrypt(*card, 0x10, kExponentId, data), VFS_E_RSA_CRYPT);
+    EXPECT_EQ(RsaPrivateDecrypt(*card, 0x10, kCrtId, data), VFS_E_RSA_CRYPT);
+    EXPECT_EQ(RsaVerify(*card, 0x10, kPublicId, data, digest), VFS_E_RSA_SIGN);
+    EXPECT_EQ(data, block);
+  }
+
+  // Raw verification wants zeros before the digest: a block that ends in the digest but
+  // has a non-zero byte in front, made into a signature with the private key, fails.
+  digest.fill(0x5C);
+  Bytes forged(64, 0x00);
+  forged[1] = 0x01;
+  std::copy(digest.begin(), digest.end(), forged.end() - 20);
+  ASSERT_EQ(RsaPrivateDecrypt(*card, 0x10, kCrtId, forged), VFS_OK);
+  EXPECT_EQ(RsaVerify(*card, 0x10, kPublicId, forged, digest), VFS_E_RSA_SIGN);
+  forged.assign(64, 0x00);
+  std::copy(digest.begin(), digest.end(), forged.end() - 20);
+  ASSERT_EQ(RsaPrivateDecrypt(*card, 0x10, kCrtId, forged), VFS_OK);
+  EXPECT_EQ(RsaVerify(*card, 0x10, kPublicId, forged, digest), VFS_OK);
 
   // PKCS#1 decryption of blocks built by hand: 00 02, padding, 00, message (which may
   // be empty).

@@ -8,8 +8,10 @@
 #include "vfs/vfs_result.h"
 
 // _dadd, _dsub, _dmul, _ddiv, _datan2, _dfmod, _dpow (0xFF50-0xFF56): a + b, a - b,
-// a x b, a / b, atan2(a, b), fmod(a, b), pow(a, b). Another address answers
-// VFS_E_INVALID_PARAMETER and leaves `result` unchanged.
+// a x b, a / b, atan2(a, b), fmod(a, b), pow(a, b). VFS_E_INVALID_PARAMETER, with
+// `result` unchanged, for another address, and for a division that raises a
+// floating-point exception the process has unmasked (it is not left to trap; with the
+// exceptions masked, as they normally are, 1 / 0 is an infinity).
 KV520::VfsResult CallDoubleBinary(double& result, uint16_t address, double a, double b);
 
 // _dsin ... _dsqrt (0xFF70-0xFF7F): sin, cos, tan, asin, acos, atan, sinh, cosh, tanh,
@@ -26,7 +28,3 @@ double DoubleLdexp(double x, int16_t exponent);
 
 // R7 of _dcmp and _fcmp: 1 when a > b, 0xFF when a < b, 0 when equal or unordered.
 uint8_t CompareForR7(double a, double b);
-
-// R7 of _dcmp when an operand pointer is refused: the refused-pointer status 3
-// (VFS_E_INVALID_ADDRESS), which no comparison gives, so a program can tell it apart.
-constexpr uint8_t kDcmpRefusedPointerR7 = KV520::VFS_E_INVALID_ADDRESS;

@@ -7,7 +7,8 @@
 #include <cstdint>
 
 // _fadd, _fsub, _fmul, _fdiv, _fatan2, _ffmod, _fpow (0xFF90-0xFF96), as the double calls
-// 0xFF50-0xFF56. Another address gives a quiet NaN.
+// 0xFF50-0xFF56. Another address, and a _fdiv refused as the double division is, give a
+// quiet NaN.
 float CallFloatBinary(uint16_t address, float a, float b);
 
 // _fsin ... _fsqrt (0xFFA0-0xFFAF), as the double calls 0xFF70-0xFF7F, except _fceil and

@@ -23,6 +23,9 @@ void DoubleFrexpCall(const TargetDouble& x, TargetDouble& mantissa, TargetShort&
 TargetDouble DoubleLdexpCall(const TargetDouble& x, const TargetShort& exponent);
 // 0xFF80 _dcmp: the value for R7.
 uint8_t DoubleCompareCall(const TargetDouble& a, const TargetDouble& b);
+// R7 of _dcmp when an operand pointer is refused: the refused-pointer status 3
+// (VFS_E_INVALID_ADDRESS), which no comparison gives, so a program can tell it apart.
+constexpr uint8_t kDcmpRefusedPointerR7 = KV520::VFS_E_INVALID_ADDRESS;
 
 // 0xFF90-0xFF96 (_fadd ... _fpow): the bytes for R4-R7.
 TargetFloat FloatBinaryCall(uint16_t address, const TargetFloat& a, const TargetFloat& b);
