@@ -70,7 +70,7 @@ TEST(TargetMd5, AbcAndTheContextLayout) {
 TEST(TargetHashes, ThreeUpdatesEqualTheOneShotDigest) {
   const Bytes data = Pattern(200);
   const std::span<const uint8_t> all(data);
-  // Pieces that leave the block buffer part-filled, exactly filled and empty.
+  // After the pieces the block buffer holds 55 bytes, none (two whole blocks) and 8.
   const std::array<std::pair<size_t, size_t>, 3> pieces = {{{0, 55}, {55, 73}, {128, 72}}};
 
   std::array<uint8_t, kSha1TargetContextSize> sha1{};
