@@ -157,18 +157,16 @@ TEST_F(Kv520DeviceInvokeTest, FailuresComeBackWithTheLibrarysTexts) {
   EXPECT_EQ(TextOf(smallKey), "\xBB\xBA\xB3\xE5\xC7\xF8\xBF\xD5\xBC\xE4\xB2\xBB\xD7\xE3");  // 缓冲区空间不足
   EXPECT_EQ(StoredFile("\\", 0x0005), std::nullopt);
 
-  // Execute on the emulated token, which runs no programs yet.
-  ASSERT_EQ(Call(u"CreateFile", {BstrArg(program), LongArg(16), LongArg(FILE_TYPE_EXE)}), S_OK);
+  // Execute of a file that is no program.
+  ASSERT_EQ(Call(u"CreateFile", {BstrArg(program), LongArg(16), LongArg(FILE_TYPE_DATA)}), S_OK);
   ASSERT_EQ(VerifyPin(kDefaultUserPin, KV_USER_PIN), S_OK);
   VariantHolder input, output, outLength;
   MakeByteArray(input.Get(), Pattern(4, 1));
   MakeArray(output.Get(), VT_UI1, 16);
   const HRESULT execute = Call(u"Execute", {BstrArg(program), *input.Get(), LongArg(4), VariantRef(output.Get()),
                                             VariantRef(outLength.Get())});
-  EXPECT_EQ(execute, Hr(KV_E_UNSUPPORTED));
-  EXPECT_EQ(TextOf(execute),
-            "\xB9\xA6\xC4\xDC\xB2\xBB\xD6\xA7\xB3\xD6\xBB\xF2\xC9\xD0\xCE\xB4\xBD\xA8\xC1\xA2\xCE\xC4\xBC\xFE\xCF\xB5"
-            "\xCD\xB3");  // 功能不支持或尚未建立文件系统
+  EXPECT_EQ(execute, Hr(KV_E_FILE_TYPE_MISMATCH));
+  EXPECT_EQ(TextOf(execute), "\xCE\xC4\xBC\xFE\xC0\xE0\xD0\xCD\xB2\xBB\xC6\xA5\xC5\xE4");  // 文件类型不匹配
 
   // A status word the library does not name: a failure all the same.
   ASSERT_EQ(Call(u"ChangeDir", {BstrArg(root)}), S_OK);

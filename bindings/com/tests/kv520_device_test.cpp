@@ -393,8 +393,9 @@ TEST_F(Kv520DeviceTest, ExecuteAndAStatusWordTheLibraryDoesNotName) {
   ASSERT_EQ(object->CreateFile(program.Get(), 16, FILE_TYPE_EXE), S_OK);
   ASSERT_EQ(object->CreateFile(data.Get(), 16, FILE_TYPE_DATA), S_OK);
   VariantHolder code, input, output;
-  MakeByteArray(code.Get(), Pattern(16, 0x75));
-  ASSERT_EQ(object->WriteFile(program.Get(), 0, code.Get(), 16), S_OK);
+  // LCALL 0xFF00, LCALL 0xFF01: a program that ends at once without a response.
+  MakeByteArray(code.Get(), Bytes{0x12, 0xFF, 0x00, 0x12, 0xFF, 0x01});
+  ASSERT_EQ(object->WriteFile(program.Get(), 0, code.Get(), 6), S_OK);
   MakeByteArray(input.Get(), Pattern(4, 9));
   MakeArray(output.Get(), VT_UI1, 16);
   const Bytes outputBefore = BytesOf(output.Get());
@@ -403,10 +404,10 @@ TEST_F(Kv520DeviceTest, ExecuteAndAStatusWordTheLibraryDoesNotName) {
   EXPECT_EQ(object->Execute(program.Get(), input.Get(), 4, output.Get(), &returned), Hr(KV_E_USERPIN_NOT_CHECK));
   ASSERT_EQ(Verify(object.Get(), kDefaultUserPin, KV_USER_PIN), S_OK);
   EXPECT_EQ(object->Execute(data.Get(), input.Get(), 4, output.Get(), &returned), Hr(KV_E_FILE_TYPE_MISMATCH));
-  // Programs do not run on the emulated token yet: it answers 6D 84, a status word the
-  // library names KV_E_UNSUPPORTED.
-  EXPECT_EQ(object->Execute(program.Get(), input.Get(), 4, output.Get(), &returned), Hr(KV_E_UNSUPPORTED));
   EXPECT_EQ(returned, -1);
+  // The program runs and answers no bytes: nothing lands in the output array.
+  EXPECT_EQ(object->Execute(program.Get(), input.Get(), 4, output.Get(), &returned), S_OK);
+  EXPECT_EQ(returned, 0);
   EXPECT_EQ(BytesOf(output.Get()), outputBefore);
 
   // An unnamed status word comes back as a failure with the word in its low 16 bits.

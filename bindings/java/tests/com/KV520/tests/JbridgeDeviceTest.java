@@ -469,7 +469,8 @@ public final class JbridgeDeviceTest {
     static void execute(Checks checks) {
         KVContext c = openFirst(checks);
         verifyDeveloperPin(checks, c);
-        byte[] program = {0x75, (byte) 0x81, 0x30, (byte) 0x80, (byte) 0xFE};  // a tiny 8051 loop
+        // LCALL 0xFF00, LCALL 0xFF01: an 8051 program that ends at once without a response
+        byte[] program = {0x12, (byte) 0xFF, 0x00, 0x12, (byte) 0xFF, 0x01};
         checks.code("KVCreateFile program 0020", SUCCESS,
                     KV520.KVCreateFile(c, "0020", 16, KV520.FILE_TYPE_EXE));
         checks.code("write the program", SUCCESS,
@@ -483,11 +484,12 @@ public final class JbridgeDeviceTest {
         checks.code("execute without the user PIN", USERPIN_NOT_CHECK,
                     KV520.KVExecute(c, "0020", in, 6, out, 1000, returned));
         checks.code("KVVerifyPin user", SUCCESS, KV520.KVVerifyPin(c, USER_PIN, KV520.KV_USER_PIN));
-        // The emulated token does not run programs yet: it answers 6D 84, which the library
-        // maps to KV_E_UNSUPPORTED. Nothing is written to the output.
-        checks.code("execute the program", UNSUPPORTED,
+        // The program runs and answers no bytes: nothing is written to the output.
+        checks.code("execute the program", SUCCESS,
                     KV520.KVExecute(c, "0020", in, 6, out, 1000, returned));
-        checks.code("execute the program without input or output", UNSUPPORTED,
+        checks.equal("returned length", 0, returned[0]);
+        returned[0] = -1;
+        checks.code("execute the program without input or output", SUCCESS,
                     KV520.KVExecute(c, "0020", null, 0, null, 0, null));
         checks.code("execute a data file", FILE_TYPE_MISMATCH,
                     KV520.KVExecute(c, "0021", in, 6, out, 1000, returned));
@@ -500,7 +502,7 @@ public final class JbridgeDeviceTest {
 
         String[] text = new String[1];
         checks.code("text of the execute answer", SUCCESS,
-                    KV520.KVFormatErrorMessage(UNSUPPORTED, text));
+                    KV520.KVFormatErrorMessage(FILE_TYPE_MISMATCH, text));
         checks.that("the execute answer has a text", text[0] != null && !text[0].isEmpty());
         ExpectedTokenFiles.expect(checks, 0, "0020", Arrays.copyOf(program, 16));
         checks.code("KVClose", SUCCESS, KV520.KVClose(c));
