@@ -1,6 +1,7 @@
 // Token programs executed on the emulated token through the device library and kvtokend:
 // SDCC-built programs (the kit's example and a probe of the execution rules) are written
 // into the token with KVCreateFile and KVWriteFile and run with KVExecute.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -146,8 +147,11 @@ TEST_F(ProgramExecution, TheProgramFindsTheCommandsInputAndAnswersItsLastRespons
   Bytes full(256);
   for (size_t i = 0; i < full.size(); ++i) full[i] = static_cast<uint8_t>(i * 7 + 1);
   full[0] = 'E';
-  Bytes block = {0x01, 0x00};
-  block.insert(block.end(), full.begin(), full.end());
+  // The input block as the program sees it: the length (0x0100, big-endian), then the bytes.
+  Bytes block(2 + full.size());
+  block[0] = 0x01;
+  block[1] = 0x00;
+  std::copy(full.begin(), full.end(), block.begin() + 2);
 
   const struct Case {
     const char* what;
