@@ -1,6 +1,7 @@
 // kvtokend: serves emulated KV520 tokens until SIGTERM or SIGINT.
 //
 //   kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE] [--diagnostics]
+//            [--fail-command INS:N:SW] [--command-log]
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,11 @@ constexpr const char* kUsage =
     "  --runtime-dir DIR  put the token sockets in DIR (default $KV520_RUNTIME_DIR, else\n"
     "                     $XDG_RUNTIME_DIR/kv520)\n"
     "  --key-file FILE    the tokens' private channel key, PEM (default: the kit's key)\n"
-    "  --diagnostics      also answer the echo, statistics and discard commands of tests\n";
+    "  --diagnostics      also answer the echo, statistics and discard commands of tests\n"
+    "  --fail-command INS:N:SW  with --diagnostics: answer the N-th command with instruction\n"
+    "                     INS (hex) with the status word SW (hex) instead of running it\n"
+    "  --command-log      with --diagnostics: log every command to commands.log in each\n"
+    "                     token's state folder\n";
 
 bool ParseCount(const std::string& text, unsigned& out) {
   if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -45,6 +50,14 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--diagnostics") {
       options.token.diagnostics = true;
+    } else if (arg == "--fail-command" && hasValue) {
+      options.token.injectedFailure = kv::emulator::ParseInjectedFailure(argv[++i]);
+      if (!options.token.injectedFailure) {
+        std::cerr << "kvtokend: --fail-command needs INS:N:SW, e.g. d6:40:65e0\n";
+        return 2;
+      }
+    } else if (arg == "--command-log") {
+      options.token.commandLog = true;
     } else if (arg == "--tokens" && hasValue) {
       if (!ParseCount(argv[++i], options.tokens)) {
         std::cerr << "kvtokend: --tokens needs a number from 1 to 128\n";
@@ -60,6 +73,10 @@ int main(int argc, char** argv) {
       std::cerr << "kvtokend: unknown or incomplete option '" << arg << "'\n" << kUsage;
       return 2;
     }
+  }
+  if ((options.token.injectedFailure || options.token.commandLog) && !options.token.diagnostics) {
+    std::cerr << "kvtokend: --fail-command and --command-log need --diagnostics\n";
+    return 2;
   }
   options.runtimeDir = std::filesystem::absolute(options.runtimeDir);
   options.stateDir = std::filesystem::absolute(options.stateDir);

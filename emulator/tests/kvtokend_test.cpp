@@ -108,6 +108,9 @@ TEST(Kvtokend, OptionAndStartErrors) {
       {"--tokens", 2, "unknown or incomplete option '--tokens'"},
       {"--tokens x" + dirs, 2, "--tokens needs a number"},
       {"--tokens 0" + dirs, 1, "the number of tokens must be 1 to 128"},
+      {"--diagnostics --fail-command d6:0:65e0" + dirs, 2, "--fail-command needs INS:N:SW"},
+      {"--fail-command d6:1:65e0" + dirs, 2, "need --diagnostics"},
+      {"--command-log" + dirs, 2, "need --diagnostics"},
       {"--key-file " + (temp.Path() / "none.pem").string() + dirs, 1, "cannot read the key file"},
   };
   for (const auto& c : cases) {
