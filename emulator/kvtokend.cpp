@@ -1,7 +1,7 @@
 // kvtokend: serves emulated KV520 tokens until SIGTERM or SIGINT.
 //
 //   kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE]
-//            [--program-budget N] [--diagnostics]
+//            [--program-budget N] [--diagnostics] [--fail-command INS:N:SW] [--command-log]
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +17,7 @@ namespace {
 std::string Usage() {
   return
     "usage: kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE]\n"
-    "                [--program-budget N] [--diagnostics]\n"
+    "                [--program-budget N] [--diagnostics] [--fail-command INS:N:SW] [--command-log]\n"
     "  --tokens N         serve N tokens, 1 to 128 (default 1)\n"
     "  --state-dir DIR    keep the tokens' state in DIR (default $KV520_STATE_DIR, else\n"
     "                     $XDG_STATE_HOME/kv520)\n"
@@ -27,7 +27,11 @@ std::string Usage() {
     "  --program-budget N instructions a program may run without calling _exit before it\n"
     "                     is stopped and answered with 64 F0 (default " +
       std::to_string(kv::emulator::kDefaultProgramBudget) + ")\n"
-    "  --diagnostics      also answer the echo, statistics and discard commands of tests\n";
+    "  --diagnostics      also answer the echo, statistics and discard commands of tests\n"
+    "  --fail-command INS:N:SW  with --diagnostics: answer the N-th command with instruction\n"
+    "                     INS (hex) with the status word SW (hex) instead of running it\n"
+    "  --command-log      with --diagnostics: log every command to commands.log in each\n"
+    "                     token's state folder\n";
 }
 
 bool ParseCount(const std::string& text, unsigned& out) {
@@ -59,6 +63,14 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--diagnostics") {
       options.token.diagnostics = true;
+    } else if (arg == "--fail-command" && hasValue) {
+      options.token.injectedFailure = kv::emulator::ParseInjectedFailure(argv[++i]);
+      if (!options.token.injectedFailure) {
+        std::cerr << "kvtokend: --fail-command needs INS:N:SW, e.g. d6:40:65e0\n";
+        return 2;
+      }
+    } else if (arg == "--command-log") {
+      options.token.commandLog = true;
     } else if (arg == "--tokens" && hasValue) {
       if (!ParseCount(argv[++i], options.tokens)) {
         std::cerr << "kvtokend: --tokens needs a number from 1 to 128\n";
@@ -79,6 +91,10 @@ int main(int argc, char** argv) {
       std::cerr << "kvtokend: unknown or incomplete option '" << arg << "'\n" << Usage();
       return 2;
     }
+  }
+  if ((options.token.injectedFailure || options.token.commandLog) && !options.token.diagnostics) {
+    std::cerr << "kvtokend: --fail-command and --command-log need --diagnostics\n";
+    return 2;
   }
   options.runtimeDir = std::filesystem::absolute(options.runtimeDir);
   options.stateDir = std::filesystem::absolute(options.stateDir);

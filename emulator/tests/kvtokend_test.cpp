@@ -111,6 +111,9 @@ TEST(Kvtokend, OptionAndStartErrors) {
       {"--program-budget 0" + dirs, 2, "--program-budget needs a number of instructions"},
       {"--program-budget 1e6" + dirs, 2, "--program-budget needs a number of instructions"},
       {"--program-budget 10000000000000000" + dirs, 2, "--program-budget needs a number of instructions"},
+      {"--diagnostics --fail-command d6:0:65e0" + dirs, 2, "--fail-command needs INS:N:SW"},
+      {"--fail-command d6:1:65e0" + dirs, 2, "need --diagnostics"},
+      {"--command-log" + dirs, 2, "need --diagnostics"},
       {"--key-file " + (temp.Path() / "none.pem").string() + dirs, 1, "cannot read the key file"},
   };
   for (const auto& c : cases) {
