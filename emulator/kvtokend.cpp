@@ -1,6 +1,7 @@
 // kvtokend: serves emulated KV520 tokens until SIGTERM or SIGINT.
 //
-//   kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE] [--diagnostics]
+//   kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE]
+//            [--program-budget N] [--diagnostics]
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,20 +14,33 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE] [--diagnostics]\n"
+std::string Usage() {
+  return
+    "usage: kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE]\n"
+    "                [--program-budget N] [--diagnostics]\n"
     "  --tokens N         serve N tokens, 1 to 128 (default 1)\n"
     "  --state-dir DIR    keep the tokens' state in DIR (default $KV520_STATE_DIR, else\n"
     "                     $XDG_STATE_HOME/kv520)\n"
     "  --runtime-dir DIR  put the token sockets in DIR (default $KV520_RUNTIME_DIR, else\n"
     "                     $XDG_RUNTIME_DIR/kv520)\n"
     "  --key-file FILE    the tokens' private channel key, PEM (default: the kit's key)\n"
+    "  --program-budget N instructions a program may run without calling _exit before it\n"
+    "                     is stopped and answered with 64 F0 (default " +
+      std::to_string(kv::emulator::kDefaultProgramBudget) + ")\n"
     "  --diagnostics      also answer the echo, statistics and discard commands of tests\n";
+}
 
 bool ParseCount(const std::string& text, unsigned& out) {
   if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   out = static_cast<unsigned>(std::stoul(text));
   return true;
+}
+
+// A decimal number from 1 to 10^15 (a budget of days of simulated running).
+bool ParseBudget(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 16 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = std::stoull(text);
+  return out >= 1 && out <= 1'000'000'000'000'000ull;
 }
 
 }  // namespace
@@ -41,13 +55,18 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << Usage();
       return 0;
     } else if (arg == "--diagnostics") {
       options.token.diagnostics = true;
     } else if (arg == "--tokens" && hasValue) {
       if (!ParseCount(argv[++i], options.tokens)) {
         std::cerr << "kvtokend: --tokens needs a number from 1 to 128\n";
+        return 2;
+      }
+    } else if (arg == "--program-budget" && hasValue) {
+      if (!ParseBudget(argv[++i], options.token.programBudget)) {
+        std::cerr << "kvtokend: --program-budget needs a number of instructions from 1 to 10^15\n";
         return 2;
       }
     } else if (arg == "--state-dir" && hasValue) {
@@ -57,7 +76,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--key-file" && hasValue) {
       options.keyFile = argv[++i];
     } else {
-      std::cerr << "kvtokend: unknown or incomplete option '" << arg << "'\n" << kUsage;
+      std::cerr << "kvtokend: unknown or incomplete option '" << arg << "'\n" << Usage();
       return 2;
     }
   }

@@ -67,6 +67,9 @@ Bytes SetCustomer(const Bytes& seed) {
   return Cat({0, 0xCB, 0, 0, Hi(static_cast<unsigned>(seed.size())), Lo(static_cast<unsigned>(seed.size()))}, seed);
 }
 
+// The shortest program: LCALL 0xFF00, LCALL 0xFF01 (_exit).
+const Bytes kExitProgram = {0x12, 0xFF, 0x00, 0x12, 0xFF, 0x01};
+
 uint32_t Le32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24; }
 
 class CardOs : public ::testing::Test {
@@ -118,13 +121,13 @@ TEST_F(CardOs, WhatEachCommandNeeds) {
   ASSERT_EQ(Sw(VerifyDev(kDefaultDevPin)), 0x9000);
   EXPECT_EQ(Sw(CreateFile(0x0010, 10, KV520::FILE_TYPE_EXE)), 0x9000);
   EXPECT_EQ(Sw(CreateFile(0x0011, 10, KV520::FILE_TYPE_DATA)), 0x9000);
-  EXPECT_EQ(Sw(Write(0x0010, 0, {1, 2, 3})), 0x9000);
+  EXPECT_EQ(Sw(Write(0x0010, 0, kExitProgram)), 0x9000);
   EXPECT_EQ(Sw(Execute(0x0010, {})), 0x6D81);
   EXPECT_EQ(Sw(SetAtr({0x3B})), 0x9000);
 
-  // The user PIN lets programs run (programs do not run yet: 6D 84).
+  // The user PIN lets programs run.
   ASSERT_EQ(Sw(VerifyUser(kDefaultUserPin)), 0x9000);
-  EXPECT_EQ(Sw(Execute(0x0010, {9, 9})), 0x6D84);
+  EXPECT_EQ(Sw(Execute(0x0010, {9, 9})), 0x9000);
   EXPECT_EQ(Sw(Execute(0x0011, {})), 0x6981);  // a data file is no program
   EXPECT_EQ(Sw(Execute(0x0012, {})), 0x6A82);
   EXPECT_EQ(Sw({0, 0xCF, 0x10, 0, 5, 0, 1}), 0x6A87);  // input shorter than announced
@@ -224,7 +227,8 @@ TEST_F(CardOs, AChangedPinCountsAsVerifiedAndIsKept) {
   ASSERT_EQ(Sw(Change(true, kDefaultUserPin, "abcdefgh", 200)), 0x9000);
   ASSERT_EQ(Sw(Change(false, kDefaultDevPin, std::string(24, 'D'), 255)), 0x9000);
   EXPECT_EQ(Sw(CreateFile(0x0010, 10, KV520::FILE_TYPE_EXE)), 0x9000);
-  EXPECT_EQ(Sw(Execute(0x0010, {})), 0x6D84);
+  EXPECT_EQ(Sw(Write(0x0010, 0, kExitProgram)), 0x9000);
+  EXPECT_EQ(Sw(Execute(0x0010, {})), 0x9000);
   Restart();
   EXPECT_EQ(Sw(CreateFile(0x0011, 10, KV520::FILE_TYPE_EXE)), 0x6D80);  // a restart verifies nothing
   EXPECT_EQ(Sw(VerifyUser(kDefaultUserPin)), 0x63C7);                    // 199 of 200 left

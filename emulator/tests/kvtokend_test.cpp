@@ -108,6 +108,9 @@ TEST(Kvtokend, OptionAndStartErrors) {
       {"--tokens", 2, "unknown or incomplete option '--tokens'"},
       {"--tokens x" + dirs, 2, "--tokens needs a number"},
       {"--tokens 0" + dirs, 1, "the number of tokens must be 1 to 128"},
+      {"--program-budget 0" + dirs, 2, "--program-budget needs a number of instructions"},
+      {"--program-budget 1e6" + dirs, 2, "--program-budget needs a number of instructions"},
+      {"--program-budget 10000000000000000" + dirs, 2, "--program-budget needs a number of instructions"},
       {"--key-file " + (temp.Path() / "none.pem").string() + dirs, 1, "cannot read the key file"},
   };
   for (const auto& c : cases) {

@@ -32,18 +32,14 @@ TEST(ComshimExports, OnlyTheFourModuleExportsAreDefined) {
             (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"}));
 }
 
-TEST(ComshimExports, DeviceFunctionsComeFromTheModulesOwnCopy) {
-  // The module takes no device function from outside once the device library defines it;
-  // until then the only ones it may still import are those the library lacks.
-  const std::set<std::string> stillMissing{"KVEnum",      "KVOpen",      "KVClose",     "KVCreateDir", "KVChangeDir",
-                                           "KVEraseDir",  "KVCreateFile", "KVWriteFile", "KVExecute",   "KVVerifyPin",
-                                           "KVChangePin", "KVGenRsaKey", "KVControl"};
-  for (const std::string& name : DynamicSymbols("--undefined-only")) {
-    if (name.rfind("KV", 0) == 0) {
-      EXPECT_TRUE(stillMissing.count(name)) << name << " is imported";
-    }
+TEST(ComshimExports, TheModuleImportsNoDeviceFunction) {
+  // Every KV function is the module's own copy: it neither imports one (which another
+  // loaded library could then supply) nor shows one.
+  const std::set<std::string> imported = DynamicSymbols("--undefined-only");
+  ASSERT_TRUE(imported.count("malloc")) << "nm listed no imports";
+  for (const std::string& name : DynamicSymbols("")) {
+    EXPECT_NE(name.rfind("KV", 0), 0u) << name << " is in the module's dynamic symbol table";
   }
-  EXPECT_FALSE(DynamicSymbols("").count("KVFormatErrorMessage") != 0);
 }
 
 }  // namespace

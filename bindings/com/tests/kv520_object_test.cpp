@@ -1,15 +1,14 @@
 // The KV520 class through its vtable: class object and lifetime, aggregation, a fresh
-// object's context, the byte-buffer checks and the text of FormatErrorMessage. Cases that
-// need a token go into a device-labelled test program over the same ComshimTest fixture
-// and helpers. On an object that was never opened every device member answers
-// KV_E_INVALID_CONTEXT, so a KV_E_INVALID_PARAMETER here shows that the buffer check
-// refused the call before the device library was asked anything.
+// object's context, the byte-buffer checks and the text of FormatErrorMessage. The cases
+// that need a token are in the device tests (kv520_device_test.cpp). On an object that was
+// never opened every device member answers KV_E_INVALID_CONTEXT, so a
+// KV_E_INVALID_PARAMETER here shows that the buffer check refused the call before the
+// device library was asked anything.
 #include <cstring>
 
 #include "automation/ansi_code_page.h"
 #include "comshim_client.h"
 #include "comshim/result_codes.h"
-#include "pending_devlib/pending_devlib_probe.h"
 
 namespace comshim_test {
 namespace {
@@ -296,133 +295,6 @@ TEST(ResultCodes, RawStatusWordsBecomeFailuresAndNamedCodesKeepTheirValues) {
   EXPECT_EQ(static_cast<std::uint32_t>(ResultFromLibraryCode(0x00006E00)), 0x80046E00u);
   EXPECT_EQ(static_cast<std::uint32_t>(ResultFromLibraryCode(0x00000001)), 0x80040001u);
   EXPECT_TRUE(Failed(ResultFromLibraryCode(0x00009001)));
-}
-
-// What reaches the device library, seen through the test-only stand-ins while the device
-// library lacks its device functions. The device tests cover the same against the token.
-class MarshallingTest : public Kv520Test {
- protected:
-  void SetUp() override {
-    Kv520Test::SetUp();
-    const int before = pending_devlib::CallCount();
-    object_->Close();
-    if (pending_devlib::CallCount() == before) GTEST_SKIP() << "the module has its own device functions now";
-    pending_devlib::SetAnswer(KV_E_INVALID_CONTEXT);
-  }
-  void TearDown() override {
-    pending_devlib::SetAnswer(KV_E_INVALID_CONTEXT);
-    Kv520Test::TearDown();
-  }
-  static const pending_devlib::Call& Last() { return pending_devlib::LastCall(); }
-};
-
-TEST_F(MarshallingTest, NewObjectPassesSlotIndex0x80AndOpenStartsFromAZeroedContext) {
-  object_->Close();
-  EXPECT_EQ(Last().function, "KVClose");
-  EXPECT_EQ(Last().context.dwIndex, 0x80u);
-
-  EXPECT_EQ(object_->Open(5), kInvalidContext);
-  EXPECT_EQ(Last().function, "KVOpen");
-  KVContext expected{};
-  expected.dwIndex = 5;
-  EXPECT_EQ(std::memcmp(&Last().context, &expected, sizeof expected), 0);
-}
-
-TEST_F(MarshallingTest, BuffersArePassedInPlaceWithTheClientLengthAndTheArrayCapacity) {
-  VariantHolder in, out;
-  MakeArray(in.Get(), VT_UI1, 10);
-  MakeArray(out.Get(), VT_I1, 36);
-  LONG returned = 0;
-  object_->Control(KV_GET_CURRENT_TIME, in.Get(), 4, out.Get(), &returned);
-  EXPECT_EQ(Last().number1, static_cast<std::uint32_t>(KV_GET_CURRENT_TIME));
-  EXPECT_EQ(Last().input1, in->parray->pvData);
-  EXPECT_EQ(Last().input1Length, 4u);
-  EXPECT_EQ(Last().output1, out->parray->pvData);
-  EXPECT_EQ(Last().output1Capacity, 36u);
-  EXPECT_EQ(Last().lengthPointer, reinterpret_cast<std::uint32_t*>(&returned));
-
-  object_->Control(KV_LED_UP, nullptr, 0, nullptr, nullptr);
-  EXPECT_EQ(Last().input1, nullptr);
-  EXPECT_EQ(Last().output1, nullptr);
-  EXPECT_EQ(Last().output1Capacity, 0u);
-  EXPECT_EQ(Last().lengthPointer, nullptr);
-
-  BStr file(u"3F02");
-  object_->Execute(file.Get(), in.Get(), 10, out.Get(), &returned);
-  EXPECT_EQ(Last().text1, "3F02");
-  EXPECT_EQ(Last().input1Length, 10u);
-  EXPECT_EQ(Last().output1Capacity, 36u);
-
-  object_->WriteFile(file.Get(), 16, in.Get(), 7);
-  EXPECT_EQ(Last().number1, 16u);
-  EXPECT_EQ(Last().input1, in->parray->pvData);
-  EXPECT_EQ(Last().input1Length, 7u);
-
-  VariantHolder pin, newPin;
-  MakeArray(pin.Get(), VT_UI1, 8);
-  MakeArray(newPin.Get(), VT_UI1, 24);
-  object_->VerifyPin(pin.Get(), KV_USER_PIN);
-  EXPECT_EQ(Last().input1Length, 8u);
-  object_->VerifyPin(nullptr, KV_USER_PIN);
-  EXPECT_EQ(Last().input1, nullptr);
-  EXPECT_EQ(Last().input1Length, 0u);
-  object_->ChangePin(pin.Get(), newPin.Get(), KV_DEV_PIN, 0x105);
-  EXPECT_EQ(Last().input1Length, 8u);
-  EXPECT_EQ(Last().input2Length, 24u);
-  EXPECT_EQ(Last().number1, static_cast<std::uint32_t>(KV_DEV_PIN));
-  EXPECT_EQ(Last().number2, 0x105u);
-
-  VariantHolder publicKey, privateKey;
-  MakeArray(publicKey.Get(), VT_UI1, 140);
-  MakeArray(privateKey.Get(), VT_UI1, 340);
-  BStr privateFile(u"3F03");
-  object_->GenerateRsaKey(1024, 65537, file.Get(), privateFile.Get(), publicKey.Get(), privateKey.Get());
-  EXPECT_EQ(Last().number1, 1024u);
-  EXPECT_EQ(Last().number2, 65537u);
-  EXPECT_EQ(Last().text1, "3F02");
-  EXPECT_EQ(Last().text2, "3F03");
-  EXPECT_EQ(Last().output1, publicKey->parray->pvData);
-  EXPECT_EQ(Last().output1Capacity, 140u);
-  EXPECT_EQ(Last().output2, privateKey->parray->pvData);
-  EXPECT_EQ(Last().output2Capacity, 340u);
-}
-
-TEST_F(MarshallingTest, StringsArriveInGbkAndAnEmptyEraseDirArgumentAsNull) {
-  BStr chinese(u"目录\\3F01"), emoji(u"3F\U0001F600"), empty(u"");
-  object_->ChangeDir(chinese.Get());
-  EXPECT_EQ(Last().text1, Gbk("目录\\3F01"));
-  object_->CreateDir(emoji.Get(), 0x12345, KV_SUB_DIR);
-  EXPECT_EQ(Last().text1, "3F?");  // no GBK form: one '?' for the character
-  EXPECT_EQ(Last().number1, 0x12345u);
-  EXPECT_EQ(Last().number2, static_cast<std::uint32_t>(KV_SUB_DIR));
-  object_->CreateDir(nullptr, 0, KV_ROOT_DIR);
-  EXPECT_EQ(Last().text1, std::nullopt);
-
-  object_->EraseDir(empty.Get());
-  EXPECT_EQ(Last().text1, std::nullopt);
-  object_->EraseDir(nullptr);
-  EXPECT_EQ(Last().text1, std::nullopt);
-  BStr sub(u"3F01");
-  object_->EraseDir(sub.Get());
-  EXPECT_EQ(Last().text1, "3F01");
-}
-
-TEST_F(MarshallingTest, EnumCountsTokensAndStatusWordsComeBackAsFailures) {
-  pending_devlib::SetAnswer(KV_E_INSUFFICIENT_BUFFER);
-  LONG count = -1;
-  EXPECT_EQ(object_->Enum(&count), S_OK);
-  EXPECT_EQ(Last().function, "KVEnum");
-  EXPECT_EQ(Last().number1, 0u);  // no array: a count of 0 on entry
-  EXPECT_EQ(count, 0);
-  pending_devlib::SetAnswer(KV_E_NO_LIST);
-  EXPECT_EQ(object_->Enum(&count), static_cast<HRESULT>(KV_E_NO_LIST));
-  EXPECT_EQ(object_->Enum(nullptr), E_POINTER);
-
-  pending_devlib::SetAnswer(0x6E00);
-  BStr root(u"\\");
-  EXPECT_EQ(static_cast<std::uint32_t>(object_->ChangeDir(root.Get())), 0x80046E00u);
-  pending_devlib::SetAnswer(KV_E_INCORRECT_PIN + 2);
-  EXPECT_EQ(static_cast<std::uint32_t>(object_->VerifyPin(nullptr, KV_USER_PIN)), 0xF0000C02u);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// Jbridge in a real JVM (run with -Xcheck:jni): libjbridge.so called through kv520.jar.
+// Jbridge in a real JVM (run with -Xcheck:jni) without a token: libjbridge.so called through
+// kv520.jar with texts, refused arguments and contexts whose slot is not open.
 //   java -Xcheck:jni -Djava.library.path=<dir> -cp kv520.jar:kv520_tests.jar \
 //        com.KV520.tests.JbridgeTest <group>
-// Each group is one CTest test. Groups that need tokens take their number from
-// tokensPresent(); device groups (open, PINs, files, execute, control, key pairs) join the
-// table below as methods of their own.
+// Each group is one CTest test; the groups with tokens are in JbridgeDeviceTest.
 package com.KV520.tests;
 
 import com.KV520.KV520;
@@ -19,14 +18,12 @@ public final class JbridgeTest {
     // in the class cannot hide a wrong result.
     static final int SUCCESS = 0x00000000;
     static final int INVALID_PARAMETER = 0xF0000002;
-    static final int INSUFFICIENT_BUFFER = 0xF0000004;
     static final int INVALID_CONTEXT = 0xF0000019;
 
     static final Map<String, Consumer<Checks>> GROUPS = Map.of(
             "format-error-message", JbridgeTest::formatErrorMessage,
             "refusals", JbridgeTest::refusals,
-            "unopened-context", JbridgeTest::unopenedContext,
-            "enumeration", JbridgeTest::enumeration);
+            "unopened-context", JbridgeTest::unopenedContext);
 
     public static void main(String[] args) {
         Consumer<Checks> group = args.length == 1 ? GROUPS.get(args[0]) : null;
@@ -235,104 +232,6 @@ public final class JbridgeTest {
                         open.dwIndex == index && open.dwVersion == 11 && open.dwCustomer == 22
                             && open.hLock == 0 && open.bAtr == atr && open.bID == id);
         }
-    }
-
-    // ---- KVEnum: the count always comes back; dwIndex is set only when the array has room.
-
-    /**
-     * The number of tokens present. The library's stand-in reports as many as
-     * JBRIDGE_STANDIN_TOKENS says; with the complete device library this becomes a kvtokend
-     * serving that many tokens in a temporary folder.
-     */
-    static int tokensPresent() {
-        return Integer.parseInt(System.getenv().getOrDefault("JBRIDGE_STANDIN_TOKENS", "0"));
-    }
-
-    /** Contexts whose fields hold marks that KVEnum must not change (dwIndex 1000 + i). */
-    static KVContext[] marked(int length) {
-        KVContext[] contexts = new KVContext[length];
-        for (int i = 0; i < length; i++) {
-            contexts[i] = new KVContext();
-            contexts[i].dwIndex = 1000 + i;
-            contexts[i].dwVersion = 7;
-            contexts[i].dwCustomer = 8;
-            contexts[i].hLock = 9;
-        }
-        return contexts;
-    }
-
-    static boolean untouched(KVContext c, int i) {
-        return c.dwIndex == 1000 + i && untouchedBesidesIndex(c);
-    }
-
-    static boolean untouchedBesidesIndex(KVContext c) {
-        return c.dwVersion == 7 && c.dwCustomer == 8 && c.hLock == 9 && c.bAtr.length == 16
-            && c.bID.length == 8;
-    }
-
-    static void enumeration(Checks checks) {
-        final int n = tokensPresent();
-        checks.that("tokens present", n >= 2);
-
-        int[] count = {99};
-        checks.code("KVEnum null array", INSUFFICIENT_BUFFER, KV520.KVEnum(null, count));
-        checks.equal("count after null array", n, count[0]);
-
-        KVContext[] tooShort = marked(n - 1);
-        count[0] = 99;
-        checks.code("KVEnum array of n-1", INSUFFICIENT_BUFFER, KV520.KVEnum(tooShort, count));
-        checks.equal("count after array of n-1", n, count[0]);
-        for (int i = 0; i < tooShort.length; i++) {
-            checks.that("short array element " + i + " untouched", untouched(tooShort[i], i));
-        }
-
-        for (int extra : new int[] {0, 1}) {
-            KVContext[] contexts = marked(n + extra);
-            count[0] = 0;
-            String what = "KVEnum array of n+" + extra;
-            checks.code(what, SUCCESS, KV520.KVEnum(contexts, count));
-            checks.equal(what + " count", n, count[0]);
-            for (int i = 0; i < n; i++) {
-                checks.equal(what + " dwIndex " + i, i, contexts[i].dwIndex);
-                checks.that(what + " element " + i + " keeps its other fields",
-                            untouchedBesidesIndex(contexts[i]));
-            }
-            if (extra == 1) {
-                checks.that(what + " element beyond the count untouched",
-                            untouched(contexts[n], n));
-            }
-        }
-
-        // A null element below the count refuses the whole call before anything is written;
-        // one beyond the count does not matter.
-        for (int hole : new int[] {0, n - 1}) {
-            KVContext[] contexts = marked(n);
-            contexts[hole] = null;
-            count[0] = 0;
-            String what = "KVEnum null element " + hole;
-            checks.code(what, INVALID_PARAMETER, KV520.KVEnum(contexts, count));
-            checks.equal(what + " count", n, count[0]);
-            for (int i = 0; i < n; i++) {
-                checks.that(what + " element " + i + " untouched",
-                            contexts[i] == null || untouched(contexts[i], i));
-            }
-        }
-        KVContext[] withNullBeyond = marked(n + 1);
-        withNullBeyond[n] = null;
-        checks.code("KVEnum null element beyond the count", SUCCESS,
-                    KV520.KVEnum(withNullBeyond, count));
-
-        // Elements of a subclass and of the class itself, in either order.
-        KVContext[] mixed = marked(n);
-        mixed[0] = new KVContext() {};
-        checks.code("KVEnum subclass first", SUCCESS, KV520.KVEnum(mixed, count));
-        checks.that("subclass first: all indexes set",
-                    mixed[0].dwIndex == 0 && mixed[n - 1].dwIndex == n - 1);
-        mixed = marked(n);
-        mixed[n - 1] = new KVContext() {};
-        checks.code("KVEnum subclass last", SUCCESS, KV520.KVEnum(mixed, count));
-        checks.that("subclass last: all indexes set",
-                    mixed[0].dwIndex == 0 && mixed[n - 1].dwIndex == n - 1);
     }
 
     static byte[] filled(int length, int value) {
