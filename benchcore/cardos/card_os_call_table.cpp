@@ -27,6 +27,8 @@ const CCardOsCallTable& StandardCardOsCalls() {
     RegisterCoreCalls(t);
     RegisterDataExchangeCalls(t);
     RegisterFileCalls(t);
+    RegisterCryptoCalls(t);
+    RegisterFloatAndDoubleCalls(t);
     return t;
   }();
   return table;

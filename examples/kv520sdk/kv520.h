@@ -6,10 +6,11 @@
  * little-endian: such fields are byte arrays here, read and written with KV_GET_WORD and
  * KV_SET_WORD. Arguments of the calls are ordinary C values; the library converts them.
  *
- * Every call but _exit returns its status: KV_OK (0) or a KV_E_ code. Buffers may lie in
- * any memory (__data, __idata, __pdata, __xdata, __code to read from); a buffer that
- * reaches the last byte of its space (0xFF in internal memory, 0xFFFF otherwise) or a
- * write into __code memory is refused with KV_E_INVALID_ADDRESS.
+ * Every call but _exit, the float calls and the comparisons returns its status: KV_OK (0)
+ * or a KV_E_ code. Buffers may lie in any memory (__data, __idata, __pdata, __xdata,
+ * __code to read from); a buffer that reaches the last byte of its space (0xFF in
+ * internal memory, 0xFFFF otherwise) or a write into __code memory is refused with
+ * KV_E_INVALID_ADDRESS.
  *
  * Do not give __xdata variables initial values: the start-up code copies them with
  * MOVX @R0 and P2, which the token does not honour. Assign them in main instead.
@@ -100,5 +101,148 @@ BYTE _read(BYTE handle, WORD offset, BYTE length, void *buffer);
 BYTE _write(BYTE handle, WORD offset, BYTE length, const void *buffer);
 /* Type and size of the file info->bFileId. */
 BYTE _get_file_info(KV_FILE_INFO *info);
+
+/* ---- Cryptography ---- */
+/* DES and two-key triple DES in ECB mode, in place: `length` (8-248, a multiple of 8)
+ * bytes at `data` with the 16 key bytes at `key` (single DES uses the first 8; triple
+ * DES encrypts with bytes 0-7, decrypts with 8-15, encrypts with 0-7). */
+BYTE _des_encrypt(const void *key, BYTE length, void *data);
+BYTE _des_decrypt(const void *key, BYTE length, void *data);
+BYTE _tdes_encrypt(const void *key, BYTE length, void *data);
+BYTE _tdes_decrypt(const void *key, BYTE length, void *data);
+
+/* SHA-1 and MD5 over data given in pieces of up to 255 bytes. The contexts live in the
+ * program's memory; the card OS keeps their words little-endian. _sha1_final writes 20
+ * bytes and keeps them as the digest that _rsa_verify checks against; _md5_final writes
+ * 16. Neither final changes the context. */
+typedef struct {
+  BYTE b[92];
+} KV_SHA1_CTX;
+typedef struct {
+  BYTE b[88];
+} KV_MD5_CTX;
+BYTE _sha1_init(KV_SHA1_CTX *context);
+BYTE _sha1_update(KV_SHA1_CTX *context, const void *data, BYTE length);
+BYTE _sha1_final(KV_SHA1_CTX *context, BYTE *digest);
+BYTE _md5_init(KV_MD5_CTX *context);
+BYTE _md5_update(KV_MD5_CTX *context, const void *data, BYTE length);
+BYTE _md5_final(KV_MD5_CTX *context, BYTE *digest);
+
+/* RSA with the key files of the program's folder. The mode is a key size or'ed with a
+ * padding (and, for _rsa_sign, KV_RSA_HASH). The `length` bytes at `data` are replaced
+ * by the result: k bytes (the key length) for encryption and signatures; for PKCS#1
+ * decryption the message length m, then the m bytes; for raw decryption k bytes.
+ * _rsa_sign signs a 20-byte digest (or, with KV_RSA_HASH, the SHA-1 of the data, whose
+ * digest is also placed at the start of `data`); _rsa_verify checks a k-byte signature
+ * against the digest of the last _rsa_sign or _sha1_final. */
+#define KV_RSA_512 0x10
+#define KV_RSA_1024 0x00
+#define KV_RSA_2048 0x20
+#define KV_RSA_RAW 0x00
+#define KV_RSA_PKCS1 0x02
+#define KV_RSA_HASH 0x01
+BYTE _rsa_public_encrypt(BYTE mode, WORD keyFileId, WORD length, void *data);
+BYTE _rsa_private_decrypt(BYTE mode, WORD keyFileId, WORD length, void *data);
+BYTE _rsa_sign(BYTE mode, WORD keyFileId, WORD length, void *data);
+BYTE _rsa_verify(BYTE mode, WORD keyFileId, WORD length, const void *data);
+/* A new key pair of 512, 1024 or 2048 bits into a public- and a private-key file of the
+ * program's folder (created when missing). */
+BYTE _rsa_gen_key(WORD publicKeyFileId, WORD privateKeyFileId, WORD bits);
+
+/* `count` random bytes from the card's cryptographic generator. */
+BYTE _rand(void *buffer, BYTE count);
+
+/* ---- Floating point ----
+ * SDCC's own float arithmetic passes an operand on the stack, which this 8051 keeps
+ * outside internal memory, so token programs compute with these calls instead.
+ *
+ * Floats go by value and come back as SDCC floats. Doubles, which SDCC does not have, are
+ * 8-byte IEEE 754 values kept big-endian in memory (KV_DOUBLE); the double calls take
+ * pointers and return a status. KV_FLOAT and KV_LONG are a float and a signed 32-bit
+ * value kept big-endian in memory, as the conversions write them. */
+typedef struct {
+  BYTE b[8];
+} KV_DOUBLE;
+typedef struct {
+  BYTE b[4];
+} KV_FLOAT;
+typedef struct {
+  BYTE b[4];
+} KV_LONG;
+#define KV_GET_LONG(p) \
+  ((long)(((unsigned long)(p)[0] << 24) | ((unsigned long)(p)[1] << 16) | ((unsigned long)(p)[2] << 8) | (p)[3]))
+
+/* Results of _dcmp and _fcmp: the first operand is greater, smaller, or equal to the
+ * second (or a NaN is involved). _dcmp answers KV_E_INVALID_ADDRESS when it cannot read
+ * an operand. */
+#define KV_GREATER 0x01
+#define KV_LESS 0xFF
+#define KV_EQUAL 0x00
+
+/* *result = a + b, a - b, a x b, a / b, atan2(a, b), fmod(a, b), a to the power b. */
+BYTE _dadd(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
+BYTE _dsub(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
+BYTE _dmul(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
+BYTE _ddiv(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
+BYTE _datan2(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
+BYTE _dfmod(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
+BYTE _dpow(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
+/* modf: the fraction of x to *fraction, its integer part to *integerPart. */
+BYTE _dmodf(KV_DOUBLE *fraction, const KV_DOUBLE *x, KV_DOUBLE *integerPart);
+/* frexp: the mantissa of x to *mantissa, the exponent as 2 bytes big-endian to exponent. */
+BYTE _dfrexp(KV_DOUBLE *mantissa, const KV_DOUBLE *x, BYTE *exponent);
+/* ldexp: *result = x x 2 to the power exponent. */
+BYTE _dldexp(KV_DOUBLE *result, const KV_DOUBLE *x, int exponent);
+/* *result = the function of x. */
+BYTE _dsin(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dcos(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dtan(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dasin(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dacos(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _datan(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dsinh(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dcosh(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dtanh(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dceil(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dfloor(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dfabs(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dexp(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dlog(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dlog10(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dsqrt(KV_DOUBLE *result, const KV_DOUBLE *x);
+BYTE _dcmp(const KV_DOUBLE *a, const KV_DOUBLE *b);
+
+float _fadd(float a, float b);
+float _fsub(float a, float b);
+float _fmul(float a, float b);
+float _fdiv(float a, float b);
+float _fatan2(float a, float b);
+float _ffmod(float a, float b);
+float _fpow(float a, float b);
+BYTE _fcmp(float a, float b);
+float _fsin(float x);
+float _fcos(float x);
+float _ftan(float x);
+float _fasin(float x);
+float _facos(float x);
+float _fatan(float x);
+float _fsinh(float x);
+float _fcosh(float x);
+float _ftanh(float x);
+float _fceil(float x);
+float _ffloor(float x);
+float _ffabs(float x);
+float _fexp(float x);
+float _flog(float x);
+float _flog10(float x);
+float _fsqrt(float x);
+
+/* Conversions: double to float (rounded to nearest), float to double, double to long
+ * (truncated toward zero; 0x7FFFFFFF above the range, 0x80000000 below it, 0 for a
+ * NaN), long to double. */
+BYTE _d2f(KV_FLOAT *result, const KV_DOUBLE *x);
+BYTE _f2d(KV_DOUBLE *result, float x);
+BYTE _d2l(KV_LONG *result, const KV_DOUBLE *x);
+BYTE _l2d(KV_DOUBLE *result, long x);
 
 #endif

@@ -18,6 +18,13 @@ CardInput RecordingHost::AskInput(uint32_t length) {
   return answer;
 }
 
+bool RecordingHost::RandomBytes(std::span<uint8_t> bytes) {
+  if (failRandom) return false;
+  if (!countingRandomFrom) return CCardOsHost::RandomBytes(bytes);
+  for (uint8_t& byte : bytes) byte = (*countingRandomFrom)++;
+  return true;
+}
+
 VfsResult RecordingHost::SaveCard(CDebuggerVfs& card) {
   ++saves;
   return savePath.empty() ? VFS_OK : card.Save(savePath.c_str());

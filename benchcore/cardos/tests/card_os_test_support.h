@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ class RecordingHost : public CCardOsHost {
   // Saves the card to savePath when one is set.
   KV520::VfsResult SaveCard(KV520::CDebuggerVfs& card) override;
   void StopRun() override { ++stops; }
+  // OpenSSL's generator unless a fixed source is set: a counting sequence from
+  // countingRandomFrom, or a failure with failRandom.
+  bool RandomBytes(std::span<uint8_t> bytes) override;
 
   std::vector<std::string> lines;
   std::vector<uint32_t> inputRequests;  // the length of each request
@@ -32,6 +36,8 @@ class RecordingHost : public CCardOsHost {
   std::filesystem::path savePath;
   int saves = 0;
   int stops = 0;
+  std::optional<uint8_t> countingRandomFrom;
+  bool failRandom = false;
 };
 
 // GBK bytes of a UTF-8 text.

@@ -67,9 +67,9 @@ TEST(CardOsTrap, AddressesWithoutACallAreJumpsWithNothingPushed) {
   f.Step();
   EXPECT_EQ(f.Pc(), 0xFF05);
   EXPECT_EQ(f.record.SP, 0x40);
-  f.Place(0x0200, {0x12, 0xFF, 0x30});  // a call no family has registered yet
+  f.Place(0x0200, {0x12, 0xFF, 0x42});  // between the random-byte and the double calls
   f.Step();
-  EXPECT_EQ(f.Pc(), 0xFF30);
+  EXPECT_EQ(f.Pc(), 0xFF42);
   EXPECT_TRUE(f.host.lines.empty());
 }
 
@@ -108,8 +108,8 @@ TEST(CardOsTrap, PointerRulesOnAReadIntoInternalMemoryAndProgramMemory) {
   EXPECT_EQ(f.host.lines, std::vector<std::string>(2, cardos_test::ErrorLine("_read/_write", "无效的地址")));
 }
 
-// A family of calls registered from outside the library, as the cryptographic and
-// floating-point families are.
+// A family of calls registered into a table of its own, as each family of the standard
+// table registers its rows.
 CardOsOutcome AddSlots(CCardOs& os, const CardOsCall&) {
   os.Machine().Registers().R[6] = static_cast<uint8_t>(SlotByte(os.Machine(), 0) + SlotByte(os.Machine(), 1));
   return CardOsOutcome::RegistersSet();

@@ -4,34 +4,14 @@
 
 #include <string>
 
-#include "card_os_test_support.h"
 #include "platform/testing/temp_dir.h"
-#include "program_image.h"
+#include "token_run.h"
 
 namespace {
 
 using namespace KV520;
 using cardos_test::Bytes;
-using cardos_test::RecordingHost;
-
-std::string ProgramPath(const std::string& name, const char* extension) {
-  return std::string(KV_CARDOS_PROGRAM_DIR) + "/" + name + extension;
-}
-
-// A token program on its own machine, card and host, as the emulated token runs one.
-struct TokenRun {
-  std::unique_ptr<SimMachine> machine = std::make_unique<SimMachine>();
-  CDebuggerVfs card{0};
-  RecordingHost host;
-  CCardOs os{*machine, card, host};
-  RegisterRecord record{};
-
-  explicit TokenRun(const std::string& program) {
-    EXPECT_EQ(sim51test::LoadIntelHex(ProgramPath(program, ".ihx"), *machine), "");
-    cardos_test::BuildFixtureImage(card);  // folder 1000 current
-  }
-  CardProgramRun Run() { return RunToExit(os, record, 2'000'000); }
-};
+using cardos_test::TokenRun;
 
 TEST(TokenPrograms, KeepsItsInputInAFileAndAnswersWithIt) {
   kv::platform::testing::TempDir dir;

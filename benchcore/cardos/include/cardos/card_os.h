@@ -14,7 +14,6 @@
 //                         and R0, leaves parameter mode and continues after the LCALL
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +21,7 @@
 #include "cardos/card_os_call_table.h"
 #include "cardos/card_os_host.h"
 #include "cardos/debugger_vfs.h"
+#include "cardos_crypto/digest_buffer.h"
 #include "sim51/sim_machine.h"
 
 // The input block in XDATA that a program finds filled when it starts: its length as two
@@ -55,9 +55,9 @@ class CCardOs : public SimCardOsTrap {
   SimMachine& Machine() const { return m_machine; }
   KV520::CDebuggerVfs& theVirtualCard() const { return m_card; }
   CCardOsHost& Host() const { return m_host; }
-  // The digest of the last SHA-1 final or signature, checked by signature verification;
-  // zero at the start.
-  std::array<uint8_t, 20>& DigestBuffer() { return m_digest; }
+  // The digest buffer: the digest of the last SHA-1 final or signature, checked by
+  // signature verification; zero at the start.
+  CardDigestBuffer& DigestBuffer() { return m_digest; }
 
   // Prints "*** <name> error :<text> \n" through the host: the text of the status as the
   // virtual card gives it (for status 1 its detail), or the text the caller gives.
@@ -90,7 +90,7 @@ class CCardOs : public SimCardOsTrap {
   uint8_t m_savedR0 = 0;
   bool m_inputAsked = false;
   bool m_exited = false;
-  std::array<uint8_t, 20> m_digest{};
+  CardDigestBuffer m_digest{};
 };
 
 // Runs the machine from the record's PC until the program calls _exit or

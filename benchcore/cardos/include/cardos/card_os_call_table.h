@@ -56,7 +56,12 @@ const CCardOsCallTable& StandardCardOsCalls();
 
 // The families. Core: _call_begin (0xFF00) and the two addresses without a function
 // (0xFF26, 0xFF41). Data exchange: _exit, _get_input, _set_response. Files: _create,
-// _open, _close, _read, _write, _get_file_info.
+// _open, _close, _read, _write, _get_file_info. Cryptography (0xFF30-0xFF3E, 0xFF40):
+// DES and triple DES, SHA-1, RSA, MD5, random bytes. Float and double (0xFF50-0xFF59,
+// 0xFF70-0xFF80, 0xFF90-0xFF97, 0xFFA0-0xFFAF, 0xFFC0-0xFFC3): arithmetic, the
+// mathematical functions, comparisons and conversions.
 void RegisterCoreCalls(CCardOsCallTable& table);
 void RegisterDataExchangeCalls(CCardOsCallTable& table);
 void RegisterFileCalls(CCardOsCallTable& table);
+void RegisterCryptoCalls(CCardOsCallTable& table);
+void RegisterFloatAndDoubleCalls(CCardOsCallTable& table);
