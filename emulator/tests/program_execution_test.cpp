@@ -199,6 +199,16 @@ TEST_F(ProgramExecution, FilesWrittenByAProgramPersistInItsOwnDirectory) {
   EXPECT_EQ(FileInfo("0020"), Bytes{});  // not in the root
 }
 
+TEST_F(ProgramExecution, AProgramReachesTheCryptographicCalls) {
+  Install("0010", ReadProgram(KV_EXEC_PROBE_BINARY));
+  // SHA-1 of "abc" computed by the card OS for the program.
+  const Result r = Execute("0010", {'H', 'a', 'b', 'c'});
+  ASSERT_EQ(r.code, KV_S_SUCCESS);
+  const Bytes expected = {0x00, 0x00, 0x00, 0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E,
+                          0x25, 0x71, 0x78, 0x50, 0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D};
+  EXPECT_EQ(r.output, expected);
+}
+
 TEST_F(ProgramExecution, AProgramWithoutExitIsStoppedByTheBudgetAndKeepsNothing) {
   Install("0010", ReadProgram(KV_EXEC_PROBE_BINARY));
   EXPECT_EQ(Execute("0010", Text("Lchanges")).code, 0x64F0u);

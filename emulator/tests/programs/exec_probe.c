@@ -9,12 +9,15 @@
  *   'R' hi lo  a response of hi * 256 + lo bytes (at most 1024)
  *   'T'        two _set_response calls, "first" and then "second"
  *   'M'        opens the missing file 7777: its status (the card OS logs the failure)
+ *   'H' data   SHA-1 of data through the card OS: the statuses of _sha1_init, _update and
+ *              _final, then the 20-byte digest
  *   other      _exit without a response
  */
 #include "kv520.h"
 
 __xdata __at(0x1000) BYTE scratch[0x0400]; /* above the input block */
 __xdata BYTE handle;
+__xdata KV_SHA1_CTX sha;
 
 static void WriteFile(WORD fileId)
 {
@@ -54,6 +57,12 @@ void main(void)
     case 'T':
       _set_response(5, "first");
       _set_response(6, "second");
+      break;
+    case 'H':
+      scratch[0] = _sha1_init(&sha);
+      scratch[1] = _sha1_update(&sha, &pbInBuff[1], (BYTE)(KV_INPUT_LENGTH() - 1));
+      scratch[2] = _sha1_final(&sha, &scratch[3]);
+      _set_response(23, scratch);
       break;
     case 'M':
       scratch[0] = _open(0x7777, &handle);
