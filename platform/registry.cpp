@@ -1,6 +1,8 @@
 // The registry stand-in: the key tree, its INI text form and the settings file.
 #include "platform/registry.h"
 
+#include "platform/atomic_file.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -287,28 +289,11 @@ bool SaveRegistry(const std::filesystem::path& file, const RegistryTree& tree, s
     SetError(error, "cannot create the folder " + folder.string() + ": " + ec.message());
     return false;
   }
-  std::string tempName = file.string() + ".XXXXXX";
-  int fd = ::mkstemp(tempName.data());
-  if (fd < 0) {
-    SetError(error, "cannot create a temporary file beside " + file.string() + ": " + std::strerror(errno));
+  if (!WriteFileAtomically(file, tree.ToIni())) {
+    SetError(error, "cannot write the settings file " + file.string() + ": " + std::strerror(errno));
     return false;
   }
-  const std::string text = tree.ToIni();
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tempName.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    SetError(error, "cannot write the settings file " + file.string() + ": " + std::strerror(errno));
-    ::unlink(tempName.c_str());
-  }
-  return ok;
+  return true;
 }
 
 bool UpdateRegistry(const std::filesystem::path& file, const std::function<bool(RegistryTree&)>& edit,
