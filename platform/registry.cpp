@@ -2,6 +2,7 @@
 #include "platform/registry.h"
 
 #include "platform/atomic_file.h"
+#include "platform/runtime_folders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -243,15 +244,7 @@ std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::st
 
 std::filesystem::path RegistryFilePath() {
   if (const char* file = std::getenv("KV_REGISTRY_FILE"); file != nullptr && *file != '\0') return file;
-  std::filesystem::path config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    config = std::filesystem::path(home) / ".config";
-  } else {
-    config = ".config";
-  }
-  return config / "kv520" / "registry.ini";
+  return ConfigDir() / "registry.ini";
 }
 
 bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::string* error) {

@@ -37,6 +37,12 @@ std::filesystem::path StateDir() {
   return UserTempDir() / "state";
 }
 
+std::filesystem::path ConfigDir() {
+  if (auto dir = FromEnvironment("XDG_CONFIG_HOME"); !dir.empty()) return dir / "kv520";
+  if (auto home = FromEnvironment("HOME"); !home.empty()) return home / ".config/kv520";
+  return UserTempDir() / "config";
+}
+
 std::filesystem::path LockDir() {
   if (auto dir = FromEnvironment(kLockDirVariable); !dir.empty()) return dir;
   return RuntimeDir() / "locks";

@@ -1,5 +1,5 @@
 // The kit's per-user folders: where emulated tokens put their sockets, where they keep
-// their state and where device lock files live. Each has an environment variable that
+// their state, where device lock files live and where settings files are. Each has an environment variable that
 // overrides it, so that tests and parallel setups use folders of their own.
 #pragma once
 
@@ -19,6 +19,10 @@ std::filesystem::path RuntimeDir();
 // State of emulated tokens: $KV520_STATE_DIR, else $XDG_STATE_HOME/kv520, else
 // $HOME/.local/state/kv520 (or /tmp/kv520-<uid>/state without a home).
 std::filesystem::path StateDir();
+
+// Settings files of the kit: $XDG_CONFIG_HOME/kv520, else $HOME/.config/kv520 (or
+// /tmp/kv520-<uid>/config without a home).
+std::filesystem::path ConfigDir();
 
 // Device lock files: $KV520_LOCK_DIR, else RuntimeDir()/locks.
 std::filesystem::path LockDir();
