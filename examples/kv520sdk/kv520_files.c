@@ -91,6 +91,42 @@ BYTE _close(BYTE handle) __naked
   __endasm;
 }
 
+/* Slots of _read and _write. Slot 0: the handle in R2; 1-2: the 16-bit offset at @R0
+ * (SDCC keeps it low byte first); 3: the length byte at @R1; 4-6: the generic pointer in
+ * B, DPH, DPL. */
+void _kv_slots_file_io(void) __naked
+{
+  __asm
+    lcall __kv_pointer_type
+    mov   r7, a
+    mov   r6, dph
+    mov   r5, dpl
+    mov   a, @r0
+    mov   r3, a
+    inc   r0
+    mov   a, @r0
+    mov   r4, a
+    mov   a, @r1
+    mov   r1, a
+    lcall 0xFF00
+    mov   a, r2
+    add   a, #0
+    mov   a, r4
+    add   a, #1
+    mov   a, r3
+    add   a, #2
+    mov   a, r1
+    add   a, #3
+    mov   a, r7
+    add   a, #4
+    mov   a, r6
+    add   a, #5
+    mov   a, r5
+    add   a, #6
+    ret
+  __endasm;
+}
+
 /* slots 0 handle, 1-2 offset, 3 length, 4-6 buffer */
 BYTE _read(BYTE handle, WORD offset, BYTE length, void *buffer) __naked
 {
@@ -103,25 +139,9 @@ BYTE _read(BYTE handle, WORD offset, BYTE length, void *buffer) __naked
     mov   dpl, __read_PARM_4
     mov   dph, (__read_PARM_4 + 1)
     mov   b, (__read_PARM_4 + 2)
-    lcall __kv_pointer_type
-    mov   r7, a
-    mov   r6, dph
-    mov   r5, dpl
-    lcall 0xFF00
-    mov   a, r2
-    add   a, #0
-    mov   a, (__read_PARM_2 + 1)
-    add   a, #1
-    mov   a, __read_PARM_2
-    add   a, #2
-    mov   a, __read_PARM_3
-    add   a, #3
-    mov   a, r7
-    add   a, #4
-    mov   a, r6
-    add   a, #5
-    mov   a, r5
-    add   a, #6
+    mov   r0, #__read_PARM_2
+    mov   r1, #__read_PARM_3
+    lcall __kv_slots_file_io
     lcall 0xFF23
     mov   dpl, r7
     ret
@@ -140,25 +160,9 @@ BYTE _write(BYTE handle, WORD offset, BYTE length, const void *buffer) __naked
     mov   dpl, __write_PARM_4
     mov   dph, (__write_PARM_4 + 1)
     mov   b, (__write_PARM_4 + 2)
-    lcall __kv_pointer_type
-    mov   r7, a
-    mov   r6, dph
-    mov   r5, dpl
-    lcall 0xFF00
-    mov   a, r2
-    add   a, #0
-    mov   a, (__write_PARM_2 + 1)
-    add   a, #1
-    mov   a, __write_PARM_2
-    add   a, #2
-    mov   a, __write_PARM_3
-    add   a, #3
-    mov   a, r7
-    add   a, #4
-    mov   a, r6
-    add   a, #5
-    mov   a, r5
-    add   a, #6
+    mov   r0, #__write_PARM_2
+    mov   r1, #__write_PARM_3
+    lcall __kv_slots_file_io
     lcall 0xFF24
     mov   dpl, r7
     ret
