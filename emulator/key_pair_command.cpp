@@ -1,33 +1,20 @@
 // The key-pair command of the card OS (46): generates an RSA key pair into a public-key
 // and a private-key file of the current directory, with the key-file layouts of the image
 // library, and answers both files.
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
-
-#include <memory>
+#include <vector>
 
 #include "card_os_rights.h"
 #include "emulator/emulated_token.h"
-#include "vfs/bignum.h"
 #include "vfs/card_type.h"
 #include "vfs/key_file.h"
 #include "vfs/key_file_image.h"
+#include "vfs/rsa_key_generation.h"
 
 namespace kv::emulator {
 namespace {
 
 constexpr int kCardType = 0;
 constexpr uint8_t kExponentLength = 4;
-constexpr int kMaxAttempts = 8;  // only a broken crypto library fails a generation
-
-struct PkeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxDeleter {
-  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter>;
 
 // Bits of a size code: 1, 2 and 4 for 512, 1024 and 2048 bits; 0 for any other code.
 uint32_t BitsOfSizeCode(uint8_t code) {
@@ -37,24 +24,6 @@ uint32_t BitsOfSizeCode(uint8_t code) {
     case 4: return 2048;
     default: return 0;
   }
-}
-
-// A key of `bits` with the public exponent `exponent` that passes the full key check.
-PkeyPtr GenerateKey(uint32_t bits, uint32_t exponent) {
-  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    const PkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
-    const KV520::BignumPtr e(BN_new());
-    if (!ctx || !e || EVP_PKEY_keygen_init(ctx.get()) != 1 ||
-        EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), static_cast<int>(bits)) != 1 || BN_set_word(e.get(), exponent) != 1 ||
-        EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e.get()) != 1)
-      return nullptr;
-    EVP_PKEY* raw = nullptr;
-    if (EVP_PKEY_generate(ctx.get(), &raw) != 1) continue;
-    PkeyPtr key(raw);
-    const PkeyCtxPtr check(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
-    if (check && EVP_PKEY_check(check.get()) == 1) return key;
-  }
-  return nullptr;
 }
 
 // Whether a key file of `type` and `size` can be made or reused under `id` (an existing
@@ -103,7 +72,7 @@ CardResponse Generate(CardFileSystem& fs, const CardRequest& request) {
       entries + publicNew + privateNew > KV520::CardMaxEntries(kCardType))
     return CardResponse::Status(sw::kNoSpace);
 
-  const PkeyPtr key = GenerateKey(bits, exponent);
+  const KV520::PkeyPtr key = KV520::GenerateCheckedRsaKey(bits, exponent);
   if (!key) return CardResponse::Status(sw::kInternalError);
   const KV520::PublicKeyFileImage publicImage(key.get(), modulusLength, kExponentLength);
   const KV520::PrivateKeyFileImage privateImage(key.get(), modulusLength / 2);

@@ -7,14 +7,10 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
+#include "vfs/rsa_key_generation.h"
+
 struct BnCtxDeleter {
   void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
-};
-struct PkeyDeleter {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxDeleter {
-  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
 };
 struct ParamBuildDeleter {
   void operator()(OSSL_PARAM_BLD* build) const { OSSL_PARAM_BLD_free(build); }
@@ -24,7 +20,7 @@ struct ParamsDeleter {
 };
 
 using BnCtxPtr = std::unique_ptr<BN_CTX, BnCtxDeleter>;
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter>;
+using KV520::PkeyCtxPtr;
+using KV520::PkeyPtr;
 using ParamBuildPtr = std::unique_ptr<OSSL_PARAM_BLD, ParamBuildDeleter>;
 using ParamsPtr = std::unique_ptr<OSSL_PARAM, ParamsDeleter>;

@@ -12,6 +12,7 @@
 #include "vfs/key_file.h"
 #include "vfs/key_file_image.h"
 #include "vfs/kv520_vfs.h"
+#include "vfs/rsa_key_generation.h"
 #include "vfs/unknown_header.h"
 #include "vfs/vfs_archive.h"
 #include "vfs/vfs_result.h"
