@@ -12,7 +12,7 @@ packages=(
   # crypto
   libssl-dev openssl
   # GUI
-  qt6-base-dev qt6-base-dev-tools libgl-dev xdg-utils
+  qt6-base-dev qt6-base-dev-tools libgl-dev xdg-utils fonts-noto-cjk xvfb xauth
   # Java binding
   openjdk-17-jdk-headless
   # 8051 test programs and the reference simulator
