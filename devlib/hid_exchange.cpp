@@ -69,7 +69,11 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
   } while (received < total);
 
   command.wReplyLen = static_cast<uint16_t>(received - 2);
-  return MapStatusWord(answer[received - 2], answer[received - 1]);
+  const uint32_t result = MapStatusWord(answer[received - 2], answer[received - 1]);
+  // Fields past the answer read as zero: neither the status word nor bytes left over from
+  // the command are ever taken for data a token did not send.
+  std::memset(answer + command.wReplyLen, 0, kAnswerArea - command.wReplyLen);
+  return result;
 }
 
 uint32_t LockedExchange(DeviceSlot& slot, CardCommand& command) {

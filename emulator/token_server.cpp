@@ -25,7 +25,8 @@ using platform::UniqueFd;
 namespace {
 
 UniqueFd LockFolder(const std::filesystem::path& folder) {
-  if (!platform::EnsurePrivateDir(folder)) throw TokenServerError("cannot create the folder " + folder.string());
+  if (std::string problem = platform::PreparePrivateDir(folder); !problem.empty())
+    throw TokenServerError("cannot use the folder " + folder.string() + ": " + problem);
   const auto file = folder / "kvtokend.lock";
   UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd) throw TokenServerError("cannot open " + file.string() + ": " + std::strerror(errno));

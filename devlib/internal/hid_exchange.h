@@ -16,7 +16,8 @@ namespace kv::devlib {
 //   write or read failure or time-out, a reply offset of 1024 or more, a chunk longer than
 //   58 bytes or empty, a chunk past the 1024-byte answer area, an announced total below 2
 //   or above 1024: KV_E_COMM_ERROR (wReplyLen not set);
-//   else MapStatusWord of the answer's last two bytes, with wReplyLen = answer bytes - 2.
+//   else MapStatusWord of the answer's last two bytes, with wReplyLen = answer bytes - 2
+//   and every byte of the answer area from wReplyLen on (the status word included) zero.
 uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey);
 
 // The entry of every card command: holds the slot's named mutex (waiting without a limit)

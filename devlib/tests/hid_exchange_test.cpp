@@ -227,3 +227,34 @@ TEST(HidExchange, FullAnswerAreaIsAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers shorter than the fields a command reads (the device information, file
+// information and clock commands read fixed fields): whatever the token did not send reads
+// as zero, never as the status word or as bytes left from the command.
+TEST(HidExchange, BytesPastAShortAnswerReadAsZero) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> answer;  // data and status word as the token sends them
+  } cases[] = {
+      {"status word only", {0x90, 0x00}},
+      {"one data byte", {0x34, 0x90, 0x00}},
+      {"a full file-information answer", {0x34, 0x12, 0x01, 0x90, 0x00}},
+  };
+  for (const auto& c : cases) {
+    Bench bench({AnswerReport(static_cast<uint16_t>(c.answer.size()), 0,
+                              static_cast<uint8_t>(c.answer.size()), c.answer)});
+    // A command whose buffer still holds its own bytes where the answer goes.
+    std::vector<uint8_t> bytes = {0x00, 0xCE, 0x02, 0x00, 0x00, 0x0A};
+    bytes.resize(16, 0xA5);
+    CardCommand command = bench.Command(bytes);
+    ASSERT_EQ(bench.Exchange(command), KV_S_SUCCESS) << c.what;
+    const size_t data = c.answer.size() - 2;
+    ASSERT_EQ(command.wReplyLen, data) << c.what;
+    EXPECT_TRUE(std::equal(c.answer.begin(), c.answer.begin() + data, command.bCommand + 6)) << c.what;
+    for (size_t i = data; i < 1024; ++i) ASSERT_EQ(command.bCommand[6 + i], 0) << c.what << " byte " << i;
+  }
+}
+
+}  // namespace
