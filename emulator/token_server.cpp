@@ -35,6 +35,8 @@ UniqueFd LockFolder(const std::filesystem::path& folder) {
   return fd;
 }
 
+constexpr int kAcceptBackOffMs = 100;
+
 void Wake(const UniqueFd& eventFd) {
   const uint64_t one = 1;
   (void)!::write(eventFd.Get(), &one, sizeof one);
@@ -194,7 +196,15 @@ void TokenServer::Accept() {
   polls.push_back(pollfd{acceptWake_.Get(), POLLIN, 0});
   for (const auto& worker : workers_) polls.push_back(pollfd{worker->listener.Get(), POLLIN, 0});
 
+  bool backOff = false;
   while (!stopping_) {
+    // Out of descriptors (or memory), a pending connection cannot be taken and the
+    // listener stays readable: wait a little before trying again instead of spinning.
+    if (backOff) {
+      backOff = false;
+      (void)::poll(polls.data(), 1, kAcceptBackOffMs);
+      continue;
+    }
     if (::poll(polls.data(), polls.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -204,7 +214,10 @@ void TokenServer::Accept() {
       Worker& worker = *workers_[i - 1];
       for (;;) {
         UniqueFd connection(::accept4(worker.listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!connection) break;
+        if (!connection) {
+          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) backOff = true;
+          break;
+        }
         if (!platform::PeerIsTrusted(connection.Get())) continue;  // only this user's processes
         if (::send(connection.Get(), hello.data(), hello.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
             static_cast<ssize_t>(hello.size()))
@@ -224,7 +237,10 @@ void TokenServer::Stop() {
   stopped_ = true;
   stopping_ = true;
   if (acceptWake_) Wake(acceptWake_);
-  for (auto& worker : workers_) Wake(worker->wake);
+  for (auto& worker : workers_) {
+    worker->token->RequestStop();  // a program running on the token's thread ends soon
+    Wake(worker->wake);
+  }
   if (acceptor_.joinable()) acceptor_.join();
   for (auto& worker : workers_)
     if (worker->thread.joinable()) worker->thread.join();
