@@ -4,23 +4,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "internal/report_cipher.h"
 #include "internal/status_words.h"
+#include "protocol/report_cipher.h"
+#include "protocol/report_framing.h"
 
 namespace kv::devlib {
 namespace {
 
 using platform::HidIo;
 using platform::HidReport;
+using protocol::GetBe16;
+using protocol::PutBe16;
 
 // Payload offsets within a report (byte 0 is the report ID).
-constexpr size_t kTotal = 1, kOffset = 3, kZero = 5, kLength = 6, kData = 7;
-
-uint16_t GetBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-void PutBe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
+constexpr size_t kTotal = protocol::kReportTotal, kOffset = protocol::kReportOffset,
+                 kZero = protocol::kReportZero, kLength = protocol::kReportLength, kData = protocol::kReportData;
 
 }  // namespace
 
@@ -43,7 +41,7 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
     out[kLength] = static_cast<uint8_t>(n);
     std::memcpy(&out[kData], command.bCommand + offset, n);
     HidReport wire = out;
-    if (!plain) EncipherReport(&out[1], &wire[1], channelKey);
+    if (!plain) protocol::HostEncipherCommand(&out[1], &wire[1], channelKey);
     wire[0] = 0;
     if (device.WriteReport(wire, limit) != HidIo::Ok) return KV_E_COMM_ERROR;
   }
@@ -54,7 +52,7 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
   do {
     HidReport in{};
     if (device.ReadReport(in, limit) != HidIo::Ok) return KV_E_COMM_ERROR;
-    if (!plain) DecipherReport(&in[1], &in[1], channelKey);
+    if (!plain) protocol::HostDecipherAnswer(&in[1], &in[1], channelKey);
     total = GetBe16(&in[kTotal]);
     const uint32_t offset = GetBe16(&in[kOffset]);
     const uint32_t n = in[kLength];

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator/token_cipher.h"
-#include "internal/report_cipher.h"
+#include "protocol/report_cipher.h"
 #include "kv520_32.h"
 #include "platform/testing/hid_recording.h"
 #include "platform/testing/hid_scripted.h"
@@ -35,7 +34,7 @@ HidReport AnswerReport(uint16_t total, uint16_t offset, uint8_t length, const st
   r[4] = static_cast<uint8_t>(offset);
   r[6] = length;
   if (!data.empty()) std::memcpy(&r[7], data.data(), std::min<size_t>(data.size(), 58));
-  if (!plain) kv::emulator::TokenEncipherAnswerReport(&r[1], &r[1], kKey);
+  if (!plain) kv::protocol::TokenEncipherAnswer(&r[1], &r[1], kKey);
   return r;
 }
 
@@ -69,7 +68,7 @@ struct Bench {
 
 std::vector<uint8_t> Plain(const HidReport& wire) {
   HidReport p = wire;
-  kv::emulator::TokenDecipherCommandReport(&wire[1], &p[1], kKey);
+  kv::protocol::TokenDecipherCommand(&wire[1], &p[1], kKey);
   return {p.begin(), p.end()};
 }
 
