@@ -93,6 +93,12 @@ void TokenServer::Worker::Run(const std::atomic<bool>& stopping) {
   // sender has read an answer, every other connection holds it too, so the flush before
   // their next exchange discards it (as a HID driver fills every handle's buffer at once).
   auto broadcast = [&](const std::vector<HidReport>& reports, ConnectionId sender) {
+    // A sender that hung up while its command ran gets no answer, and nobody else needs
+    // one: dropping it keeps a stale answer out of the other connections' input.
+    auto it = connections.find(sender);
+    if (it == connections.end()) return;
+    pollfd state{it->second.Get(), 0, 0};
+    if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0) return;
     for (const HidReport& report : reports) {
       for (const auto& [id, fd] : connections)
         if (id != sender) (void)::send(fd.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
