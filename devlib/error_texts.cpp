@@ -51,7 +51,9 @@ extern "C" uint32_t KVFormatErrorMessage(uint32_t code, char* buffer, uint32_t l
     std::snprintf(text, sizeof text, "%s", kUnknownErrorText);
   } else if ((code & KV_E_INCORRECT_PIN) == KV_E_INCORRECT_PIN) {
     std::snprintf(text, sizeof text, kIncorrectPinFormat, static_cast<int>(code & 0xFF));
-  } else if ((code & 0xFF) <= 27) {
+  } else if (code == KV_S_SUCCESS || (code >= 0xF0000001u && code <= 0xF000001Bu)) {
+    // Only the library's own codes get their table text: a raw status word that the
+    // library passes through (0x6D00, 0x6A00, ...) is no success and no named failure.
     std::snprintf(text, sizeof text, "%s", ErrorTexts[code & 0xFF]);
   } else {
     std::snprintf(text, sizeof text, "%s", kUnknownErrorText);

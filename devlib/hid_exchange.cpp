@@ -1,33 +1,122 @@
-// HID report framing of card commands and answers.
+// HID report framing of card commands and answers, and the bookkeeping that keeps every
+// answer with its own command.
 #include "internal/hid_exchange.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
-#include "internal/report_cipher.h"
+#include <openssl/sha.h>
+
 #include "internal/status_words.h"
+#include "protocol/report_cipher.h"
+#include "protocol/report_framing.h"
 
 namespace kv::devlib {
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using platform::HidIo;
 using platform::HidReport;
+using protocol::ChunkLengthAt;
+using protocol::GetBe16;
+using protocol::PutBe16;
 
 // Payload offsets within a report (byte 0 is the report ID).
-constexpr size_t kTotal = 1, kOffset = 3, kZero = 5, kLength = 6, kData = 7;
+constexpr size_t kTotal = protocol::kReportTotal, kOffset = protocol::kReportOffset,
+                 kZero = protocol::kReportZero, kLength = protocol::kReportLength, kData = protocol::kReportData;
 
-uint16_t GetBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-void PutBe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
+// The note an exchange leaves when its answer is still owed: a marker and a tag of the
+// channel key the answer will be enciphered under (never the key itself).
+constexpr char kOwedMarker[] = "owed:";
+constexpr size_t kTagSize = 8;
+
+std::string OwedNote(const uint8_t* channelKey, bool plain) {
+  uint8_t digest[SHA256_DIGEST_LENGTH];
+  const char context[] = "kv520 owed answer";
+  uint8_t input[sizeof context + 8 + 1];
+  std::memcpy(input, context, sizeof context);
+  std::memcpy(input + sizeof context, channelKey, 8);
+  input[sizeof context + 8] = plain ? 1 : 0;
+  SHA256(input, sizeof input, digest);
+  return std::string(kOwedMarker) + std::string(reinterpret_cast<const char*>(digest), kTagSize);
+}
+
+enum class Assembly {
+  Complete,
+  TimedOut,    // nothing fitting arrived within the time limit
+  Failed,      // the device is gone or the transfer broke
+};
+
+// Reads input reports until one complete answer that decodes under this exchange's key
+// is assembled at `answer` (kAnswerArea bytes); `received` is its length. A report that
+// does not decode to a consistent chunk of one answer (total 2 to 1024, chunks in order
+// with the lengths the framing gives) is not for this exchange: it is skipped. The time
+// limit runs from the last report that fitted.
+Assembly AssembleAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey, uint8_t* answer,
+                        uint32_t& received) {
+  const auto limit = platform::HidWaitLimit();
+  auto deadline = Clock::now() + limit;
+  uint32_t total = 0;
+  received = 0;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return Assembly::TimedOut;
+    HidReport in{};
+    switch (device.ReadReport(in, left)) {
+      case HidIo::Ok:
+        break;
+      case HidIo::TimedOut:
+        return Assembly::TimedOut;
+      case HidIo::Failed:
+        return Assembly::Failed;
+    }
+    if (!plain) protocol::HostDecipherAnswer(&in[1], &in[1], channelKey);
+    const uint32_t reportTotal = GetBe16(&in[kTotal]);
+    const uint32_t offset = GetBe16(&in[kOffset]);
+    const uint32_t n = in[kLength];
+    const bool wellFramed = reportTotal >= 2 && reportTotal <= kAnswerArea && offset < reportTotal &&
+                            n == ChunkLengthAt(reportTotal, offset);
+    if (!wellFramed) continue;
+    if (offset == 0) {
+      total = reportTotal;  // a (new) answer starts
+      received = 0;
+    } else if (offset != received || reportTotal != total) {
+      continue;
+    }
+    std::memcpy(answer + offset, &in[kData], n);
+    received += n;
+    deadline = Clock::now() + limit;
+    if (received == total) return Assembly::Complete;
+  }
 }
 
 }  // namespace
 
-uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey) {
+uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey,
+                     const ExchangeNotes* notes) {
   if (command.wSendLen > kCommandBytes) return KV_E_INVALID_PARAMETER;
   const auto limit = platform::HidWaitLimit();
   const bool plain = command.bCommand[1] == kKeyRequestIns;
+  uint8_t* answer = command.bCommand + kCommandHeaderSize;
+  const std::string owedNote = OwedNote(channelKey, plain);
+
+  // An answer this channel still owes from an exchange that timed out would be taken for
+  // this command's answer: wait for it and drop it first. Owed answers of other channels
+  // do not decode under this key and are skipped below.
+  if (notes != nullptr && notes->read() == owedNote) {
+    uint8_t drained[kAnswerArea];
+    uint32_t length = 0;
+    switch (AssembleAnswer(device, plain, channelKey, drained, length)) {
+      case Assembly::Complete:
+        notes->write({});
+        break;
+      case Assembly::TimedOut:
+        return KV_E_COMM_ERROR;  // the token is still busy with the earlier command
+      case Assembly::Failed:
+        return KV_E_COMM_ERROR;
+    }
+  }
 
   // The plain report keeps its bytes between chunks: after a short chunk the rest of the
   // payload still holds the previous chunk's data.
@@ -43,33 +132,32 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
     out[kLength] = static_cast<uint8_t>(n);
     std::memcpy(&out[kData], command.bCommand + offset, n);
     HidReport wire = out;
-    if (!plain) EncipherReport(&out[1], &wire[1], channelKey);
+    if (!plain) protocol::HostEncipherCommand(&out[1], &wire[1], channelKey);
     wire[0] = 0;
     if (device.WriteReport(wire, limit) != HidIo::Ok) return KV_E_COMM_ERROR;
   }
 
   uint32_t received = 0;
-  uint32_t total = 0;
-  uint8_t* answer = command.bCommand + kCommandHeaderSize;
-  do {
-    HidReport in{};
-    if (device.ReadReport(in, limit) != HidIo::Ok) return KV_E_COMM_ERROR;
-    if (!plain) DecipherReport(&in[1], &in[1], channelKey);
-    total = GetBe16(&in[kTotal]);
-    const uint32_t offset = GetBe16(&in[kOffset]);
-    const uint32_t n = in[kLength];
-    if (offset >= kAnswerArea) return KV_E_COMM_ERROR;
-    // A token that keeps to the framing never sends these; they would write or read
-    // outside the answer area or never end.
-    if (n == 0 || n > kChunkSize || offset + n > kAnswerArea) return KV_E_COMM_ERROR;
-    if (total < 2 || total > kAnswerArea) return KV_E_COMM_ERROR;
-    std::memcpy(answer + offset, &in[kData], n);
-    received += n;
-    if (received > kAnswerArea) return KV_E_COMM_ERROR;
-  } while (received < total);
+  switch (AssembleAnswer(device, plain, channelKey, answer, received)) {
+    case Assembly::Complete:
+      break;
+    case Assembly::TimedOut:
+      // The token has the whole command and may still answer it: whoever exchanges next
+      // on this token must not take that answer for theirs.
+      if (notes != nullptr) notes->write(owedNote);
+      return KV_E_COMM_ERROR;
+    case Assembly::Failed:
+      return KV_E_COMM_ERROR;
+  }
+  // The token answers in order: with this answer in, every earlier one has arrived.
+  if (notes != nullptr) notes->write({});
 
   command.wReplyLen = static_cast<uint16_t>(received - 2);
-  return MapStatusWord(answer[received - 2], answer[received - 1]);
+  const uint32_t result = MapStatusWord(answer[received - 2], answer[received - 1]);
+  // Fields past the answer read as zero: neither the status word nor bytes left over from
+  // the command are ever taken for data a token did not send.
+  std::memset(answer + command.wReplyLen, 0, kAnswerArea - command.wReplyLen);
+  return result;
 }
 
 uint32_t LockedExchange(DeviceSlot& slot, CardCommand& command) {
@@ -79,7 +167,9 @@ uint32_t LockedExchange(DeviceSlot& slot, CardCommand& command) {
   if (!mutex) return KV_E_COMM_ERROR;
   auto guard = mutex->Acquire();
   if (!guard) return KV_E_COMM_ERROR;
-  return HidExchange(*device, command, slot.bChannelKey);
+  const ExchangeNotes notes{[&] { return guard->ReadNote(); },
+                            [&](std::string_view note) { (void)guard->WriteNote(note); }};
+  return HidExchange(*device, command, slot.bChannelKey, &notes);
 }
 
 }  // namespace kv::devlib

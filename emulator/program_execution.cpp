@@ -46,8 +46,12 @@ CardResponse RunProgram(EmulatedToken& token, const KV520::CFileHeader& program,
   RegisterRecord registers{};
   registers.PC = CODE_ADDRESS_BASE;
   registers.SP = kResetStackPointer;
-  const CardProgramRun run = RunToExit(os, registers, token.Options().programBudget);
+  const CardProgramRun run = RunToExit(os, registers, token.Options().programBudget, &token.StopRequested());
 
+  if (run.stopped) {
+    host.Log("stopped: the token is shutting down");
+    return CardResponse::Status(sw::kProgramBudgetExceeded);
+  }
   if (!run.exited) {
     host.Log("stopped: no _exit within " + std::to_string(run.instructions) + " instructions");
     return CardResponse::Status(sw::kProgramBudgetExceeded);

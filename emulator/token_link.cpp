@@ -4,20 +4,18 @@
 #include <algorithm>
 #include <cstring>
 
-#include "emulator/token_cipher.h"
+#include "protocol/report_cipher.h"
+#include "protocol/report_framing.h"
 
 namespace kv::emulator {
 namespace {
 
-constexpr size_t kTotal = 1, kOffset = 3, kZero = 5, kLength = 6, kData = 7;
-constexpr uint32_t kChunk = 58;
-constexpr uint8_t kKeyRequestIns = 0x47;
-
-uint32_t GetBe16(const uint8_t* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
-void PutBe16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
+using protocol::GetBe16;
+using protocol::kKeyRequestIns;
+using protocol::PutBe16;
+constexpr size_t kTotal = protocol::kReportTotal, kOffset = protocol::kReportOffset,
+                 kZero = protocol::kReportZero, kLength = protocol::kReportLength, kData = protocol::kReportData;
+constexpr uint32_t kChunk = protocol::kChunkSize;
 
 // The first report of a command whose INS is 47, as the host sends it: unenciphered.
 bool IsPlainKeyRequestStart(const HidReport& r) {
@@ -29,7 +27,7 @@ bool IsPlainKeyRequestStart(const HidReport& r) {
 
 HidReport Decipher(const HidReport& raw, bool plain, const TokenSession& session) {
   HidReport out = raw;
-  if (!plain) TokenDecipherCommandReport(&raw[1], &out[1], session.channelKey.data());
+  if (!plain) protocol::TokenDecipherCommand(&raw[1], &out[1], session.channelKey.data());
   return out;
 }
 
@@ -101,7 +99,7 @@ std::vector<HidReport> TokenLink::AnswerReports(const std::vector<uint8_t>& answ
     PutBe16(&r[kOffset], offset);
     r[kLength] = static_cast<uint8_t>(n);
     std::memcpy(&r[kData], answer.data() + offset, n);
-    if (!plain) TokenEncipherAnswerReport(&r[1], &r[1], key);
+    if (!plain) protocol::TokenEncipherAnswer(&r[1], &r[1], key);
     reports.push_back(r);
   }
   return reports;

@@ -25,7 +25,8 @@ using platform::UniqueFd;
 namespace {
 
 UniqueFd LockFolder(const std::filesystem::path& folder) {
-  if (!platform::EnsurePrivateDir(folder)) throw TokenServerError("cannot create the folder " + folder.string());
+  if (std::string problem = platform::PreparePrivateDir(folder); !problem.empty())
+    throw TokenServerError("cannot use the folder " + folder.string() + ": " + problem);
   const auto file = folder / "kvtokend.lock";
   UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd) throw TokenServerError("cannot open " + file.string() + ": " + std::strerror(errno));
@@ -33,6 +34,8 @@ UniqueFd LockFolder(const std::filesystem::path& folder) {
     throw TokenServerError("another kvtokend already uses " + folder.string());
   return fd;
 }
+
+constexpr int kAcceptBackOffMs = 100;
 
 void Wake(const UniqueFd& eventFd) {
   const uint64_t one = 1;
@@ -90,6 +93,12 @@ void TokenServer::Worker::Run(const std::atomic<bool>& stopping) {
   // sender has read an answer, every other connection holds it too, so the flush before
   // their next exchange discards it (as a HID driver fills every handle's buffer at once).
   auto broadcast = [&](const std::vector<HidReport>& reports, ConnectionId sender) {
+    // A sender that hung up while its command ran gets no answer, and nobody else needs
+    // one: dropping it keeps a stale answer out of the other connections' input.
+    auto it = connections.find(sender);
+    if (it == connections.end()) return;
+    pollfd state{it->second.Get(), 0, 0};
+    if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0) return;
     for (const HidReport& report : reports) {
       for (const auto& [id, fd] : connections)
         if (id != sender) (void)::send(fd.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -193,7 +202,15 @@ void TokenServer::Accept() {
   polls.push_back(pollfd{acceptWake_.Get(), POLLIN, 0});
   for (const auto& worker : workers_) polls.push_back(pollfd{worker->listener.Get(), POLLIN, 0});
 
+  bool backOff = false;
   while (!stopping_) {
+    // Out of descriptors (or memory), a pending connection cannot be taken and the
+    // listener stays readable: wait a little before trying again instead of spinning.
+    if (backOff) {
+      backOff = false;
+      (void)::poll(polls.data(), 1, kAcceptBackOffMs);
+      continue;
+    }
     if (::poll(polls.data(), polls.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -203,7 +220,10 @@ void TokenServer::Accept() {
       Worker& worker = *workers_[i - 1];
       for (;;) {
         UniqueFd connection(::accept4(worker.listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (!connection) break;
+        if (!connection) {
+          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) backOff = true;
+          break;
+        }
         if (!platform::PeerIsTrusted(connection.Get())) continue;  // only this user's processes
         if (::send(connection.Get(), hello.data(), hello.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
             static_cast<ssize_t>(hello.size()))
@@ -223,7 +243,10 @@ void TokenServer::Stop() {
   stopped_ = true;
   stopping_ = true;
   if (acceptWake_) Wake(acceptWake_);
-  for (auto& worker : workers_) Wake(worker->wake);
+  for (auto& worker : workers_) {
+    worker->token->RequestStop();  // a program running on the token's thread ends soon
+    Wake(worker->wake);
+  }
   if (acceptor_.joinable()) acceptor_.join();
   for (auto& worker : workers_)
     if (worker->thread.joinable()) worker->thread.join();

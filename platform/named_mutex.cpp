@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include "platform/runtime_folders.h"
 
@@ -45,6 +46,27 @@ std::optional<NamedMutex::Guard> NamedMutex::Lock(bool wait) const {
     if (::flock(fd.Get(), wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return Guard(std::move(fd));
     if (errno != EINTR) return std::nullopt;
   }
+}
+
+// The note is the lock file's content; only the holder reads or writes it.
+std::string NamedMutex::Guard::ReadNote() const {
+  constexpr size_t kMaxNote = 256;
+  char buffer[kMaxNote];
+  ssize_t got;
+  do {
+    got = ::pread(fd_.Get(), buffer, sizeof buffer, 0);
+  } while (got < 0 && errno == EINTR);
+  return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
+bool NamedMutex::Guard::WriteNote(std::string_view note) const {
+  if (::ftruncate(fd_.Get(), 0) != 0) return false;
+  if (note.empty()) return true;
+  ssize_t put;
+  do {
+    put = ::pwrite(fd_.Get(), note.data(), note.size(), 0);
+  } while (put < 0 && errno == EINTR);
+  return put == static_cast<ssize_t>(note.size());
 }
 
 }  // namespace kv::platform

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "emulator/testing/token_daemon.h"
-#include "emulator/token_cipher.h"
+#include "protocol/report_cipher.h"
 #include "internal/hid_exchange.h"
 #include "kv520_32.h"
 
@@ -81,7 +81,7 @@ class InstantDevice final : public kv::platform::HidDevice {
     answer_[2] = 2;
     answer_[6] = 2;
     answer_[7] = 0x90;
-    kv::emulator::TokenEncipherAnswerReport(&answer_[1], &answer_[1], key);
+    kv::protocol::TokenEncipherAnswer(&answer_[1], &answer_[1], key);
   }
   std::optional<kv::platform::HidAttributes> GetAttributes() override { return {}; }
   std::optional<kv::platform::HidCaps> GetCaps() override { return {}; }

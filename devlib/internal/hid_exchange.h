@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "internal/card_command.h"
 #include "internal/device_slots.h"
@@ -11,13 +14,30 @@
 
 namespace kv::devlib {
 
-// Flushes the device's input, sends, receives. Every wait is limited by HidWaitLimit().
+// The note the holders of one token's lock pass on to each other (the lock file's
+// content): an exchange that timed out after sending its whole command leaves a mark that
+// its answer is still owed; the next exchange on the same channel waits for that answer
+// and drops it before it sends, and any exchange that receives its own answer clears the
+// mark (the token answers in order).
+struct ExchangeNotes {
+  std::function<std::string()> read;
+  std::function<void(std::string_view)> write;
+};
+
+// Flushes the device's input, sends, receives. Every wait is limited by HidWaitLimit(),
+// counted from the last report that belonged to the answer.
 //   flush failure: KV_E_ERROR_UNKNOWN, nothing sent;
-//   write or read failure or time-out, a reply offset of 1024 or more, a chunk longer than
-//   58 bytes or empty, a chunk past the 1024-byte answer area, an announced total below 2
-//   or above 1024: KV_E_COMM_ERROR (wReplyLen not set);
-//   else MapStatusWord of the answer's last two bytes, with wReplyLen = answer bytes - 2.
-uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey);
+//   write or read failure, or no complete answer within the limit: KV_E_COMM_ERROR
+//   (wReplyLen not set);
+//   else MapStatusWord of the answer's last two bytes, with wReplyLen = answer bytes - 2
+//   and every byte of the answer area from wReplyLen on (the status word included) zero.
+// Input reports that do not decode under `channelKey` to consistent chunks of one answer
+// (total 2 to 1024, offsets in order, each chunk as long as the framing gives) are answers
+// for someone else and are skipped. With `notes`, an answer owed on this channel is
+// drained first (KV_E_COMM_ERROR when it does not come within the limit: the token is
+// still busy), and a time-out after the command went out marks the answer as owed.
+uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey,
+                     const ExchangeNotes* notes = nullptr);
 
 // The entry of every card command: holds the slot's named mutex (waiting without a limit)
 // around HidExchange with the slot's device and channel key. A slot without a device

@@ -11,7 +11,7 @@
 
 #include "device_helpers.h"
 #include "emulator/testing/token_daemon.h"
-#include "emulator/token_cipher.h"
+#include "protocol/report_cipher.h"
 #include "emulator/token_hardware.h"
 #include "internal/device_info.h"
 #include "platform/testing/hid_recording.h"
@@ -172,7 +172,7 @@ TEST(DeviceWire, OpenSendsThePlainKeyRequestThenEncipheredCommands) {
   const uint8_t* key = DeviceSlots[0].bChannelKey;
   for (int i = 1; i <= 2; ++i) {
     kv::platform::HidReport plain = writes[i];
-    kv::emulator::TokenDecipherCommandReport(&writes[i][1], &plain[1], key);
+    kv::protocol::TokenDecipherCommand(&writes[i][1], &plain[1], key);
     const uint8_t ins = i == 1 ? 0xCA : 0xCC;
     const uint8_t expected[] = {0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x06, 0x00, ins, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(plain.data(), expected, sizeof expected), 0) << i;

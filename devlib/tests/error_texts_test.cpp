@@ -56,10 +56,15 @@ const Case kCases[] = {
     {0xF0000C00, "密码错误,剩余次数0"},
     {0xF0000C05, "密码错误,剩余次数5"},
     {0xF0000CFF, "密码错误,剩余次数255"},
-    // Raw status words: only the low byte chooses the text.
-    {0x00006E00, "操作成功"},
+    // Raw status words the library passes through are neither success nor a named
+    // failure, whatever their low byte.
+    {0x00006E00, "未知错误"},
+    {0x00006D00, "未知错误"},
+    {0x00006A00, "未知错误"},
     {0x00006A90, "未知错误"},
-    {0x00006D0F, "功能不支持或尚未建立文件系统"},
+    {0x00006D0F, "未知错误"},
+    {0x00000001, "未知错误"},
+    {0xF0000101, "未知错误"},
 };
 
 TEST(KVFormatErrorMessage, EveryCodeGivesItsGbkText) {

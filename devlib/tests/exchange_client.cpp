@@ -1,9 +1,15 @@
-// A client process of the exchange stress test: opens the first token and runs echo
+// A client process of the exchange stress tests: opens the first token and runs
 // exchanges on several threads, each answer checked against what its thread sent.
-//   devlib_exchange_client <threads> <exchanges per thread> <tag>
-// Exit code 0 when every answer was right, 1 otherwise.
+//   devlib_exchange_client <threads> <exchanges per thread> <tag> [--program ID] [--slow MS]
+// --program ID: every other exchange executes the probe program ID (already in the
+// token's root) with random input; its answer must be the input echoed behind its length.
+// --slow MS: sends one echo the token holds for MS milliseconds, after printing "sending"
+// (the test kills the process then), and nothing else.
+// Exit code 0 when every call succeeded with its own answer, 1 when any call returned
+// success with a wrong answer, 3 when calls failed but no answer was wrong.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -11,52 +17,104 @@
 
 #include "device_helpers.h"
 
+namespace {
+
+const char kUserPin[] = "40961375";
+
+// Runs the probe program's echo: 'E' and `input`; the answer is wInLen (big-endian) and
+// the whole input block.
+uint32_t ExecuteEcho(KVContext& context, const char* programId, const std::vector<uint8_t>& input,
+                     std::vector<uint8_t>& answer) {
+  uint8_t output[1024];
+  uint32_t length = 0;
+  const uint32_t r = KVExecute(&context, programId, input.data(), static_cast<uint32_t>(input.size()), output,
+                               sizeof output, &length);
+  if (r == KV_S_SUCCESS) answer.assign(output, output + length);
+  return r;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: devlib_exchange_client <threads> <exchanges> <tag>\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: devlib_exchange_client <threads> <exchanges> <tag> [--program ID] [--slow MS]\n");
     return 2;
   }
   const int threads = std::atoi(argv[1]);
   const int exchanges = std::atoi(argv[2]);
   const int tag = std::atoi(argv[3]);
+  const char* program = nullptr;
+  int slowMs = 0;
+  for (int i = 4; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--program") == 0) program = argv[i + 1];
+    if (std::strcmp(argv[i], "--slow") == 0) slowMs = std::atoi(argv[i + 1]);
+  }
 
   KVContext context{};
   uint32_t count = 1;
   if (KVEnum(&context, &count) != KV_S_SUCCESS || count != 1) {
     std::fprintf(stderr, "client %d: KVEnum found %u tokens\n", tag, count);
-    return 1;
+    return 3;
   }
   if (uint32_t r = KVOpen(&context); r != KV_S_SUCCESS) {
     std::fprintf(stderr, "client %d: KVOpen: %08X\n", tag, r);
-    return 1;
+    return 3;
   }
 
-  std::vector<int> failures(threads, 0);
+  if (slowMs > 0) {
+    std::printf("sending\n");
+    std::fflush(stdout);
+    std::vector<uint8_t> answer;
+    const std::vector<uint8_t> data(40, static_cast<uint8_t>(tag));
+    const uint32_t r = kv::devlib::testing::Echo(context, data, answer, static_cast<uint16_t>(slowMs));
+    KVClose(&context);
+    return r != KV_S_SUCCESS ? 3 : answer == data ? 0 : 1;
+  }
+  if (program != nullptr &&
+      KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(kUserPin), 8, KV_USER_PIN) != KV_S_SUCCESS) {
+    std::fprintf(stderr, "client %d: the user PIN was refused\n", tag);
+    return 3;
+  }
+
+  std::vector<int> wrong(threads, 0), failed(threads, 0);
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       std::mt19937 rng(static_cast<unsigned>(tag * 1000 + t));
       for (int i = 0; i < exchanges; ++i) {
-        // A payload that names its sender, long enough to need several reports.
-        std::vector<uint8_t> data(8 + rng() % 1000);
+        const bool execute = program != nullptr && i % 2 == 1;
+        // A payload that names its sender; echoes are long enough to need several reports.
+        std::vector<uint8_t> data(execute ? 5 + rng() % 200 : 8 + rng() % 1000);
         for (auto& b : data) b = static_cast<uint8_t>(rng());
         data[0] = static_cast<uint8_t>(tag);
         data[1] = static_cast<uint8_t>(t);
         data[2] = static_cast<uint8_t>(i);
         data[3] = static_cast<uint8_t>(i >> 8);
-        std::vector<uint8_t> answer;
-        const uint32_t r = kv::devlib::testing::Echo(context, data, answer);
-        if (r != KV_S_SUCCESS || answer != data) {
-          std::fprintf(stderr, "client %d thread %d exchange %d: result %08X, %s answer\n", tag, t, i, r,
-                       answer == data ? "right" : "wrong");
-          ++failures[t];
+        std::vector<uint8_t> answer, expected = data;
+        uint32_t r;
+        if (execute) {
+          data[0] = 'E';
+          expected = {static_cast<uint8_t>(data.size() >> 8), static_cast<uint8_t>(data.size())};
+          expected.insert(expected.end(), data.begin(), data.end());
+          r = ExecuteEcho(context, program, data, answer);
+        } else {
+          r = kv::devlib::testing::Echo(context, data, answer);
+        }
+        if (r != KV_S_SUCCESS) {
+          std::fprintf(stderr, "client %d thread %d exchange %d: failed with %08X\n", tag, t, i, r);
+          ++failed[t];
+        } else if (answer != expected) {
+          std::fprintf(stderr, "client %d thread %d exchange %d: success with a WRONG answer\n", tag, t, i);
+          ++wrong[t];
         }
       }
     });
   }
   for (auto& w : workers) w.join();
   KVClose(&context);
-  for (int f : failures)
-    if (f) return 1;
+  for (int w : wrong)
+    if (w) return 1;
+  for (int f : failed)
+    if (f) return 3;
   return 0;
 }

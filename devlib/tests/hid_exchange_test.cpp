@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "emulator/token_cipher.h"
-#include "internal/report_cipher.h"
+#include "protocol/report_cipher.h"
 #include "kv520_32.h"
 #include "platform/testing/hid_recording.h"
 #include "platform/testing/hid_scripted.h"
@@ -35,7 +34,7 @@ HidReport AnswerReport(uint16_t total, uint16_t offset, uint8_t length, const st
   r[4] = static_cast<uint8_t>(offset);
   r[6] = length;
   if (!data.empty()) std::memcpy(&r[7], data.data(), std::min<size_t>(data.size(), 58));
-  if (!plain) kv::emulator::TokenEncipherAnswerReport(&r[1], &r[1], kKey);
+  if (!plain) kv::protocol::TokenEncipherAnswer(&r[1], &r[1], kKey);
   return r;
 }
 
@@ -69,7 +68,7 @@ struct Bench {
 
 std::vector<uint8_t> Plain(const HidReport& wire) {
   HidReport p = wire;
-  kv::emulator::TokenDecipherCommandReport(&wire[1], &p[1], kKey);
+  kv::protocol::TokenDecipherCommand(&wire[1], &p[1], kKey);
   return {p.begin(), p.end()};
 }
 
@@ -224,6 +223,113 @@ TEST(HidExchange, FullAnswerAreaIsAccepted) {
   EXPECT_EQ(bench.Exchange(command), KV_S_SUCCESS);
   EXPECT_EQ(command.wReplyLen, 1022);
   EXPECT_EQ(std::memcmp(command.bCommand + 6, bytes.data(), 1022), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers shorter than the fields a command reads (the device information, file
+// information and clock commands read fixed fields): whatever the token did not send reads
+// as zero, never as the status word or as bytes left from the command.
+TEST(HidExchange, BytesPastAShortAnswerReadAsZero) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> answer;  // data and status word as the token sends them
+  } cases[] = {
+      {"status word only", {0x90, 0x00}},
+      {"one data byte", {0x34, 0x90, 0x00}},
+      {"a full file-information answer", {0x34, 0x12, 0x01, 0x90, 0x00}},
+  };
+  for (const auto& c : cases) {
+    Bench bench({AnswerReport(static_cast<uint16_t>(c.answer.size()), 0,
+                              static_cast<uint8_t>(c.answer.size()), c.answer)});
+    // A command whose buffer still holds its own bytes where the answer goes.
+    std::vector<uint8_t> bytes = {0x00, 0xCE, 0x02, 0x00, 0x00, 0x0A};
+    bytes.resize(16, 0xA5);
+    CardCommand command = bench.Command(bytes);
+    ASSERT_EQ(bench.Exchange(command), KV_S_SUCCESS) << c.what;
+    const size_t data = c.answer.size() - 2;
+    ASSERT_EQ(command.wReplyLen, data) << c.what;
+    EXPECT_TRUE(std::equal(c.answer.begin(), c.answer.begin() + data, command.bCommand + 6)) << c.what;
+    for (size_t i = data; i < 1024; ++i) ASSERT_EQ(command.bCommand[6 + i], 0) << c.what << " byte " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using kv::devlib::ExchangeNotes;
+
+const uint8_t kOtherKey[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+
+HidReport AnswerUnder(const uint8_t* key, const std::vector<uint8_t>& bytes) {
+  HidReport r = AnswerReport(static_cast<uint16_t>(bytes.size()), 0, static_cast<uint8_t>(bytes.size()), bytes, true);
+  kv::protocol::TokenEncipherAnswer(&r[1], &r[1], key);
+  return r;
+}
+
+// Another channel's answer arriving after the flush (a process that died mid-command, or
+// one whose exchange timed out) does not decode under this exchange's key: it is skipped
+// and the exchange takes its own answer that follows.
+TEST(HidExchange, AnotherChannelsAnswerIsSkipped) {
+  Bench bench({AnswerUnder(kOtherKey, {0x6A, 0x82}),
+               AnswerUnder(kOtherKey, {0x01, 0x02, 0x03, 0x90, 0x00}),
+               AnswerReport(3, 0, 3, {0x42, 0x90, 0x00})});
+  CardCommand c = bench.Command({0x00, 0xCA, 0, 0, 0, 0});
+  EXPECT_EQ(bench.Exchange(c), KV_S_SUCCESS);
+  EXPECT_EQ(c.wReplyLen, 1);
+  EXPECT_EQ(c.bCommand[6], 0x42);
+}
+
+// An exchange that times out leaves its answer owed in the lock's note. The next exchange
+// on the same channel waits for that answer and drops it; until it has come, it fails
+// rather than take it for its own. An exchange that gets its own answer clears the note.
+TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
+  std::vector<std::vector<HidReport>> answers;  // what the token answers each command with
+  ScriptedHidDevice device([&](const HidReport& written) {
+    (void)written;
+    if (answers.empty()) return std::vector<HidReport>{};
+    auto next = answers.front();
+    answers.erase(answers.begin());
+    return next;
+  });
+  std::string note;
+  const ExchangeNotes notes{[&] { return note; }, [&](std::string_view n) { note = n; }};
+  auto exchange = [&](uint8_t ins) {
+    CardCommand c{};
+    c.bCommand[1] = ins;
+    c.wSendLen = 6;
+    const uint32_t result = HidExchange(device, c, kKey, &notes);
+    return std::make_pair(result, result == KV_S_SUCCESS ? c.bCommand[6] : uint8_t{0});
+  };
+
+  answers = {{}};  // the first command is slow: no answer within the limit
+  EXPECT_EQ(exchange(0xC1).first, KV_E_COMM_ERROR);
+  EXPECT_FALSE(note.empty()) << "the answer is marked owed";
+  const std::string owed = note;
+  EXPECT_EQ(owed.find(std::string(reinterpret_cast<const char*>(kKey), 8)), std::string::npos)
+      << "the note never holds the channel key";
+
+  // Still busy: the next command is refused before anything is sent.
+  const size_t before = answers.size();
+  EXPECT_EQ(exchange(0xC2).first, KV_E_COMM_ERROR);
+  EXPECT_EQ(note, owed);
+  EXPECT_EQ(answers.size(), before);
+
+  // The late answer arrives; the next command drains it and gets its own.
+  device.QueueInput(AnswerReport(3, 0, 3, {0xAA, 0x90, 0x00}));
+  answers = {{AnswerReport(3, 0, 3, {0xBB, 0x90, 0x00})}};
+  EXPECT_EQ(exchange(0xC3), std::make_pair(uint32_t{KV_S_SUCCESS}, uint8_t{0xBB}));
+  EXPECT_TRUE(note.empty());
+
+  // Another channel's owed answer is no concern of this one: its reports are skipped, and
+  // this channel's own answer clears the note, since the token answers in order.
+  note = "owed:somebody";
+  answers = {{AnswerUnder(kOtherKey, {0x77, 0x90, 0x00}), AnswerReport(3, 0, 3, {0xCC, 0x90, 0x00})}};
+  EXPECT_EQ(exchange(0xC4), std::make_pair(uint32_t{KV_S_SUCCESS}, uint8_t{0xCC}));
+  EXPECT_TRUE(note.empty());
 }
 
 }  // namespace

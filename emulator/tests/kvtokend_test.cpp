@@ -131,6 +131,8 @@ TEST(Kvtokend, OptionAndStartErrors) {
 TEST(Kvtokend, ABadStateFileStopsTheStartWithItsLine) {
   kv::platform::testing::TempDir temp;
   fs::create_directories(temp.Path() / "s/token-0");
+  fs::permissions(temp.Path() / "s", fs::perms::owner_all);  // the state folder is private
+  fs::permissions(temp.Path() / "s/token-0", fs::perms::owner_all);
   std::ofstream(temp.Path() / "s/token-0/hardware.conf") << "# note\nserial=XYZ\n";
   auto [code, output] = RunToEnd("--state-dir " + (temp.Path() / "s").string() + " --runtime-dir " +
                                  (temp.Path() / "r").string());

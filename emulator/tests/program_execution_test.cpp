@@ -2,6 +2,10 @@
 // SDCC-built programs (the kit's example and a probe of the execution rules) are written
 // into the token with KVCreateFile and KVWriteFile and run with KVExecute.
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <future>
+#include <sys/wait.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +59,10 @@ Bytes StoredFile(const TokenDaemon& daemon, const char* folder, uint16_t id) {
 // kvtokend with a small instruction budget and its first token, open.
 class ProgramExecution : public ::testing::Test {
  protected:
-  ProgramExecution() : daemon_(TokenDaemon::Options{1, true, {"--program-budget", kBudget}}) { Open(); }
+  explicit ProgramExecution(const char* budget = kBudget)
+      : daemon_(TokenDaemon::Options{1, true, {"--program-budget", budget}}) {
+    Open();
+  }
   ~ProgramExecution() override { KVClose(&context_); }
 
   void Open() {
@@ -220,6 +227,34 @@ TEST_F(ProgramExecution, AProgramWithoutExitIsStoppedByTheBudgetAndKeepsNothing)
   // The token goes on answering, and the next run is a fresh one.
   EXPECT_EQ(Execute("0010", Text("Wafter")).output, (Bytes{0, 0, 0}));
   EXPECT_EQ(FileInfo("0020"), (Bytes{0x20, 0x00, 16, 0, FILE_TYPE_DATA}));
+}
+
+// A budget of days: only the daemon's own end can stop the endless program.
+class EndlessProgram : public ProgramExecution {
+ protected:
+  EndlessProgram() : ProgramExecution("1000000000000000") {}
+};
+
+TEST_F(EndlessProgram, SigtermEndsTheDaemonWhileAProgramRuns) {
+  Install("0010", ReadProgram(KV_EXEC_PROBE_BINARY));
+  auto execution = std::async(std::launch::async, [this] { return Execute("0010", Text("Lchanges")).code; });
+  // The command is on the token once its log shows no answer for a while.
+  ASSERT_EQ(execution.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+
+  auto stop = std::async(std::launch::async, [this] { return daemon_.Stop(); });
+  if (stop.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    daemon_.Signal(SIGKILL);
+    FAIL() << "kvtokend did not end within 5 s of SIGTERM";
+  }
+  const int status = stop.get();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon_.Output();
+  EXPECT_NE(execution.get(), KV_S_SUCCESS) << "the interrupted command is no success";
+  EXPECT_NE(daemon_.Output().find("program 0010: stopped: the token is shutting down"), std::string::npos)
+      << daemon_.Output();
+
+  daemon_.Start();
+  Open();
+  EXPECT_EQ(FileInfo("0021"), Bytes{}) << "the interrupted run keeps nothing";
 }
 
 TEST_F(ProgramExecution, CardOsErrorsGoToTheDaemonsLog) {

@@ -56,4 +56,29 @@ TEST(RuntimeFolders, EnsurePrivateDirCreatesOwnerOnlyFolders) {
   EXPECT_FALSE(kv::platform::EnsurePrivateDir(temp.Path() / "file/sub"));
 }
 
+
+// A folder that someone else made first, or that others may change, is refused with a
+// reason; the kit never puts its sockets and locks into it.
+TEST(RuntimeFolders, AnExistingFolderMustBePrivateToThisUser) {
+  TempDir temp;
+  const fs::path open = temp.Path() / "open";
+  ASSERT_EQ(::mkdir(open.c_str(), 0770), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0770), 0);
+  EXPECT_NE(kv::platform::PreparePrivateDir(open).find("open to other users"), std::string::npos);
+
+  const fs::path real = temp.Path() / "real";
+  ASSERT_TRUE(kv::platform::EnsurePrivateDir(real));
+  const fs::path link = temp.Path() / "link";
+  fs::create_symlink(real, link);
+  EXPECT_NE(kv::platform::PreparePrivateDir(link).find("symbolic link"), std::string::npos);
+  EXPECT_TRUE(kv::platform::PreparePrivateDir(temp.Path() / "real/").empty()) << "a trailing slash is the same folder";
+
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  const fs::path foreign = temp.Path() / "foreign";
+  ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  EXPECT_NE(kv::platform::PreparePrivateDir(foreign).find("another user"), std::string::npos);
+  EXPECT_NE(kv::platform::PreparePrivateDir(foreign / "locks").find("another user"), std::string::npos);
+}
+
 }  // namespace

@@ -38,4 +38,8 @@ HexRecord ParseHexRecord(std::string_view text) {
   return record;
 }
 
+bool IsEndOfFileRecord(std::string_view text) {
+  return text.size() >= 8 && text[6] == '0' && text[7] == '1';
+}
+
 }  // namespace kv::hexflat

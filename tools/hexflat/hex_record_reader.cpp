@@ -12,7 +12,6 @@ int ReadHexRecord(std::FILE* input, std::string& text) {
     // start a record of their own.
     if (text.size() < kMaxRecordText) text.push_back(static_cast<char>(c));
   }
-  text.clear();
   return kHexRecordEnd;
 }
 

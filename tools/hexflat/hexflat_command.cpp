@@ -35,9 +35,14 @@ HexflatOutcome RunHexflat(std::span<const char* const> args) {
   FlatImage image;
   std::string text;
   int length;
+  bool sawColon = false;
   while ((length = ReadHexRecord(input.get(), text)) != kHexRecordEnd) {
+    sawColon = true;
     if (length > 0) image.Apply(ParseHexRecord(text));
   }
+  // The text after the last ':' is the file's last record. Tool chains end with the
+  // end-of-file record, which carries no data; a file cut short of it keeps its last data.
+  if (sawColon && !text.empty() && !IsEndOfFileRecord(text)) image.Apply(ParseHexRecord(text));
   // A read error would leave the image short; it is an unreadable input, not a result.
   if (std::ferror(input.get())) return Usage();
   input.reset();

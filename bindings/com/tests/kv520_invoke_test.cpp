@@ -63,16 +63,18 @@ TEST_F(InvokeTest, NumbersArriveFromEveryIntegerTypeAndByReference) {
   v.vt = VT_R8;
   v.dblVal = 4026531857.0;  // what a script makes of 0xF0000011
   EXPECT_EQ(FormatThroughInvoke(v), opened);
+  // Small numbers arrive as they are; they are no library code, so their text is the
+  // unknown-error text, not that of their low byte.
   v.vt = VT_I2;
   v.iVal = 2;
-  EXPECT_EQ(FormatThroughInvoke(v), "参数错误");
+  EXPECT_EQ(FormatThroughInvoke(v), "未知错误");
   v.vt = VT_UI1;
-  v.bVal = 0x19;
-  EXPECT_EQ(FormatThroughInvoke(v), "KVContext 参数错误");
+  v.bVal = 0;
+  EXPECT_EQ(FormatThroughInvoke(v), "操作成功");
 
   VARIANT target = LongArg(static_cast<LONG>(0xF0000C07));
   EXPECT_EQ(FormatThroughInvoke(VariantRef(&target)), "密码错误,剩余次数7");
-  LONG number = 0x10;
+  LONG number = static_cast<LONG>(0xF0000010);
   EXPECT_EQ(FormatThroughInvoke(LongRef(&number)), "未找到指定的文件");
 
   // What is not a whole 32-bit number is refused, naming the argument.

@@ -268,10 +268,9 @@ TEST_F(Kv520Test, FormatErrorMessageGivesTheLibraryTextAsUtf16) {
       {0xF0000C03, u"密码错误,剩余次数3"},
       {0xF000001B, u"未知的错误"},
       {0xFFFFFFFF, u"未知错误"},
-      // Raw status words as Comshim returns them get the library's text for the word:
-      // the low byte chooses it.
+      // Raw status words as Comshim returns them are no library code: never "success".
       {0x80046A90, u"未知错误"},
-      {0x80046E00, u"操作成功"},
+      {0x80046E00, u"未知错误"},
   };
   for (const Case& c : cases) {
     BStr text;

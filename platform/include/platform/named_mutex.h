@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/unique_fd.h"
 
@@ -21,6 +22,13 @@ class NamedMutex {
   class Guard {
    public:
     explicit Guard(UniqueFd fd) : fd_(std::move(fd)) {}
+
+    // A short note that a holder leaves in the lock file for the next holder, in this or
+    // any other process (the device library marks an answer a token still owes). Read
+    // gives the note (empty when there is none); Write replaces it, an empty note clears
+    // it. Write returns false when the note could not be stored.
+    std::string ReadNote() const;
+    bool WriteNote(std::string_view note) const;
 
    private:
     UniqueFd fd_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kv::platform {
 
@@ -27,8 +28,16 @@ std::filesystem::path ConfigDir();
 // Device lock files: $KV520_LOCK_DIR, else RuntimeDir()/locks.
 std::filesystem::path LockDir();
 
-// Creates `dir` and its missing parents, new folders readable by the owner only.
-// Returns false (and leaves what exists) when that fails.
+// Makes `dir` ready to hold private files (sockets, locks, state): creates it and its
+// missing parents owner-only (0700). A `dir` that already exists is used only when it is a
+// real folder (not a symbolic link) owned by this user with no group or other permissions,
+// and every existing parent belongs to this user or to root and, when others may write
+// in it, has the sticky bit (as /tmp has). Another user could otherwise have made the
+// folder first and hold or replace everything in it. Returns an empty text on success,
+// else why the folder cannot be used.
+std::string PreparePrivateDir(const std::filesystem::path& dir);
+
+// PreparePrivateDir without the reason.
 bool EnsurePrivateDir(const std::filesystem::path& dir);
 
 }  // namespace kv::platform

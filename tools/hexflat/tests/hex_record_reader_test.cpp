@@ -23,6 +23,7 @@ struct FileCloser {
 std::vector<std::string> ReadAll(std::string input) {
   std::vector<std::string> records;
   if (input.empty()) return records;  // fmemopen refuses a zero-size buffer
+  // The last entry is the tail the reader leaves at the end, marked "tail:".
   std::unique_ptr<std::FILE, FileCloser> file(fmemopen(input.data(), input.size(), "rb"));
   EXPECT_NE(file, nullptr);
   if (!file) return records;
@@ -32,14 +33,15 @@ std::vector<std::string> ReadAll(std::string input) {
     EXPECT_EQ(length, static_cast<int>(text.size()));
     records.push_back(text);
   }
-  EXPECT_TRUE(text.empty()) << "the unterminated tail is dropped";
+  records.push_back("tail:" + text);
   EXPECT_EQ(ReadHexRecord(file.get(), text), kHexRecordEnd) << "the end stays the end";
+  EXPECT_TRUE(text.empty()) << "nothing is left after the end";
   return records;
 }
 
 using Records = std::vector<std::string>;
 
-TEST(ReadHexRecord, SplitsAtEveryColonAndDropsTheTail) {
+TEST(ReadHexRecord, SplitsAtEveryColonAndLeavesTheTail) {
   struct Case {
     const char* name;
     std::string input;
@@ -47,12 +49,12 @@ TEST(ReadHexRecord, SplitsAtEveryColonAndDropsTheTail) {
   };
   const Case cases[] = {
       {"data record then end record", ":0100000055AA\r\n:00000001FF\r\n",
-       {"", "0100000055AA\r\n"}},
-      {"text before the first colon", "junk:0100000055AA:", {"junk", "0100000055AA"}},
-      {"two colons in a row", "::AB:", {"", "", "AB"}},
-      {"blank lines belong to the record before", ":01\n\n; note\r\n:", {"", "01\n\n; note\r\n"}},
-      {"NUL bytes are kept", std::string(":A\0B:", 5), {"", std::string("A\0B", 3)}},
-      {"no colon at all", "0100000055AA\r\n", {}},
+       {"", "0100000055AA\r\n", "tail:00000001FF\r\n"}},
+      {"text before the first colon", "junk:0100000055AA:", {"junk", "0100000055AA", "tail:"}},
+      {"two colons in a row", "::AB:", {"", "", "AB", "tail:"}},
+      {"blank lines belong to the record before", ":01\n\n; note\r\n:", {"", "01\n\n; note\r\n", "tail:"}},
+      {"NUL bytes are kept", std::string(":A\0B:", 5), {"", std::string("A\0B", 3), "tail:"}},
+      {"no colon at all", "0100000055AA\r\n", {"tail:0100000055AA\r\n"}},
       {"empty input", "", {}},
   };
   for (const Case& c : cases) {
@@ -63,7 +65,7 @@ TEST(ReadHexRecord, SplitsAtEveryColonAndDropsTheTail) {
 TEST(ReadHexRecord, CutsAnOverlongRecordAndResumesAtTheNextColon) {
   std::string longText = "10000000" + std::string(70000 - 8, 'Z');
   Records records = ReadAll(":" + longText + ":0400100011223344\r\n:00000001FF");
-  ASSERT_EQ(records.size(), 3u);
+  ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1], longText.substr(0, kMaxRecordText));
   EXPECT_EQ(records[2], "0400100011223344\r\n");
 }

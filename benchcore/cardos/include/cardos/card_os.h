@@ -14,6 +14,8 @@
 //                         and R0, leaves parameter mode and continues after the LCALL
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -93,14 +95,18 @@ class CCardOs : public SimCardOsTrap {
   CardDigestBuffer m_digest{};
 };
 
-// Runs the machine from the record's PC until the program calls _exit or
-// `maxInstructions` instructions ran, clearing the PC's upper 16 bits before each step as
-// the driver's run loop does. Clears the card OS's exit mark first.
+// Runs the machine from the record's PC until the program calls _exit, `maxInstructions`
+// instructions ran or `stop` (when given) is raised, clearing the PC's upper 16 bits
+// before each step as the driver's run loop does. Clears the card OS's exit mark first.
+// The stop flag is read every few thousand instructions, so a raised flag ends the run
+// within a fraction of a millisecond.
 struct CardProgramRun {
   bool exited = false;
+  bool stopped = false;  // ended by the stop flag
   uint64_t instructions = 0;
 };
-CardProgramRun RunToExit(CCardOs& os, RegisterRecord& record, uint64_t maxInstructions);
+CardProgramRun RunToExit(CCardOs& os, RegisterRecord& record, uint64_t maxInstructions,
+                         const std::atomic<bool>* stop = nullptr);
 
 // The output line of a failed call: "*** <name> error :<text> \n".
 std::string FormatCardOsErrorLine(const char* errorName, const char* text);

@@ -20,4 +20,7 @@ struct HexRecord {
 // are not read: every record counts as data at its address.
 HexRecord ParseHexRecord(std::string_view text);
 
+// True when the record type (two digits at offset 6) is 01, the end-of-file record.
+bool IsEndOfFileRecord(std::string_view text);
+
 }  // namespace kv::hexflat

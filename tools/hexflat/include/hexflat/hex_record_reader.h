@@ -17,7 +17,8 @@ inline constexpr std::size_t kMaxRecordText = 65536;
 // Reads characters up to the next ':' (consumed, not kept) into `text` and returns how
 // many were kept. Line ends and any other characters belong to the record they follow.
 // At the end of the input (or on a read error; check std::ferror) it returns
-// kHexRecordEnd and drops what was read since the last ':'.
+// kHexRecordEnd and leaves in `text` what was read since the last ':' (the tail, which
+// is a record of its own when the input does not end with the end-of-file record).
 int ReadHexRecord(std::FILE* input, std::string& text);
 
 }  // namespace kv::hexflat

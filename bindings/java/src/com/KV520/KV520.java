@@ -11,6 +11,10 @@ package com.KV520;
  * whatever the library writes reaches them. A length argument must not exceed its array,
  * and a context, a required array or a required file ID must not be null: such calls
  * return {@link #KV_E_INVALID_PARAMETER} without reaching the device.
+ *
+ * <p>The library's slot table is not locked: {@link #KVEnum}, {@link #KVOpen} and
+ * {@link #KVClose} must not run concurrently with any other call on the same slots; the
+ * other natives may be called from several threads.
  */
 public class KV520 {
     static {

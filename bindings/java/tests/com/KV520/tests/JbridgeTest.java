@@ -49,7 +49,7 @@ public final class JbridgeTest {
 
     static final Text[] TEXTS = {
         new Text(0x00000000, "操作成功", "B2D9D7F7B3C9B9A6"),
-        new Text(0x00006E00, "操作成功", "B2D9D7F7B3C9B9A6"),
+        new Text(0x00006E00, "未知错误", "CEB4D6AAB4EDCEF3"),
         new Text(0xF0000001, "设备未连接，或者被移除",
                  "C9E8B1B8CEB4C1ACBDD3A3ACBBF2D5DFB1BBD2C6B3FD"),
         new Text(0xF0000019, "KVContext 参数错误", "4B56436F6E7465787420B2CECAFDB4EDCEF3"),

@@ -1,0 +1,146 @@
+// Every success carries the answer to its own command, also when a process dies while the
+// token still works on its command, or an exchange gives up on a slow command whose answer
+// comes later.
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "device_helpers.h"
+#include "emulator/testing/token_daemon.h"
+#include "platform/testing/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using kv::emulator::testing::TokenDaemon;
+
+struct Client {
+  pid_t pid = -1;
+  int output = -1;  // the read end of its standard output
+};
+
+Client Spawn(std::vector<std::string> args) {
+  args.insert(args.begin(), KV_EXCHANGE_CLIENT_PATH);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  EXPECT_EQ(::pipe(pipeFds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  Client client;
+  EXPECT_EQ(posix_spawn(&client.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  client.output = pipeFds[0];
+  return client;
+}
+
+int Wait(Client& client) {
+  int status = 0;
+  EXPECT_EQ(waitpid(client.pid, &status, 0), client.pid);
+  ::close(client.output);
+  return status;
+}
+
+// Reads the client's output up to its first line.
+std::string FirstLine(const Client& client) {
+  std::string line;
+  char c;
+  while (::read(client.output, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+class ExchangeIntegrity : public ::testing::Test {
+ protected:
+  void Open(KVContext& context) {
+    uint32_t count = 1;
+    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
+    ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
+  }
+
+  TokenDaemon daemon_{1};
+};
+
+// Clients echo and run a program on four threads each while another client is killed
+// just after sending a command the token works on for a second and a half.
+TEST_F(ExchangeIntegrity, AClientKilledMidCommandLeavesEveryOtherAnswerRight) {
+  std::vector<std::string> programArgs;
+#ifdef KV_EXEC_PROBE_BINARY
+  {
+    std::ifstream in(KV_EXEC_PROBE_BINARY, std::ios::binary);
+    const std::vector<uint8_t> probe(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(probe.empty());
+    KVContext context{};
+    Open(context);
+    const char devPin[] = "409613754096137540961375";
+    ASSERT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(devPin), 24, KV_DEV_PIN), KV_S_SUCCESS);
+    ASSERT_EQ(KVCreateFile(&context, "0010", static_cast<uint32_t>(probe.size()), FILE_TYPE_EXE), KV_S_SUCCESS);
+    ASSERT_EQ(KVWriteFile(&context, "0010", 0, probe.data(), static_cast<uint32_t>(probe.size())), KV_S_SUCCESS);
+    ASSERT_EQ(KVClose(&context), KV_S_SUCCESS);
+    programArgs = {"--program", "0010"};
+  }
+#endif
+
+  Client slow = Spawn({"1", "1", "99", "--slow", "1500"});
+  ASSERT_EQ(FirstLine(slow), "sending");
+  std::vector<Client> clients;
+  for (int p = 0; p < 3; ++p) {
+    std::vector<std::string> args = {"4", "20", std::to_string(p + 1)};
+    args.insert(args.end(), programArgs.begin(), programArgs.end());
+    clients.push_back(Spawn(args));
+  }
+  ::usleep(100 * 1000);  // the slow command is on the token
+  ASSERT_EQ(::kill(slow.pid, SIGKILL), 0);
+  const int slowStatus = Wait(slow);
+  EXPECT_TRUE(WIFSIGNALED(slowStatus));
+
+  for (Client& client : clients) {
+    const int status = Wait(client);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 1) << "a call returned success with another command's answer";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "every call of the other clients succeeds";
+  }
+}
+
+// One process: a command outlasts the report time limit and its answer arrives later.
+// Calls after it either fail (while the token still owes that answer) or succeed with
+// their own answer; never success with the slow command's answer.
+TEST_F(ExchangeIntegrity, ATimedOutCommandsLateAnswerIsNeverTakenForTheNext) {
+  kv::platform::testing::ScopedEnv limit("KV520_REPORT_TIMEOUT_MS", "200");
+  KVContext context{};
+  Open(context);
+  std::vector<uint8_t> answer;
+  const std::vector<uint8_t> slowData(30, 0x5A);
+  EXPECT_EQ(kv::devlib::testing::Echo(context, slowData, answer, 700), KV_E_COMM_ERROR);
+
+  int succeeded = 0, failed = 0;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<uint8_t> data(10 + i, static_cast<uint8_t>(i));
+    answer.clear();
+    const uint32_t r = kv::devlib::testing::Echo(context, data, answer);
+    if (r == KV_S_SUCCESS) {
+      ++succeeded;
+      EXPECT_EQ(answer, data) << "call " << i << " got another command's answer";
+    } else {
+      ++failed;
+      EXPECT_EQ(r, KV_E_COMM_ERROR);
+    }
+  }
+  EXPECT_GT(failed, 0) << "the token was still busy right after the time-out";
+  EXPECT_GE(succeeded, 8) << "once the late answer is in, calls succeed again";
+  EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+}
+
+}  // namespace
