@@ -88,7 +88,14 @@ std::string Hex(uint32_t value, int digits) {
 
 }  // namespace
 
-CBenchSession::CBenchSession(const DriverExports& driver, LineSink sink) : m_host(driver, std::move(sink)) {}
+CBenchSession::CBenchSession(const DriverExports& driver, LineSink sink, std::string options)
+    : m_host(driver, std::move(sink)), m_options(std::move(options)) {}
+
+void CBenchSession::EnsureStarted() {
+  if (m_started) return;
+  m_started = true;
+  m_host.Start(m_options);
+}
 
 CBenchSession::~CBenchSession() { JoinStopper(); }
 
@@ -104,6 +111,7 @@ bool CBenchSession::Fail(const std::string& why) {
 bool CBenchSession::Execute(const std::string& line) {
   const Args args = Tokens(line);
   if (args.empty() || args[0][0] == '#') return true;
+  if (args[0] != "answer") EnsureStarted();
   const bool ok = Run(args);
   m_host.DrainPosted();
   return ok;
@@ -333,12 +341,14 @@ bool CBenchSession::Stop(const Args& args) {
 bool CBenchSession::ShowRegisters() {
   AgRegViewRegistration* view = m_host.RegisterView();
   if (view == nullptr) return Fail("the driver registered no register view");
+  // One refresh as the IDE's register window makes it: the refresh start, then each item
+  // once (a changed value is highlighted until the next refresh).
   view->Get(&view->items[0], AG_REGVIEW_REFRESH);
+  for (uint32_t i = 0; i < view->itemCount; ++i) view->Get(&view->items[i], 0);
   for (uint32_t g = 0; g < view->groupCount; ++g) {
     std::string line = std::string(view->groups[g].name) + ":";
     for (uint32_t i = 0; i < view->itemCount; ++i) {
-      AgRegViewItem& item = view->items[i];
-      view->Get(&item, 0);
+      const AgRegViewItem& item = view->items[i];
       if (item.group != g || item.name[0] == '\0') continue;
       line += std::string(" ") + item.name + "=" + item.value + (item.highlight ? "*" : "");
     }
@@ -490,8 +500,12 @@ bool CBenchSession::MemoryAttributes(const Args& args) {
     AgAddress range{};
     range.address = *address;
     const uint16_t result = d.AG_MemAtt(2, 0, &range);
-    m_host.Report("mematt get -> " + std::to_string(result) + ", " +
-                  (range.attribute == nullptr ? std::string("no attribute word") : Hex(*range.attribute, 4)));
+    if (result != 0) {
+      m_host.Report("mematt get -> " + std::to_string(result));
+    } else {
+      m_host.Report("mematt get -> 0, " +
+                    (range.attribute == nullptr ? std::string("no attribute word") : Hex(*range.attribute, 4)));
+    }
     return true;
   }
   return Fail("mematt set <space> <addr> <count> <attr> | mematt get <space> <addr>");

@@ -32,6 +32,9 @@ const char* const kUsage =
     "  --script   run the commands of this file; each is echoed after \"> \", and the first\n"
     "             failing command ends the session with status 1\n"
     "\n"
+    "The driver is started before the first command other than `answer`, so that a script can\n"
+    "answer the dialogs of the start (the virtual-card check) with leading `answer` lines.\n"
+    "\n"
     "Everything the driver tells the host is shown as a line: output lines, posted messages,\n"
     "progress, register-view registration, commands, and the dialogs with the answers given.\n"
     "\n"
@@ -102,10 +105,8 @@ int main(int argc, char** argv) {
   }
 
   {
-    benchhost::CBenchSession session(library->Exports(), [](const std::string& line) {
-      std::cout << line << "\n" << std::flush;
-    });
-    session.Start(options);
+    benchhost::CBenchSession session(
+        library->Exports(), [](const std::string& line) { std::cout << line << "\n" << std::flush; }, options);
     const bool interactive = scriptPath.empty();
     const bool prompt = interactive && ::isatty(STDIN_FILENO);
     std::istream& in = interactive ? std::cin : script;
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
       if (!interactive && !line.empty() && line[0] != '#') std::cout << "> " << line << "\n";
       if (!session.Execute(line) && !interactive) return 1;
     }
+    session.EnsureStarted();
   }
   return 0;
 }

@@ -16,17 +16,19 @@ extern const char* const kCommandHelp;
 
 class CBenchSession {
  public:
-  CBenchSession(const DriverExports& driver, LineSink sink);
   ~CBenchSession();
   CBenchSession(const CBenchSession&) = delete;
   CBenchSession& operator=(const CBenchSession&) = delete;
 
-  // The IDE's start (see CIdeHost::Start).
-  uint32_t Start(const std::string& options) { return m_host.Start(options); }
+  // The driver is started (CIdeHost::Start with `options`) before the first command that
+  // is not an `answer`, so that answers can be queued for the dialogs of initialise.
+  CBenchSession(const DriverExports& driver, LineSink sink, std::string options);
 
   // Runs one command line (blank lines and "#" comments do nothing). False with the
   // reason reported when the line is not a command or its arguments are wrong.
   bool Execute(const std::string& line);
+  // Starts the driver when no command has yet.
+  void EnsureStarted();
   bool QuitRequested() const { return m_quit; }
 
   CIdeHost& Host() { return m_host; }
@@ -57,6 +59,8 @@ class CBenchSession {
   std::vector<HexChunk> m_program;
   std::thread m_stopper;
   bool m_quit = false;
+  std::string m_options;
+  bool m_started = false;
 };
 
 }  // namespace benchhost
