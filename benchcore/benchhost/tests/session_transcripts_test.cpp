@@ -382,6 +382,29 @@ dialog: setup (target): Cancel
 > menu 2
 menu: Modeless Dialog
 )"},
+    {"RegisterBankWritesEndTheHostsRegisterRecord",
+     "regacc write 0x500 1 0 0 0\nallreg 2\nwrite data 0x30 1\nregacc read 0x500\nwrite data 0x10 1\n"
+     "regacc read 0x500\n",
+     R"(> regacc write 0x500 1 0 0 0
+regacc write 0x500 -> 0
+> allreg 2
+allreg -> 0
+> write data 0x30 1
+write data 0x0030 -> 0 (error address 0x00000000)
+> regacc read 0x500
+regacc read 0x500 -> 0, 0x00000001
+> write data 0x10 1
+write data 0x0010 -> 0 (error address 0x00000000)
+> regacc read 0x500
+regacc read 0x500 -> 0, 0xFF000001
+)"},
+    {"FlashDownloadStepsReportTheyAreNotAvailable", "download\n",
+     R"(> download
+flash prepare -> 0
+flash output: *** Error: flash download is not available in this build
+progress: end
+flash program -> 0
+)"},
     {"ResetAsksForTheInputOnceAndFillsTheInputBlock",
      "answer input ok 0x0A 0x0B 0x0C\nreset\nmem xdata 0x800 5\nreset\n",
      R"(> answer input ok 0x0A 0x0B 0x0C
