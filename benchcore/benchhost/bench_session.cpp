@@ -209,10 +209,10 @@ bool CBenchSession::Run(const Args& args) {
 
 bool CBenchSession::Load(const Args& args) {
   if (args.size() != 2) return Fail("load <file.hex>");
-  HexFile file = ReadIntelHex(args[1]);
+  kv::hexflat::IntelHexFile file = kv::hexflat::ReadIntelHexFile(args[1]);
   if (!file.error.empty()) return Fail(file.error);
   size_t total = 0;
-  for (HexChunk& chunk : file.chunks) {
+  for (kv::hexflat::HexChunk& chunk : file.chunks) {
     AgAddress where{};
     where.address = chunk.address;
     const uint16_t status = m_host.Driver().AG_MemAcc(AG_MEM_WRITE_CODE, chunk.bytes.data(), &where,

@@ -166,7 +166,7 @@ void* CIdeHost::HandleCallback(uint32_t code, void* argument) {
 AgFlashChunk* CIdeHost::NextChunk(const AgFlashChunk* previous) {
   if (previous == nullptr) m_chunkIndex = 0;
   if (m_chunkIndex < m_program.size()) {
-    const HexChunk& chunk = m_program[m_chunkIndex++];
+    const kv::hexflat::HexChunk& chunk = m_program[m_chunkIndex++];
     m_chunk = AgFlashChunk{AG_SPACE_CODE | chunk.address, static_cast<uint32_t>(chunk.bytes.size()), chunk.bytes.data()};
   } else {
     m_chunk = AgFlashChunk{0, 0, nullptr};

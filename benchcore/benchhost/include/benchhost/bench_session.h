@@ -56,7 +56,7 @@ class CBenchSession {
   bool Fail(const std::string& why);
 
   CIdeHost m_host;
-  std::vector<HexChunk> m_program;
+  std::vector<kv::hexflat::HexChunk> m_program;
   std::thread m_stopper;
   bool m_quit = false;
   std::string m_options;

@@ -16,7 +16,7 @@
 
 #include "benchcore/agdi.h"
 #include "benchhost/driver_library.h"
-#include "benchhost/intel_hex.h"
+#include "hexflat/intel_hex_file.h"
 
 namespace benchhost {
 
@@ -81,7 +81,7 @@ class CIdeHost {
   void QueueValueAnswer(std::optional<std::string> text) { m_valueAnswers.push_back(std::move(text)); }
 
   // The program the flash download asks for chunk by chunk.
-  void SetProgram(std::vector<HexChunk> chunks) { m_program = std::move(chunks); }
+  void SetProgram(std::vector<kv::hexflat::HexChunk> chunks) { m_program = std::move(chunks); }
 
  private:
   static intptr_t Send(void* context, uint32_t message, uintptr_t code, intptr_t argument);
@@ -119,7 +119,7 @@ class CIdeHost {
   std::deque<bool> m_setupAnswers;
   std::deque<std::optional<std::string>> m_valueAnswers;
 
-  std::vector<HexChunk> m_program;
+  std::vector<kv::hexflat::HexChunk> m_program;
   AgFlashChunk m_chunk{};
   size_t m_chunkIndex = 0;
 };

@@ -1,16 +1,16 @@
-// Intel-HEX files as benchhost loads them: chunks of consecutive data, and a clear error
-// for every malformed record.
+// Intel-HEX files read strictly: chunks of consecutive data, and a clear error for every
+// malformed record.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
-#include "benchhost/intel_hex.h"
+#include "hexflat/intel_hex_file.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
 
-using benchhost::ReadIntelHex;
+using kv::hexflat::ReadIntelHexFile;
 
 std::string Write(const kv::platform::testing::TempDir& dir, const std::string& text) {
   const std::string path = (dir.Path() / "program.ihx").string();
@@ -20,7 +20,7 @@ std::string Write(const kv::platform::testing::TempDir& dir, const std::string& 
 
 TEST(IntelHex, AdjacentRecordsFormOneChunk) {
   kv::platform::testing::TempDir dir;
-  const auto file = ReadIntelHex(Write(dir,
+  const auto file = ReadIntelHexFile(Write(dir,
                                        ":03000000020003F8\r\n"
                                        ":0200030074FF88\n"
                                        ":01100000A54A\n"
@@ -48,10 +48,10 @@ TEST(IntelHex, MalformedFilesAreRefusedWithTheirReason) {
   };
   kv::platform::testing::TempDir dir;
   for (const Case& c : cases) {
-    const auto file = ReadIntelHex(Write(dir, c.text));
+    const auto file = ReadIntelHexFile(Write(dir, c.text));
     EXPECT_NE(file.error.find(c.reason), std::string::npos) << c.text << " gave " << file.error;
   }
-  EXPECT_NE(ReadIntelHex((dir.Path() / "none.ihx").string()).error.find("cannot open"), std::string::npos);
+  EXPECT_NE(ReadIntelHexFile((dir.Path() / "none.ihx").string()).error.find("cannot open"), std::string::npos);
 }
 
 }  // namespace

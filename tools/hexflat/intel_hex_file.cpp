@@ -1,22 +1,14 @@
-// Reading Intel-HEX files.
-#include "benchhost/intel_hex.h"
+// Reading Intel-HEX files strictly.
+#include "hexflat/intel_hex_file.h"
+
+#include "hexflat/hex_record.h"
 
 #include <fstream>
 
-namespace benchhost {
-namespace {
+namespace kv::hexflat {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
-HexFile ReadIntelHex(const std::string& path) {
-  HexFile file;
+IntelHexFile ReadIntelHexFile(const std::string& path) {
+  IntelHexFile file;
   std::ifstream in(path);
   if (!in) {
     file.error = "cannot open " + path;
@@ -35,8 +27,8 @@ HexFile ReadIntelHex(const std::string& path) {
     }
     std::vector<uint8_t> bytes;
     for (size_t i = 1; i + 1 < line.size(); i += 2) {
-      const int hi = HexDigit(line[i]);
-      const int lo = HexDigit(line[i + 1]);
+      const int hi = HexDigitValue(line[i]);
+      const int lo = HexDigitValue(line[i + 1]);
       if (hi < 0 || lo < 0) {
         file.error = where + "bad hexadecimal digit";
         return file;
@@ -74,4 +66,4 @@ HexFile ReadIntelHex(const std::string& path) {
   return file;
 }
 
-}  // namespace benchhost
+}  // namespace kv::hexflat
