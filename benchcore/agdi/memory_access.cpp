@@ -59,69 +59,50 @@ uint32_t SfrWrite(const uint8_t* data, uint32_t offset, uint32_t length) {
   return Driver().machine->SimWriteData(data, offset, length);
 }
 
-uint32_t ReadMemory(uint8_t* buffer, uint32_t address, uint32_t count) {
-  const SimMachine& m = *Driver().machine;
+// One piece (at most 256 bytes, inside its space) between the buffer and the simulator.
+uint32_t TransferPiece(bool write, uint32_t address, uint8_t* buffer, uint32_t piece) {
+  SimMachine& m = *Driver().machine;
+  const uint32_t offset = SpaceOffset(address);
+  switch (SpaceKind(address)) {
+    case Space::Xdata:
+      return write ? m.SimWriteXdata(buffer, offset, piece) : m.SimReadXdata(buffer, offset, piece);
+    case Space::Data:
+      if (!write) return m.SimReadData(buffer, offset, piece);
+      return offset < 0x80 ? m.SimWriteData(buffer, offset, piece) : SfrWrite(buffer, offset, piece);
+    case Space::Idata:
+      return write ? m.IdataWrite(buffer, offset, piece) : m.IdataRead(buffer, offset, piece);
+    case Space::Code:
+      break;
+  }
+  return write ? m.SimWriteCode(buffer, offset, piece) : m.SimReadCode(buffer, offset, piece);
+}
+
+// The transfer in pieces, clipped at the end of its space: 0, or the address refused.
+uint32_t Transfer(bool write, uint32_t address, uint8_t* buffer, uint32_t count) {
   count = ClippedCount(address, count);
-  uint32_t result = 0;
   while (count > 0) {
     const uint32_t piece = std::min(count, kPiece);
-    const uint32_t offset = SpaceOffset(address);
-    switch (SpaceKind(address)) {
-      case Space::Xdata:
-        result = m.SimReadXdata(buffer, offset, piece);
-        break;
-      case Space::Data:
-        result = m.SimReadData(buffer, offset, piece);
-        break;
-      case Space::Idata:
-        result = m.IdataRead(buffer, offset, piece);
-        break;
-      case Space::Code:
-        result = m.SimReadCode(buffer, offset, piece);
-        break;
-    }
+    const uint32_t result = TransferPiece(write, address, buffer, piece);
     if (result != 0) return result;
     buffer += piece;
     address += piece;
     count -= piece;
   }
-  return result;
+  return 0;
 }
 
-uint32_t WriteMemory(uint32_t address, const uint8_t* data, uint32_t count) {
+uint32_t ReadMemory(uint8_t* buffer, uint32_t address, uint32_t count) { return Transfer(false, address, buffer, count); }
+
+uint32_t WriteMemory(uint32_t address, uint8_t* data, uint32_t count) {
   DriverState& d = Driver();
-  SimMachine& m = *d.machine;
   const Space space = SpaceKind(address);
   if ((space == Space::Data || space == Space::Idata) && (address & 0xFF) < 0x20) d.theRegistersFromHost = false;
-  count = ClippedCount(address, count);
-  const uint32_t first = address;
-  const uint32_t total = count;
-  uint32_t result = 0;
-  while (count > 0 && result == 0) {
-    const uint32_t piece = std::min(count, kPiece);
-    const uint32_t offset = SpaceOffset(address);
-    switch (space) {
-      case Space::Xdata:
-        result = m.SimWriteXdata(data, offset, piece);
-        break;
-      case Space::Data:
-        result = offset < 0x80 ? m.SimWriteData(data, offset, piece) : SfrWrite(data, offset, piece);
-        break;
-      case Space::Idata:
-        result = m.IdataWrite(data, offset, piece);
-        break;
-      case Space::Code:
-        result = m.SimWriteCode(data, offset, piece);
-        break;
-    }
-    data += piece;
-    address += piece;
-    count -= piece;
-  }
+  const uint32_t result = Transfer(true, address, data, count);
+  const uint32_t marked = ClippedCount(address, count);
   if (result == 0) {
-    d.theAttributeMaps.MarkWritten(first, total);
+    d.theAttributeMaps.MarkWritten(address, marked);
   } else {
-    d.theAttributeMaps.ClearWrittenMarks(first, total);
+    d.theAttributeMaps.ClearWrittenMarks(address, marked);
   }
   return result;
 }
