@@ -40,7 +40,8 @@ const char* const kCommandHelp =
     "  answer box ok|cancel | answer setup ok|cancel | answer value <text>|cancel\n"
     "                                  queue the answer of the next such dialog\n"
     "  download                        flash download (AG_Init items 19 and 20)\n"
-    "  echo <text> | help | quit\n";
+    "  echo <text> | help | quit\n"
+    "A \"#\" outside quotes starts a comment.\n";
 
 namespace {
 
@@ -50,6 +51,7 @@ std::vector<std::string> Tokens(const std::string& line) {
   while (i < line.size()) {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (i >= line.size()) break;
+    if (line[i] == '#') break;  // a comment to the end of the line
     std::string token;
     if (line[i] == '"') {
       ++i;
@@ -110,7 +112,7 @@ bool CBenchSession::Fail(const std::string& why) {
 
 bool CBenchSession::Execute(const std::string& line) {
   const Args args = Tokens(line);
-  if (args.empty() || args[0][0] == '#') return true;
+  if (args.empty()) return true;
   if (args[0] != "answer") EnsureStarted();
   const bool ok = Run(args);
   m_host.DrainPosted();

@@ -42,7 +42,7 @@ const char* const kUsage =
     "  answer input ok 0x41 0x42     # the input data asked at the first reset\n"
     "  load hello_token.ihx\n"
     "  reset\n"
-    "  bp 0x0100\n"
+    "  bp 0x0249                     # _main, from hello_token.map\n"
     "  go\n"
     "  regs\n"
     "  go                            # on to _exit: the response dialog and the stop\n"

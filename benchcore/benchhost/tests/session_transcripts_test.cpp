@@ -156,8 +156,8 @@ go -> 0, PC 0x0002
 > regacc read 20
 regacc read 20 -> 0, 0x03
 )"},
-    {"GoUntilStopsAtTheAddressAndLeavesTheListAlone", LOOP_PROGRAM "go until 4\nregacc read 20\nbp list\n",
-     LOOP_LOADED R"(> go until 4
+    {"GoUntilStopsAtTheAddressAndLeavesTheListAlone", LOOP_PROGRAM "# no breakpoint\ngo until 4  # the SJMP\nregacc read 20\nbp list\n",
+     LOOP_LOADED R"(> go until 4  # the SJMP
 go -> 0, PC 0x0004
 > regacc read 20
 regacc read 20 -> 0, 0x03
@@ -404,6 +404,16 @@ flash prepare -> 0
 flash output: *** Error: flash download is not available in this build
 progress: end
 flash program -> 0
+)"},
+    {"CardOsFailuresGoToTheOutputWindow",
+     "write code 0 0x12 0xFF 0x00 0x74 0x05 0x24 0x00 0x12 0xFF 0x23 0x80 0xFE\nstep 5\nregacc read 7\n",
+     R"(> write code 0 0x12 0xFF 0x00 0x74 0x05 0x24 0x00 0x12 0xFF 0x23 0x80 0xFE
+write code 0x0000 -> 0 (error address 0x00000000)
+> step 5
+output: *** _read/_write error :无效的文件句柄
+step -> 0, PC 0x000A
+> regacc read 7
+regacc read 7 -> 0, 0x08
 )"},
     {"ResetAsksForTheInputOnceAndFillsTheInputBlock",
      "answer input ok 0x0A 0x0B 0x0C\nreset\nmem xdata 0x800 5\nreset\n",
