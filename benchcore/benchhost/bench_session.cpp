@@ -36,7 +36,7 @@ const char* const kCommandHelp =
     "  enum <options>                  EnumUv351 with an option text;  options  shows it\n"
     "  setup target|flash              DllUv3Cap 1 or 110 (the setup dialog);  cap <code>\n"
     "  menu [<n>]                      list the extension menu, or choose entry n\n"
-    "  answer input ok [length <n>] <byte>... | answer input cancel\n"
+    "  answer input ok|cancel [length <n>] <byte>...\n"
     "  answer box ok|cancel | answer setup ok|cancel | answer value <text>|cancel\n"
     "                                  queue the answer of the next such dialog\n"
     "  download                        flash download (AG_Init items 19 and 20)\n"
@@ -515,8 +515,9 @@ bool CBenchSession::MemoryAttributes(const Args& args) {
 
 bool CBenchSession::Answer(const Args& args) {
   const bool ok = args.size() >= 3 && args[2] == "ok";
-  const bool cancel = args.size() == 3 && args[2] == "cancel";
-  if (args.size() >= 2 && args[1] == "input" && (ok || cancel)) {
+  const bool cancel = args.size() >= 3 && args[2] == "cancel";
+  // The data dialog keeps what was typed however it is closed: bytes may follow either.
+  if (args.size() >= 3 && args[1] == "input" && (ok || cancel)) {
     DataAnswer answer;
     answer.ok = ok;
     for (size_t i = 3; i < args.size(); ++i) {
