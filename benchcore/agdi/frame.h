@@ -1,6 +1,10 @@
 // The routines the parts of the driver frame call on each other: output and progress,
 // registers, the register view, options, memory, breakpoints, run control, the virtual
 // card and the flash download steps. Each is defined in the file that owns its part.
+//
+// Where the rest of the driver plugs in: the settings (ReadSettings, driver_settings.cpp),
+// the flash download steps (flash_download.cpp) and the driver's own dialogs
+// (MakeOwnDialogs, own_dialogs.cpp); everything asks its dialogs through DriverUi().
 #pragma once
 
 #include <cstdint>
