@@ -1,6 +1,8 @@
 // Field parsing of record texts; nothing is read beyond the text.
 #include "hexflat/hex_record.h"
 
+#include "hexflat/hex_digit.h"
+
 #include <cstddef>
 
 namespace kv::hexflat {

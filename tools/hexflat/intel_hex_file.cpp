@@ -1,7 +1,7 @@
 // Reading Intel-HEX files strictly.
 #include "hexflat/intel_hex_file.h"
 
-#include "hexflat/hex_record.h"
+#include "hexflat/hex_digit.h"
 
 #include <fstream>
 

@@ -20,7 +20,4 @@ struct HexRecord {
 // are not read: every record counts as data at its address.
 HexRecord ParseHexRecord(std::string_view text);
 
-// The value of one hexadecimal digit (upper or lower case), or -1.
-int HexDigitValue(char c);
-
 }  // namespace kv::hexflat
