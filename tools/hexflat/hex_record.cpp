@@ -1,9 +1,9 @@
 // Field parsing of record texts; nothing is read beyond the text.
 #include "hexflat/hex_record.h"
 
-#include "hexflat/hex_digit.h"
-
 #include <cstddef>
+
+#include "hexflat/hex_digit.h"
 
 namespace kv::hexflat {
 
