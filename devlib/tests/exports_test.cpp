@@ -1,10 +1,10 @@
 // libkv520_32.so exports the device functions and nothing else.
-#include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/library_exports.h"
 
 namespace {
 
@@ -14,18 +14,7 @@ const std::set<std::string> kInterface = {
     "KVWriteFile", "KVExecute",    "KVVerifyPin", "KVChangePin", "KVGenRsaKey", "KVControl",  "KVFormatErrorMessage"};
 
 TEST(SharedLibrary, ExportsExactlyTheDeviceFunctions) {
-  const std::string command = std::string("nm -D --defined-only ") + KV520_32_PATH;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::set<std::string> exported;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    if (fields >> address >> type >> name) exported.insert(name);
-  }
-  ASSERT_EQ(::pclose(pipe), 0);
-  EXPECT_EQ(exported, kInterface);
+  EXPECT_EQ(kv::platform::testing::ExportedSymbols(KV520_32_PATH), kInterface);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 
 #include <cstddef>
 
+#include "hexflat/hex_digit.h"
+
 namespace kv::hexflat {
-namespace {
 
 int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -12,6 +13,8 @@ int HexDigitValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }
+
+namespace {
 
 // The value of `width` hexadecimal digits at `offset`, or 0 when the text is shorter
 // or any of them is not a hexadecimal digit.

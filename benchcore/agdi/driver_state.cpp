@@ -1,0 +1,31 @@
+// The driver's one state and the card-OS host of programs under the debugger.
+#include "driver_state.h"
+
+#include "frame.h"
+
+namespace benchcore {
+
+DriverState::DriverState() : machine(std::make_unique<SimMachine>()) {
+  cardOs = std::make_unique<CCardOs>(*machine, theVirtualCard, cardOsHost);
+}
+
+DriverState::~DriverState() = default;
+
+DriverState& Driver() {
+  static DriverState state;
+  return state;
+}
+
+void CDriverCardOsHost::OutputText(const std::string& line) { OutputLine(line); }
+
+CardInput CDriverCardOsHost::AskInput(uint32_t length) { return DriverUi().InputDataDialog(length); }
+
+void CDriverCardOsHost::ShowResponse(std::span<const uint8_t> response) { DriverUi().OutputDataDialog(response); }
+
+KV520::VfsResult CDriverCardOsHost::SaveCard(KV520::CDebuggerVfs& card) {
+  return card.Save(ReadVirtualCardPath().c_str());
+}
+
+void CDriverCardOsHost::StopRun() { StopSimulation(); }
+
+}  // namespace benchcore

@@ -1,0 +1,123 @@
+// benchhost: plays the debugger IDE for the Benchcore debug driver, from a script or
+// interactively.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "benchhost/bench_session.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: benchhost [--driver <libbenchcore.so>] [--card <image.kvfs>] [--folder <path>]\n"
+    "                 [--options <text>] [--script <file>]\n"
+    "\n"
+    "Runs and debugs an 8051 token program on the simulated KV520 the way the IDE does: it\n"
+    "loads the Benchcore debug driver, hands it the IDE's items, initialises it and then runs\n"
+    "commands from the script file, or from the terminal when there is none. The program's\n"
+    "card-OS calls work on a virtual card, an image file made with Cardshelf or the image\n"
+    "library; _exit saves the card back to that file.\n"
+    "\n"
+    "  --driver   the driver library (default: libbenchcore.so beside benchhost, in ../lib,\n"
+    "             or in the build tree)\n"
+    "  --card     the virtual card's image (sets KV520_VIRTUAL_CARD)\n"
+    "  --folder   the program's folder in the image, \"\\\" by default\n"
+    "             (sets KV520_VIRTUAL_CARD_FOLDER)\n"
+    "  --options  the target option text handed to EnumUv351 (\"-S1 -B115200 -O1792\")\n"
+    "  --script   run the commands of this file; each is echoed after \"> \", and the first\n"
+    "             failing command ends the session with status 1\n"
+    "\n"
+    "The driver is started before the first command other than `answer`, so that a script can\n"
+    "answer the dialogs of the start (the virtual-card check) with leading `answer` lines.\n"
+    "\n"
+    "Everything the driver tells the host is shown as a line: output lines, posted messages,\n"
+    "progress, register-view registration, commands, and the dialogs with the answers given.\n"
+    "\n"
+    "Example: debug the example token program\n"
+    "  answer input ok 0x41 0x42     # the input data asked at the first reset\n"
+    "  load hello_token.ihx\n"
+    "  reset\n"
+    "  bp 0x0249                     # _main, from hello_token.map\n"
+    "  go\n"
+    "  regs\n"
+    "  go                            # on to _exit: the response dialog and the stop\n"
+    "\n";
+
+std::string DefaultDriver() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    for (const auto& candidate : {self.parent_path() / "libbenchcore.so",
+                                  self.parent_path() / ".." / "lib" / "libbenchcore.so"}) {
+      if (std::filesystem::exists(candidate, error)) return candidate.string();
+    }
+  }
+  return BENCHHOST_BUILD_DRIVER;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string driverPath;
+  std::string scriptPath;
+  std::string options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage << benchhost::kCommandHelp;
+      return 0;
+    } else if (arg == "--driver" && hasValue) {
+      driverPath = argv[++i];
+    } else if (arg == "--script" && hasValue) {
+      scriptPath = argv[++i];
+    } else if (arg == "--card" && hasValue) {
+      ::setenv("KV520_VIRTUAL_CARD", argv[++i], 1);
+    } else if (arg == "--folder" && hasValue) {
+      ::setenv("KV520_VIRTUAL_CARD_FOLDER", argv[++i], 1);
+    } else if (arg == "--options" && hasValue) {
+      options = argv[++i];
+    } else {
+      std::cerr << "benchhost: unknown argument " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (driverPath.empty()) driverPath = DefaultDriver();
+
+  std::ifstream script;
+  if (!scriptPath.empty()) {
+    script.open(scriptPath);
+    if (!script) {
+      std::cerr << "benchhost: cannot open the script " << scriptPath << "\n";
+      return 2;
+    }
+  }
+  std::string error;
+  auto library = benchhost::CDriverLibrary::Open(driverPath, error);
+  if (!library) {
+    std::cerr << "benchhost: " << error << "\n";
+    return 2;
+  }
+
+  {
+    benchhost::CBenchSession session(
+        library->Exports(), [](const std::string& line) { std::cout << line << "\n" << std::flush; }, options);
+    const bool interactive = scriptPath.empty();
+    const bool prompt = interactive && ::isatty(STDIN_FILENO);
+    std::istream& in = interactive ? std::cin : script;
+    std::string line;
+    while (!session.QuitRequested()) {
+      if (prompt) std::cout << "benchhost> " << std::flush;
+      if (!std::getline(in, line)) break;
+      if (!interactive && !line.empty() && line[0] != '#') std::cout << "> " << line << "\n";
+      if (!session.Execute(line) && !interactive) return 1;
+    }
+    session.EnsureStarted();
+  }
+  return 0;
+}

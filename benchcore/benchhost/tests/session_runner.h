@@ -1,0 +1,37 @@
+// Runs benchhost as its user does: a script file, the driver library and a virtual card
+// in a temporary folder; the session's output and exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/temp_dir.h"
+
+namespace benchhost_test {
+
+struct SessionResult {
+  int status = -1;
+  std::string output;  // standard output and standard error
+};
+
+// The lines every session starts with when the virtual card is usable.
+extern const char* const kStartLines;
+
+class SessionFolder {
+ public:
+  // A folder with card.kvfs, an empty image of card type 0.
+  SessionFolder();
+  std::string CardPath() const { return (m_dir.Path() / "card.kvfs").string(); }
+  std::string PathOf(const std::string& name) const { return (m_dir.Path() / name).string(); }
+
+  // Runs benchhost with the script and `--card <card>` (or the given arguments instead).
+  SessionResult Run(const std::string& script, const std::vector<std::string>& arguments = {}) const;
+
+ private:
+  kv::platform::testing::TempDir m_dir{"benchhost-test-"};
+};
+
+// The output with the start lines taken out where they stand.
+std::string WithoutStart(const std::string& output);
+
+}  // namespace benchhost_test
