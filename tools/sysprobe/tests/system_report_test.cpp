@@ -110,7 +110,8 @@ TEST(BuildSystemReport, DescribesThisMachine) {
   EXPECT_NE(report.find("OS 版本：\t"), std::string::npos);
   EXPECT_NE(report.find("CPU类型:\t\t"), std::string::npos);
   EXPECT_NE(report.find("总的物理内存:\t"), std::string::npos);
-  EXPECT_NE(report.find(kUsbBanner), std::string::npos);
+  // The loader finds the build's library through this program's run path.
+  EXPECT_NE(report.find(std::string(kSdkBanner) + "文件版本：\t1.0.0.0\r\n" + kUsbBanner), std::string::npos);
   EXPECT_NE(report.find("设备数量：\t1\r\n"), std::string::npos);
 }
 
