@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -19,15 +20,6 @@ namespace {
 using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "sysprobe_dialog_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Sysprobe"));
-  return app;
-}
-
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -42,7 +34,6 @@ struct Harness {
   std::unique_ptr<CSysprobeDlg> dialog;
 
   Harness() {
-    App();
     DialogPrompts prompts;
     prompts.chooseSaveFile = [this](QWidget*) { return saveName; };
     prompts.confirmReplace = [this](QWidget*, const QString& file) {
@@ -139,7 +130,6 @@ TEST(CSysprobeDlg, ControlsSitInsideTheDialogWithoutOverlapping) {
 }
 
 TEST(CAboutDlg, ShowsTheVersionAndAnOkButton) {
-  App();
   CAboutDlg about;
   EXPECT_EQ(about.windowTitle(), QStringLiteral("关于 Sysprobe"));
   QStringList texts;
@@ -156,3 +146,15 @@ TEST(CAboutDlg, ShowsTheVersionAndAnOkButton) {
 
 }  // namespace
 }  // namespace kv::sysprobe
+
+int main(int argc, char** argv) {
+  // Widget tests run headless, with Qt's runtime folder never the user's.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Sysprobe"));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
