@@ -1,7 +1,7 @@
 // The problem report, the save-name rules and saving.
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <algorithm>
 
 #include "platform/testing/temp_dir.h"
 #include "sysprobe/bug_report.h"
@@ -68,17 +68,21 @@ TEST(SaveBugReport, WritesTheTextAsComposed) {
   EXPECT_EQ(ReadAll(file), text);  // "\r\n" stays "\r\n"
 }
 
-TEST(SaveBugReport, ReportsAFileThatCannotBeWrittenAndKeepsTheOldOne) {
+TEST(SaveBugReport, ReportsAFileThatCannotBeWrittenAndKeepsWhatWasThere) {
   TempDir dir;
+  std::ofstream(dir.Path() / "plain") << "old";
+  std::filesystem::create_directory(dir.Path() / "folder");
+  std::ofstream(dir.Path() / "folder" / "inside") << "kept";
   EXPECT_FALSE(SaveBugReport(dir.Path() / "missing-folder" / "r.txt", "text"));
-  const auto folder = dir.Path() / "locked";
-  std::filesystem::create_directory(folder);
-  std::ofstream(folder / "r.txt") << "old";
-  ::chmod(folder.c_str(), 0500);
-  if (::access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
-  EXPECT_FALSE(SaveBugReport(folder / "r.txt", "text"));
-  EXPECT_EQ(ReadAll(folder / "r.txt"), "old");
-  ::chmod(folder.c_str(), 0700);
+  EXPECT_FALSE(SaveBugReport(dir.Path() / "plain" / "r.txt", "text"));  // a file where a folder should be
+  EXPECT_FALSE(SaveBugReport(dir.Path() / "folder", "text"));           // a folder cannot be replaced
+  EXPECT_EQ(ReadAll(dir.Path() / "plain"), "old");
+  EXPECT_EQ(ReadAll(dir.Path() / "folder" / "inside"), "kept");
+  // Nothing half written is left behind.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder", "plain"}));
 }
 
 }  // namespace
