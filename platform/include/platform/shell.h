@@ -1,0 +1,21 @@
+// Starting other programs the way the desktop expects: a program with its arguments
+// passed as they stand (no shell ever parses them), and "open this with the program the
+// desktop registered for it" through xdg-open.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::platform {
+
+// Runs argv[0] (searched on PATH) with the arguments of `argv` and waits for it to end.
+// Its exit status; 128 + the signal when a signal ended it; nothing when it could not be
+// started (not found, not executable, arguments too long).
+std::optional<int> RunProgram(const std::vector<std::string>& argv);
+
+// Opens a file, folder or link (a mailto: link, for one) with the desktop's registered
+// program through xdg-open. True when xdg-open reported success.
+bool ShellOpen(const std::string& target);
+
+}  // namespace kv::platform

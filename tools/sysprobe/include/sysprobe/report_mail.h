@@ -1,0 +1,26 @@
+// Mailing the problem report: through the desktop's mail composer (xdg-email) with the
+// report as the body, else through a mailto: link opened by the desktop (xdg-open). Every
+// argument goes to the program as it stands, never through a shell.
+#pragma once
+
+#include <string>
+
+namespace kv::sysprobe {
+
+// The kit's support address and the mail's subject.
+inline constexpr char kSupportAddress[] = "support@kv520.example";
+inline constexpr char kMailSubject[] = "KV520 bug report";
+
+// True when the mail composer took the request; false when the caller is to fall back to
+// the mail link (no composer, or it failed).
+bool SendReportByXdgEmail(const std::string& text);
+
+// "mailto:<address>?subject=<subject>?", without the report.
+std::string BuildMailLink();
+
+enum class MailOutcome { Composed, LinkOpened, Failed };
+
+// The composer, else the link; Failed when the link could not be opened either.
+MailOutcome SendBugReport(const std::string& text);
+
+}  // namespace kv::sysprobe

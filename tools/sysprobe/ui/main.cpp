@@ -1,0 +1,19 @@
+// sysprobe: the diagnostic dialog; the program ends with it.
+#include <QApplication>
+
+#include "sysprobe/system_report.h"
+#include "sysprobe_dlg.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Sysprobe"));
+  const kv::sysprobe::LiveCpuid cpuid;
+  kv::sysprobe::LiveCpuClocks clocks;
+  kv::sysprobe::CSysprobeDlg dialog(
+      [&](std::string& report) {
+        kv::sysprobe::BuildSystemReport(report, kv::sysprobe::ReportSources::Live(cpuid, clocks));
+      },
+      kv::sysprobe::DialogPrompts::Interactive());
+  dialog.exec();
+  return 0;
+}
