@@ -57,7 +57,10 @@ class StarterProgram : public ::testing::Test {
 platform::testing::TempDir* StarterProgram::temp_ = nullptr;
 
 TEST_F(StarterProgram, InstalledKitHasTheLayoutTheWizardCopiesFrom) {
-  for (const char* file : {"bin/hexflat", "bin/projgen", "library/small_mode.lib", "library/compact_mode.lib",
+#ifdef PROJGEN_PROGRAM_INSTALLED
+  EXPECT_TRUE(fs::is_regular_file(Kit() / "bin" / "projgen"));
+#endif
+  for (const char* file : {"bin/hexflat", "library/small_mode.lib", "library/compact_mode.lib",
                            "library/large_mode.lib", "include/KV520.h"})
     EXPECT_TRUE(fs::is_regular_file(Kit() / file)) << file;
 }
