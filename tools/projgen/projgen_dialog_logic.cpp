@@ -65,7 +65,6 @@ void ProjgenDialogLogic::OnPathSelChange(int index) {
 void ProjgenDialogLogic::OnPathEditChange(const std::string& text) {
   pathText_ = text;
   ReadPathText();
-  selected_ = -1;
 }
 
 void ProjgenDialogLogic::OnModelSelChange(int index) {

@@ -136,7 +136,8 @@ void CProjgenDlg::Refresh() {
     path_->clear();
     path_->addItems(items);
   }
-  path_->setCurrentIndex(logic_->SelectedPath());
+  // Only what changed is set, so that typing keeps the cursor where it is.
+  if (path_->currentIndex() != logic_->SelectedPath()) path_->setCurrentIndex(logic_->SelectedPath());
   const QString text = QString::fromStdString(logic_->PathText());
   if (path_->currentText() != text) path_->setEditText(text);
   model_->setCurrentIndex(logic_->Model());

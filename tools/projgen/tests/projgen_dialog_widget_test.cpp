@@ -54,6 +54,14 @@ TEST_F(ProjgenWidgetTest, DialogShowsItsControlsAndFollowsTheName) {
   EXPECT_EQ(dialog.PathBox()->currentText().toStdString(), DefaultProjectFolder() + "ab");
   EXPECT_TRUE(dialog.OkButton()->isEnabled());
   EXPECT_EQ(dialog.NameEdit()->maxLength(), 63);
+
+  // At most 255 typed characters in the path field, and typing keeps the cursor in place.
+  QLineEdit* path = dialog.PathBox()->lineEdit();
+  path->setText(QString(250, 'p'));
+  path->setCursorPosition(10);
+  QTest::keyClicks(path, "0123456789");
+  EXPECT_EQ(path->text().size(), 255);
+  EXPECT_EQ(path->cursorPosition(), 15);
 }
 
 TEST_F(ProjgenWidgetTest, OkGeneratesAndTheDialogStaysWithAClearedName) {
