@@ -2,7 +2,6 @@
 // copies of the converter and the driver.
 #include "projgen/keil_setup.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -23,10 +22,9 @@ void ShowExclamation(UserPrompts& prompts, const std::string& text) {
   prompts.Show({text, kAppCaption, MessageIcon::Warning, MessageButtons::Ok});
 }
 
+// "文件%s%s没有找到" with the folder and the file.
 void ShowNotFound(UserPrompts& prompts, const std::string& folder, std::string_view file) {
-  char text[1024];
-  std::snprintf(text, sizeof text, "文件%s%s没有找到", folder.c_str(), std::string(file).c_str());
-  ShowExclamation(prompts, text);
+  ShowExclamation(prompts, "文件" + folder + std::string(file) + "没有找到");
 }
 
 }  // namespace
