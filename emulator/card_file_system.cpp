@@ -203,7 +203,7 @@ bool CardFileSystem::Commit(bool keepOnFailure) {
                                                               : kImageFileNames[0];
   std::error_code ignored;
   bool ok = next.empty() || image_->Save((folder_ / next).c_str()) == KV520::VFS_OK;
-  ok = ok && platform::WriteFileAtomically(folder_ / kCardStateFileName, FormatCardState(next));
+  ok = ok && platform::WriteFileAtomically(folder_ / kCardStateFileName, FormatCardState(next), 0600);
   if (ok) {
     if (!imageFile_.empty() && imageFile_ != next) std::filesystem::remove(folder_ / imageFile_, ignored);
     imageFile_ = next;

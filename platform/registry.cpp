@@ -282,7 +282,7 @@ bool SaveRegistry(const std::filesystem::path& file, const RegistryTree& tree, s
     SetError(error, "cannot create the folder " + folder.string() + ": " + ec.message());
     return false;
   }
-  if (!WriteFileAtomically(file, tree.ToIni())) {
+  if (!WriteFileAtomically(file, tree.ToIni(), 0600)) {
     SetError(error, "cannot write the settings file " + file.string() + ": " + std::strerror(errno));
     return false;
   }

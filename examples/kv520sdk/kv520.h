@@ -1,5 +1,7 @@
-/* KV520 token-side SDK for SDCC (mcs51, small memory model): types, the input block and
- * the card-OS calls of a token program.
+/* KV520 token-side SDK for SDCC (mcs51): types, the input block and the card-OS calls of
+ * a token program. One header serves the small, medium and large memory models; the kit
+ * ships the library built for each (small_mode.lib, compact_mode.lib from the medium
+ * model, large_mode.lib).
  *
  * Multi-byte values that the card OS reads or writes in 8051 memory are big-endian (the
  * most significant byte at the lowest address), while SDCC keeps its own integers
@@ -22,11 +24,23 @@ typedef unsigned char BYTE;
 typedef unsigned int WORD;
 typedef unsigned long DWORD;
 
+/* The call wrappers read their arguments in internal memory whatever the memory model:
+ * every argument after the first (which travels in registers) is declared with KV_PARM,
+ * so that SDCC keeps it in the data segment in the medium and large models too. The small
+ * model keeps arguments there anyway, and overlays them only when they are not qualified. */
+#ifdef __SDCC_MODEL_SMALL
+#define KV_PARM
+#else
+#define KV_PARM __data
+#endif
+
 /* ---- Input block: filled before the program starts ---- */
-/* wInLen: the input length, big-endian (KV_INPUT_LENGTH reads it); pbInBuff: the bytes. */
-__xdata __at(0x0800) BYTE wInLen[2];
+/* bInLen: the input length as the card OS stores it, big-endian; wInLen (also
+ * KV_INPUT_LENGTH()) reads it as a WORD; pbInBuff: the input bytes. */
+__xdata __at(0x0800) BYTE bInLen[2];
 __xdata __at(0x0802) BYTE pbInBuff[256];
-#define KV_INPUT_LENGTH() KV_GET_WORD(wInLen)
+#define wInLen KV_GET_WORD(bInLen)
+#define KV_INPUT_LENGTH() wInLen
 
 /* Big-endian 16-bit fields in memory. */
 #define KV_GET_WORD(p) ((WORD)(((WORD)(p)[0] << 8) | (p)[1]))
@@ -86,19 +100,19 @@ typedef struct {
 /* Ends the program: the card is kept and the caller gets the response. Never returns. */
 void _exit(void);
 /* Asks the caller for `length` (0-255) bytes of input into `buffer`. */
-BYTE _get_input(void *buffer, WORD length);
+BYTE _get_input(void *buffer, WORD KV_PARM length);
 /* Hands `length` bytes at `buffer` to the caller as the program's response. */
-BYTE _set_response(WORD length, const void *buffer);
+BYTE _set_response(WORD length, const void * KV_PARM buffer);
 
 /* ---- File calls: files of the program's own folder ---- */
 /* Creates or opens a file by mode (KV_CREATE_...); its handle goes to *handle. */
-BYTE _create(WORD fileId, WORD size, BYTE fileType, BYTE mode, BYTE *handle);
+BYTE _create(WORD fileId, WORD KV_PARM size, BYTE KV_PARM fileType, BYTE KV_PARM mode, BYTE * KV_PARM handle);
 /* Opens an existing file of any type and size. */
-BYTE _open(WORD fileId, BYTE *handle);
+BYTE _open(WORD fileId, BYTE * KV_PARM handle);
 BYTE _close(BYTE handle);
 /* Read or write `length` bytes at `offset` of an open file. */
-BYTE _read(BYTE handle, WORD offset, BYTE length, void *buffer);
-BYTE _write(BYTE handle, WORD offset, BYTE length, const void *buffer);
+BYTE _read(BYTE handle, WORD KV_PARM offset, BYTE KV_PARM length, void * KV_PARM buffer);
+BYTE _write(BYTE handle, WORD KV_PARM offset, BYTE KV_PARM length, const void * KV_PARM buffer);
 /* Type and size of the file info->bFileId. */
 BYTE _get_file_info(KV_FILE_INFO *info);
 
@@ -106,10 +120,10 @@ BYTE _get_file_info(KV_FILE_INFO *info);
 /* DES and two-key triple DES in ECB mode, in place: `length` (8-248, a multiple of 8)
  * bytes at `data` with the 16 key bytes at `key` (single DES uses the first 8; triple
  * DES encrypts with bytes 0-7, decrypts with 8-15, encrypts with 0-7). */
-BYTE _des_encrypt(const void *key, BYTE length, void *data);
-BYTE _des_decrypt(const void *key, BYTE length, void *data);
-BYTE _tdes_encrypt(const void *key, BYTE length, void *data);
-BYTE _tdes_decrypt(const void *key, BYTE length, void *data);
+BYTE _des_encrypt(const void *key, BYTE KV_PARM length, void * KV_PARM data);
+BYTE _des_decrypt(const void *key, BYTE KV_PARM length, void * KV_PARM data);
+BYTE _tdes_encrypt(const void *key, BYTE KV_PARM length, void * KV_PARM data);
+BYTE _tdes_decrypt(const void *key, BYTE KV_PARM length, void * KV_PARM data);
 
 /* SHA-1 and MD5 over data given in pieces of up to 255 bytes. The contexts live in the
  * program's memory; the card OS keeps their words little-endian. _sha1_final writes 20
@@ -122,11 +136,11 @@ typedef struct {
   BYTE b[88];
 } KV_MD5_CTX;
 BYTE _sha1_init(KV_SHA1_CTX *context);
-BYTE _sha1_update(KV_SHA1_CTX *context, const void *data, BYTE length);
-BYTE _sha1_final(KV_SHA1_CTX *context, BYTE *digest);
+BYTE _sha1_update(KV_SHA1_CTX *context, const void * KV_PARM data, BYTE KV_PARM length);
+BYTE _sha1_final(KV_SHA1_CTX *context, BYTE * KV_PARM digest);
 BYTE _md5_init(KV_MD5_CTX *context);
-BYTE _md5_update(KV_MD5_CTX *context, const void *data, BYTE length);
-BYTE _md5_final(KV_MD5_CTX *context, BYTE *digest);
+BYTE _md5_update(KV_MD5_CTX *context, const void * KV_PARM data, BYTE KV_PARM length);
+BYTE _md5_final(KV_MD5_CTX *context, BYTE * KV_PARM digest);
 
 /* RSA with the key files of the program's folder. The mode is a key size or'ed with a
  * padding (and, for _rsa_sign, KV_RSA_HASH). The `length` bytes at `data` are replaced
@@ -141,16 +155,16 @@ BYTE _md5_final(KV_MD5_CTX *context, BYTE *digest);
 #define KV_RSA_RAW 0x00
 #define KV_RSA_PKCS1 0x02
 #define KV_RSA_HASH 0x01
-BYTE _rsa_public_encrypt(BYTE mode, WORD keyFileId, WORD length, void *data);
-BYTE _rsa_private_decrypt(BYTE mode, WORD keyFileId, WORD length, void *data);
-BYTE _rsa_sign(BYTE mode, WORD keyFileId, WORD length, void *data);
-BYTE _rsa_verify(BYTE mode, WORD keyFileId, WORD length, const void *data);
+BYTE _rsa_public_encrypt(BYTE mode, WORD KV_PARM keyFileId, WORD KV_PARM length, void * KV_PARM data);
+BYTE _rsa_private_decrypt(BYTE mode, WORD KV_PARM keyFileId, WORD KV_PARM length, void * KV_PARM data);
+BYTE _rsa_sign(BYTE mode, WORD KV_PARM keyFileId, WORD KV_PARM length, void * KV_PARM data);
+BYTE _rsa_verify(BYTE mode, WORD KV_PARM keyFileId, WORD KV_PARM length, const void * KV_PARM data);
 /* A new key pair of 512, 1024 or 2048 bits into a public- and a private-key file of the
  * program's folder (created when missing). */
-BYTE _rsa_gen_key(WORD publicKeyFileId, WORD privateKeyFileId, WORD bits);
+BYTE _rsa_gen_key(WORD publicKeyFileId, WORD KV_PARM privateKeyFileId, WORD KV_PARM bits);
 
 /* `count` random bytes from the card's cryptographic generator. */
-BYTE _rand(void *buffer, BYTE count);
+BYTE _rand(void *buffer, BYTE KV_PARM count);
 
 /* ---- Floating point ----
  * SDCC's own float arithmetic passes an operand on the stack, which this 8051 keeps
@@ -180,46 +194,46 @@ typedef struct {
 #define KV_EQUAL 0x00
 
 /* *result = a + b, a - b, a x b, a / b, atan2(a, b), fmod(a, b), a to the power b. */
-BYTE _dadd(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
-BYTE _dsub(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
-BYTE _dmul(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
-BYTE _ddiv(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
-BYTE _datan2(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
-BYTE _dfmod(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
-BYTE _dpow(KV_DOUBLE *result, const KV_DOUBLE *a, const KV_DOUBLE *b);
+BYTE _dadd(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM a, const KV_DOUBLE * KV_PARM b);
+BYTE _dsub(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM a, const KV_DOUBLE * KV_PARM b);
+BYTE _dmul(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM a, const KV_DOUBLE * KV_PARM b);
+BYTE _ddiv(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM a, const KV_DOUBLE * KV_PARM b);
+BYTE _datan2(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM a, const KV_DOUBLE * KV_PARM b);
+BYTE _dfmod(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM a, const KV_DOUBLE * KV_PARM b);
+BYTE _dpow(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM a, const KV_DOUBLE * KV_PARM b);
 /* modf: the fraction of x to *fraction, its integer part to *integerPart. */
-BYTE _dmodf(KV_DOUBLE *fraction, const KV_DOUBLE *x, KV_DOUBLE *integerPart);
+BYTE _dmodf(KV_DOUBLE *fraction, const KV_DOUBLE * KV_PARM x, KV_DOUBLE * KV_PARM integerPart);
 /* frexp: the mantissa of x to *mantissa, the exponent as 2 bytes big-endian to exponent. */
-BYTE _dfrexp(KV_DOUBLE *mantissa, const KV_DOUBLE *x, BYTE *exponent);
+BYTE _dfrexp(KV_DOUBLE *mantissa, const KV_DOUBLE * KV_PARM x, BYTE * KV_PARM exponent);
 /* ldexp: *result = x x 2 to the power exponent. */
-BYTE _dldexp(KV_DOUBLE *result, const KV_DOUBLE *x, int exponent);
+BYTE _dldexp(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x, int KV_PARM exponent);
 /* *result = the function of x. */
-BYTE _dsin(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dcos(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dtan(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dasin(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dacos(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _datan(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dsinh(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dcosh(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dtanh(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dceil(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dfloor(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dfabs(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dexp(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dlog(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dlog10(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dsqrt(KV_DOUBLE *result, const KV_DOUBLE *x);
-BYTE _dcmp(const KV_DOUBLE *a, const KV_DOUBLE *b);
+BYTE _dsin(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dcos(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dtan(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dasin(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dacos(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _datan(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dsinh(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dcosh(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dtanh(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dceil(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dfloor(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dfabs(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dexp(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dlog(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dlog10(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dsqrt(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x);
+BYTE _dcmp(const KV_DOUBLE *a, const KV_DOUBLE * KV_PARM b);
 
-float _fadd(float a, float b);
-float _fsub(float a, float b);
-float _fmul(float a, float b);
-float _fdiv(float a, float b);
-float _fatan2(float a, float b);
-float _ffmod(float a, float b);
-float _fpow(float a, float b);
-BYTE _fcmp(float a, float b);
+float _fadd(float a, float KV_PARM b);
+float _fsub(float a, float KV_PARM b);
+float _fmul(float a, float KV_PARM b);
+float _fdiv(float a, float KV_PARM b);
+float _fatan2(float a, float KV_PARM b);
+float _ffmod(float a, float KV_PARM b);
+float _fpow(float a, float KV_PARM b);
+BYTE _fcmp(float a, float KV_PARM b);
 float _fsin(float x);
 float _fcos(float x);
 float _ftan(float x);
@@ -240,9 +254,9 @@ float _fsqrt(float x);
 /* Conversions: double to float (rounded to nearest), float to double, double to long
  * (truncated toward zero; 0x7FFFFFFF above the range, 0x80000000 below it, 0 for a
  * NaN), long to double. */
-BYTE _d2f(KV_FLOAT *result, const KV_DOUBLE *x);
-BYTE _f2d(KV_DOUBLE *result, float x);
-BYTE _d2l(KV_LONG *result, const KV_DOUBLE *x);
-BYTE _l2d(KV_DOUBLE *result, long x);
+BYTE _d2f(KV_FLOAT *result, const KV_DOUBLE * KV_PARM x);
+BYTE _f2d(KV_DOUBLE *result, float KV_PARM x);
+BYTE _d2l(KV_LONG *result, const KV_DOUBLE * KV_PARM x);
+BYTE _l2d(KV_DOUBLE *result, long KV_PARM x);
 
 #endif

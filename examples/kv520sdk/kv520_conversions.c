@@ -5,7 +5,7 @@
 
 /* From a double through a pointer. */
 #define KV_FROM_DOUBLE(name, type, address)                                           \
-  BYTE name(type *result, const KV_DOUBLE *x) __naked                               \
+  BYTE name(type *result, const KV_DOUBLE * KV_PARM x) __naked                      \
   {                                                                                 \
     (void)result;                                                                   \
     (void)x;                                                                        \
@@ -15,7 +15,7 @@
 
 /* From a 32-bit value (float or long) passed by value. */
 #define KV_TO_DOUBLE(name, type, address)                                             \
-  BYTE name(KV_DOUBLE *result, type x) __naked                                      \
+  BYTE name(KV_DOUBLE *result, type KV_PARM x) __naked                              \
   {                                                                                 \
     (void)result;                                                                   \
     (void)x;                                                                        \

@@ -3,7 +3,7 @@
  * in kv520_exchange.c, the slot fillers in kv520_slots.c. */
 #include "kv520.h"
 
-BYTE _des_encrypt(const void *key, BYTE length, void *data) __naked
+BYTE _des_encrypt(const void *key, BYTE KV_PARM length, void * KV_PARM data) __naked
 {
   (void)key;
   (void)length;
@@ -18,7 +18,7 @@ BYTE _des_encrypt(const void *key, BYTE length, void *data) __naked
   __endasm;
 }
 
-BYTE _des_decrypt(const void *key, BYTE length, void *data) __naked
+BYTE _des_decrypt(const void *key, BYTE KV_PARM length, void * KV_PARM data) __naked
 {
   (void)key;
   (void)length;
@@ -33,7 +33,7 @@ BYTE _des_decrypt(const void *key, BYTE length, void *data) __naked
   __endasm;
 }
 
-BYTE _tdes_encrypt(const void *key, BYTE length, void *data) __naked
+BYTE _tdes_encrypt(const void *key, BYTE KV_PARM length, void * KV_PARM data) __naked
 {
   (void)key;
   (void)length;
@@ -48,7 +48,7 @@ BYTE _tdes_encrypt(const void *key, BYTE length, void *data) __naked
   __endasm;
 }
 
-BYTE _tdes_decrypt(const void *key, BYTE length, void *data) __naked
+BYTE _tdes_decrypt(const void *key, BYTE KV_PARM length, void * KV_PARM data) __naked
 {
   (void)key;
   (void)length;

@@ -6,7 +6,7 @@
 
 /* Three pointers: _dadd ... _dpow, _dmodf, _dfrexp. */
 #define KV_DOUBLE_CALL3(name, type1, type3, address)                                      \
-  BYTE name(type1 *result, const KV_DOUBLE *x, type3 *third) __naked                    \
+  BYTE name(type1 *result, const KV_DOUBLE * KV_PARM x, type3 * KV_PARM third) __naked  \
   {                                                                                     \
     (void)result;                                                                       \
     (void)x;                                                                            \
@@ -17,7 +17,7 @@
 
 /* Two pointers: the functions of one argument and _dcmp. */
 #define KV_DOUBLE_CALL2(name, type1, address)                                             \
-  BYTE name(type1 *result, const KV_DOUBLE *x) __naked                                  \
+  BYTE name(type1 *result, const KV_DOUBLE * KV_PARM x) __naked                         \
   {                                                                                     \
     (void)result;                                                                       \
     (void)x;                                                                            \
@@ -36,7 +36,7 @@ KV_DOUBLE_CALL3(_dmodf, KV_DOUBLE, KV_DOUBLE, 0xFF57)
 KV_DOUBLE_CALL3(_dfrexp, KV_DOUBLE, BYTE, 0xFF58)
 
 /* slots 0-2 result, 3-5 x, 6-7 exponent */
-BYTE _dldexp(KV_DOUBLE *result, const KV_DOUBLE *x, int exponent) __naked
+BYTE _dldexp(KV_DOUBLE *result, const KV_DOUBLE * KV_PARM x, int KV_PARM exponent) __naked
 {
   (void)result;
   (void)x;

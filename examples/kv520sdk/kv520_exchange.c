@@ -19,7 +19,7 @@ void _exit(void) __naked
 }
 
 /* slots 0-2 buffer, 3-4 length */
-BYTE _get_input(void *buffer, WORD length) __naked
+BYTE _get_input(void *buffer, WORD KV_PARM length) __naked
 {
   (void)buffer;
   (void)length;
@@ -46,7 +46,7 @@ BYTE _get_input(void *buffer, WORD length) __naked
 }
 
 /* slots 0-1 length, 2-4 buffer */
-BYTE _set_response(WORD length, const void *buffer) __naked
+BYTE _set_response(WORD length, const void * KV_PARM buffer) __naked
 {
   (void)length;
   (void)buffer;

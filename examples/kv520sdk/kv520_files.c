@@ -3,7 +3,7 @@
 #include "kv520.h"
 
 /* slots 0-1 file ID, 2-3 size, 4 type, 5 mode, 6-8 handle pointer */
-BYTE _create(WORD fileId, WORD size, BYTE fileType, BYTE mode, BYTE *handle) __naked
+BYTE _create(WORD fileId, WORD KV_PARM size, BYTE KV_PARM fileType, BYTE KV_PARM mode, BYTE * KV_PARM handle) __naked
 {
   (void)fileId;
   (void)size;
@@ -46,7 +46,7 @@ BYTE _create(WORD fileId, WORD size, BYTE fileType, BYTE mode, BYTE *handle) __n
 }
 
 /* slots 0-1 file ID, 2-4 handle pointer */
-BYTE _open(WORD fileId, BYTE *handle) __naked
+BYTE _open(WORD fileId, BYTE * KV_PARM handle) __naked
 {
   (void)fileId;
   (void)handle;
@@ -128,7 +128,7 @@ void _kv_slots_file_io(void) __naked
 }
 
 /* slots 0 handle, 1-2 offset, 3 length, 4-6 buffer */
-BYTE _read(BYTE handle, WORD offset, BYTE length, void *buffer) __naked
+BYTE _read(BYTE handle, WORD KV_PARM offset, BYTE KV_PARM length, void * KV_PARM buffer) __naked
 {
   (void)handle;
   (void)offset;
@@ -149,7 +149,7 @@ BYTE _read(BYTE handle, WORD offset, BYTE length, void *buffer) __naked
 }
 
 /* slots 0 handle, 1-2 offset, 3 length, 4-6 buffer */
-BYTE _write(BYTE handle, WORD offset, BYTE length, const void *buffer) __naked
+BYTE _write(BYTE handle, WORD KV_PARM offset, BYTE KV_PARM length, const void * KV_PARM buffer) __naked
 {
   (void)handle;
   (void)offset;

@@ -4,7 +4,7 @@
 #include "kv520.h"
 
 #define KV_FLOAT_CALL2(name, address)                                                 \
-  float name(float a, float b) __naked                                              \
+  float name(float a, float KV_PARM b) __naked                                      \
   {                                                                                 \
     (void)a;                                                                        \
     (void)b;                                                                        \
@@ -28,7 +28,7 @@ KV_FLOAT_CALL2(_ffmod, 0xFF95)
 KV_FLOAT_CALL2(_fpow, 0xFF96)
 
 /* slots 0-3 a, 4-7 b; the comparison in R7 */
-BYTE _fcmp(float a, float b) __naked
+BYTE _fcmp(float a, float KV_PARM b) __naked
 {
   (void)a;
   (void)b;

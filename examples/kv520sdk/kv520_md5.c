@@ -15,7 +15,7 @@ BYTE _md5_init(KV_MD5_CTX *context) __naked
 }
 
 /* slots 0-2 context, 3-5 data, 6 length */
-BYTE _md5_update(KV_MD5_CTX *context, const void *data, BYTE length) __naked
+BYTE _md5_update(KV_MD5_CTX *context, const void * KV_PARM data, BYTE KV_PARM length) __naked
 {
   (void)context;
   (void)data;
@@ -31,7 +31,7 @@ BYTE _md5_update(KV_MD5_CTX *context, const void *data, BYTE length) __naked
 }
 
 /* slots 0-2 context, 3-5 digest */
-BYTE _md5_final(KV_MD5_CTX *context, BYTE *digest) __naked
+BYTE _md5_final(KV_MD5_CTX *context, BYTE * KV_PARM digest) __naked
 {
   (void)context;
   (void)digest;

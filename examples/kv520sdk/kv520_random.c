@@ -3,7 +3,7 @@
 #include "kv520.h"
 
 /* slots 0-2 buffer, 3 count */
-BYTE _rand(void *buffer, BYTE count) __naked
+BYTE _rand(void *buffer, BYTE KV_PARM count) __naked
 {
   (void)buffer;
   (void)count;

@@ -3,7 +3,7 @@
  * calling sequence is described in kv520_exchange.c, the slot fillers in kv520_slots.c. */
 #include "kv520.h"
 
-BYTE _rsa_public_encrypt(BYTE mode, WORD keyFileId, WORD length, void *data) __naked
+BYTE _rsa_public_encrypt(BYTE mode, WORD KV_PARM keyFileId, WORD KV_PARM length, void * KV_PARM data) __naked
 {
   (void)mode;
   (void)keyFileId;
@@ -23,7 +23,7 @@ BYTE _rsa_public_encrypt(BYTE mode, WORD keyFileId, WORD length, void *data) __n
   __endasm;
 }
 
-BYTE _rsa_private_decrypt(BYTE mode, WORD keyFileId, WORD length, void *data) __naked
+BYTE _rsa_private_decrypt(BYTE mode, WORD KV_PARM keyFileId, WORD KV_PARM length, void * KV_PARM data) __naked
 {
   (void)mode;
   (void)keyFileId;
@@ -43,7 +43,7 @@ BYTE _rsa_private_decrypt(BYTE mode, WORD keyFileId, WORD length, void *data) __
   __endasm;
 }
 
-BYTE _rsa_sign(BYTE mode, WORD keyFileId, WORD length, void *data) __naked
+BYTE _rsa_sign(BYTE mode, WORD KV_PARM keyFileId, WORD KV_PARM length, void * KV_PARM data) __naked
 {
   (void)mode;
   (void)keyFileId;
@@ -63,7 +63,7 @@ BYTE _rsa_sign(BYTE mode, WORD keyFileId, WORD length, void *data) __naked
   __endasm;
 }
 
-BYTE _rsa_verify(BYTE mode, WORD keyFileId, WORD length, const void *data) __naked
+BYTE _rsa_verify(BYTE mode, WORD KV_PARM keyFileId, WORD KV_PARM length, const void * KV_PARM data) __naked
 {
   (void)mode;
   (void)keyFileId;
@@ -84,7 +84,7 @@ BYTE _rsa_verify(BYTE mode, WORD keyFileId, WORD length, const void *data) __nak
 }
 
 /* slots 0-1 public-key file ID, 2-3 private-key file ID, 4-5 bits */
-BYTE _rsa_gen_key(WORD publicKeyFileId, WORD privateKeyFileId, WORD bits) __naked
+BYTE _rsa_gen_key(WORD publicKeyFileId, WORD KV_PARM privateKeyFileId, WORD KV_PARM bits) __naked
 {
   (void)publicKeyFileId;
   (void)privateKeyFileId;

@@ -15,7 +15,7 @@ BYTE _sha1_init(KV_SHA1_CTX *context) __naked
 }
 
 /* slots 0-2 context, 3-5 data, 6 length */
-BYTE _sha1_update(KV_SHA1_CTX *context, const void *data, BYTE length) __naked
+BYTE _sha1_update(KV_SHA1_CTX *context, const void * KV_PARM data, BYTE KV_PARM length) __naked
 {
   (void)context;
   (void)data;
@@ -31,7 +31,7 @@ BYTE _sha1_update(KV_SHA1_CTX *context, const void *data, BYTE length) __naked
 }
 
 /* slots 0-2 context, 3-5 digest */
-BYTE _sha1_final(KV_SHA1_CTX *context, BYTE *digest) __naked
+BYTE _sha1_final(KV_SHA1_CTX *context, BYTE * KV_PARM digest) __naked
 {
   (void)context;
   (void)digest;

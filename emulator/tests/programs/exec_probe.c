@@ -34,8 +34,8 @@ void main(void)
 
   switch (pbInBuff[0]) {
     case 'E':
-      scratch[0] = wInLen[0];
-      scratch[1] = wInLen[1];
+      scratch[0] = bInLen[0];
+      scratch[1] = bInLen[1];
       for (i = 0; i < KV_INPUT_LENGTH(); i++) scratch[2 + i] = pbInBuff[i];
       _set_response(2 + KV_INPUT_LENGTH(), scratch);
       break;

@@ -1,14 +1,39 @@
-// Replacing a file's content so that a crash or a full disk never leaves it half
-// written: the new content goes to a temporary file in the same folder, is flushed to
-// disk and renamed over the target.
+// Replacing a file's whole content so that a crash, a full disk or any failed step leaves
+// either the old file or the new one, never a mix: the bytes go to a temporary file in the
+// target's folder, are flushed to disk and the temporary file is renamed over the target;
+// then the folder is flushed so that the rename itself survives a crash.
+//
+// - A symbolic link is followed: the file it names is replaced and the link stays.
+// - An existing target keeps its permission bits; a new one is created with `newFileMode`
+//   less the umask.
+// - An existing target that is not a regular file, or that this process may not write, is
+//   refused before anything is written.
+// - Every write, flush and close is checked; after a failure no temporary file is left.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kv::platform {
 
-// False (and the old file untouched) when any step fails.
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
+struct AtomicWriteResult {
+  enum class Failure {
+    None,
+    Open,   // the target (or a temporary file beside it) cannot be opened for writing
+    Write,  // writing, flushing, closing or renaming failed
+  };
+  Failure failure = Failure::None;
+  int error = 0;  // errno of the failed step
+
+  explicit operator bool() const { return failure == Failure::None; }
+  // "cannot open <path> for writing: <reason>" or "cannot write <path>: <reason>".
+  std::string Message(const std::filesystem::path& path) const;
+};
+
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
+                                      mode_t newFileMode = 0666);
 
 }  // namespace kv::platform

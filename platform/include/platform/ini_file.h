@@ -1,0 +1,140 @@
+// Windows profile (INI) files: the kit's settings files and those of programs it works with.
+//
+// Usage:
+//   using namespace kv::platform;
+//   // One value at a time, as GetPrivateProfileString / WritePrivateProfileString do it:
+//   std::string image = GetProfileString(file, "CONFIG", "VirtualCardPath", "");
+//   unsigned card = GetProfileInt(file, "CONFIG", "RealCard", 0);
+//   if (!WriteProfileString(file, "CONFIG", "RealCard", "1", &error)) report(error);
+//
+//   // Several reads, or several changes written at once:
+//   std::optional<IniFile> ini = LoadIniFile(file, &error);   // a missing file is empty
+//   for (const std::string& key : ini->Keys("C51")) ...
+//   UpdateIniFile(file, [](IniFile& ini) { return ini.DeleteKey("C51", "TDRV3"); }, &error);
+//
+// Format, as Windows reads it: "[Section]" opens a section; "key=value" gives a value; lines
+// whose first non-blank character is ';' or '#' are comments. Names are trimmed of blanks
+// and tabs and compare without regard to the case of ASCII letters; values are trimmed.
+// Lines before the first section header belong to the section named "" (a key=value file
+// without sections). Lines end in CRLF or LF. A section or key given twice counts the first
+// time, as the first of them is the one that is read and changed.
+//
+// Rewriting keeps every other byte as it was: other sections and keys, comments, blank
+// lines, line ends, lines that are not understood. A changed value keeps its line's key
+// spelling and spacing; a new key goes after the last key of its section, a new section
+// at the end of the file, with the file's own line end (LF for a new file). Texts are
+// bytes: GBK (or UTF-8) text passes through unchanged. Files are written through
+// WriteFileAtomically, so a failed save leaves the old file whole.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::platform {
+
+class IniFile {
+ public:
+  IniFile() = default;
+  // Parses `text`; any text is accepted.
+  explicit IniFile(std::string_view text);
+
+  // The file's bytes.
+  std::string Text() const;
+
+  // Names of the "[...]" sections in file order, each once, as first written.
+  std::vector<std::string> Sections() const;
+  bool HasSection(std::string_view section) const;
+  // Keys of the section in file order, each once, as first written.
+  std::vector<std::string> Keys(std::string_view section) const;
+
+  // The value as written (trimmed), or nothing when the section or key is missing.
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+  // GetPrivateProfileString: the value with one pair of enclosing double or single quotes
+  // removed, or `fallback` when the section or key is missing.
+  std::string GetString(std::string_view section, std::string_view key, std::string_view fallback) const;
+  // GetPrivateProfileInt: the decimal number at the start of the value (0 when there is
+  // none or it is negative, saturated at the largest unsigned), or `fallback` when the
+  // section or key is missing.
+  unsigned GetInt(std::string_view section, std::string_view key, unsigned fallback) const;
+
+  // WritePrivateProfileString: replaces the key's value, or adds the key (and the section).
+  // False, changing nothing, for what the format cannot hold: a section name with ']', a
+  // key that is empty or holds '=' or starts with '[', ';' or '#', a name with blanks at
+  // either end, and any name or value with a line break or a NUL byte.
+  bool SetString(std::string_view section, std::string_view key, std::string_view value);
+  // Adds an empty section at the end when there is none of that name. False for a name the
+  // format cannot hold (see SetString).
+  bool AddSection(std::string_view section);
+  // Removes every line of the key. False when there is none.
+  bool DeleteKey(std::string_view section, std::string_view key);
+  // Removes the section: its header and lines, every time it occurs. For "" only the lines
+  // before the first header go. False when there is none.
+  bool DeleteSection(std::string_view section);
+
+  // Every line, for readers that hold their file to a stricter form.
+  enum class LineKind { Blank, Comment, Section, Entry, Other };
+  struct Line {
+    LineKind kind;
+    size_t number;          // 1-based
+    std::string_view text;  // trimmed, without the line end
+    std::string_view section;  // the section it belongs to; a header's own name
+    std::string_view key;      // Entry only
+    std::string_view value;    // Entry only, as written
+  };
+  // Views into the object, valid until it changes.
+  std::vector<Line> Lines() const;
+
+  // Whether two section or key names are the same name.
+  static bool SameName(std::string_view a, std::string_view b);
+
+ private:
+  struct StoredLine {
+    std::string text;  // without the line end
+    std::string end;   // "\r\n", "\n", or "" for a last line without one
+  };
+  // A run of lines belonging to one section: the header (none for "") and what follows.
+  struct Block {
+    size_t header;  // index of the header line, or npos for the lines before any header
+    size_t begin;   // first line after the header
+    size_t end;     // one past the last line
+  };
+
+  std::vector<Block> BlocksOf(std::string_view section) const;
+  std::optional<size_t> FindEntry(const Block& block, std::string_view key) const;
+  std::string NewLineEnd() const;
+  void Insert(size_t at, std::string text);
+
+  std::vector<StoredLine> lines_;
+};
+
+// The file's content; a missing file is an empty one. Nothing, with `error`, when the file
+// exists but cannot be read.
+std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error = nullptr);
+
+// Writes the whole file atomically. A new file gets mode 0600 (settings can hold PINs); an
+// existing one keeps its mode; a symbolic link is followed. The folder must exist.
+bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error = nullptr);
+
+// Loads the file, lets `edit` change it and saves it when the text changed, holding a lock
+// named after the file so that concurrent editors in any process lose no change. When
+// `edit` returns false nothing is written and the result is false.
+bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
+                   std::string* error = nullptr);
+
+// One read of the file: the value, or `fallback` when the file, section or key is missing
+// or the file cannot be read.
+std::string GetProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                             std::string_view fallback);
+unsigned GetProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                       unsigned fallback);
+
+// One change of the file through UpdateIniFile: the value is replaced or added.
+bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
+                        std::string_view value, std::string* error = nullptr);
+
+}  // namespace kv::platform

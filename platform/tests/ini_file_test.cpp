@@ -1,0 +1,254 @@
+// Windows profile files: reading files written by other programs, editing them in place
+// without disturbing what is not edited, and the files on disk.
+#include "platform/ini_file.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime_folders.h"
+#include "platform/testing/temp_dir.h"
+
+namespace {
+
+using kv::platform::IniFile;
+using kv::platform::testing::ScopedEnv;
+using kv::platform::testing::TempDir;
+
+std::string Read(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// As an editor on Windows leaves it: CRLF, blanks around '=', comments, a key twice,
+// quoted values, GBK text (a section name whose second byte is ']'), no final line end.
+const std::string kWindowsFile =
+    "; written by hand\r\n"
+    "[CONFIG]\r\n"
+    "  VirtualCardPath =  C:\\card\\KV520.kvfs  \r\n"
+    "FileID=0001\r\n"
+    "fileid=0002\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "Single='x'\r\n"
+    "Half=\"x\r\n"
+    "RealCard=12abc\r\n"
+    "Negative=-3\r\n"
+    "Huge=99999999999\r\n"
+    "Empty=\r\n"
+    "not a key line\r\n"
+    "# CardPassword=commented\r\n"
+    "\r\n"
+    "[Unknown Tool]\r\n"
+    "Path=D:\\\xD6\xD0\xCE\xC4\\x\r\n"
+    "[\xB1]\xC4\xDA]\r\n"
+    "\xC3\xFB=\xD6\xB5\r\n"
+    "[config]\r\n"
+    "Later=ignored, the first CONFIG counts";
+
+TEST(IniFile, ReadsAFileWrittenOnWindows) {
+  const IniFile ini(kWindowsFile);
+  struct Case {
+    const char* section;
+    const char* key;
+    std::optional<std::string> value;  // as written
+    std::string string;                // GetPrivateProfileString with fallback "-"
+  };
+  const Case cases[] = {
+      {"config", "virtualcardpath", "C:\\card\\KV520.kvfs", "C:\\card\\KV520.kvfs"},
+      {"CONFIG", "FILEID", "0001", "0001"},  // the first of two
+      {"Config", "Quoted", "\"  spaced  \"", "  spaced  "},
+      {"CONFIG", "Single", "'x'", "x"},
+      {"CONFIG", "Half", "\"x", "\"x"},
+      {"CONFIG", "Empty", "", ""},
+      {"CONFIG", "CardPassword", std::nullopt, "-"},  // commented out
+      {"CONFIG", "not a key line", std::nullopt, "-"},
+      {"CONFIG", "Later", std::nullopt, "-"},
+      {"unknown tool", "PATH", "D:\\\xD6\xD0\xCE\xC4\\x", "D:\\\xD6\xD0\xCE\xC4\\x"},
+      {"\xB1]\xC4\xDA", "\xC3\xFB", "\xD6\xB5", "\xD6\xB5"},
+      {"Missing", "FileID", std::nullopt, "-"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ini.Value(c.section, c.key), c.value) << c.section << "/" << c.key;
+    EXPECT_EQ(ini.GetString(c.section, c.key, "-"), c.string) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(ini.GetInt("CONFIG", "RealCard", 7), 12u);
+  EXPECT_EQ(ini.GetInt("CONFIG", "Negative", 7), 0u);
+  EXPECT_EQ(ini.GetInt("CONFIG", "Huge", 7), 4294967295u);
+  EXPECT_EQ(ini.GetInt("CONFIG", "Empty", 7), 0u);
+  EXPECT_EQ(ini.GetInt("CONFIG", "Missing", 7), 7u);
+
+  EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"CONFIG", "Unknown Tool", "\xB1]\xC4\xDA"}));
+  EXPECT_EQ(ini.Keys("config"), (std::vector<std::string>{"VirtualCardPath", "FileID", "Quoted", "Single", "Half",
+                                                          "RealCard", "Negative", "Huge", "Empty"}));
+  EXPECT_TRUE(ini.Keys("Missing").empty());
+  EXPECT_EQ(ini.Text(), kWindowsFile);  // read as bytes, given back as bytes
+}
+
+TEST(IniFile, KeysBeforeAnySectionFormTheUnnamedSection) {
+  const IniFile ini("# state\nimage=a.kvfs\n[tries]\n3F00=1 2 3 4\n");
+  EXPECT_EQ(ini.Value("", "image"), "a.kvfs");
+  EXPECT_EQ(ini.Value("tries", "3F00"), "1 2 3 4");
+  EXPECT_EQ(ini.Value("", "3F00"), std::nullopt);
+  EXPECT_EQ(ini.Sections(), std::vector<std::string>{"tries"});
+
+  IniFile plain;
+  ASSERT_TRUE(plain.SetString("", "b", "2"));
+  ASSERT_TRUE(plain.SetString("", "a", "1"));
+  EXPECT_EQ(plain.Text(), "b=2\na=1\n");
+}
+
+TEST(IniFile, RewritingChangesOnlyWhatIsEdited) {
+  IniFile ini(kWindowsFile);
+  ASSERT_TRUE(ini.SetString("config", "FILEID", "0A0B"));      // the first of the two
+  ASSERT_TRUE(ini.SetString("CONFIG", "VirtualCardPath", ""));  // keeps key spelling and blanks
+  ASSERT_TRUE(ini.SetString("Config", "CardPassword", "864209753"));  // after the last key
+  ASSERT_TRUE(ini.SetString("New", "RealCard", "1"));           // a new section at the end
+  std::string expected = kWindowsFile;
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  replace("FileID=0001\r\n", "FileID=0A0B\r\n");
+  replace("  VirtualCardPath =  C:\\card\\KV520.kvfs  \r\n", "  VirtualCardPath =  \r\n");
+  replace("Empty=\r\n", "Empty=\r\nCardPassword=864209753\r\n");
+  expected += "\r\n\r\n[New]\r\nRealCard=1\r\n";
+  EXPECT_EQ(ini.Text(), expected);
+  EXPECT_EQ(IniFile(ini.Text()).GetString("CONFIG", "fileid", ""), "0A0B");
+}
+
+TEST(IniFile, NewLinesFollowTheFileOrLf) {
+  IniFile lf("[A]\nx=1\n\n[B]\ny=2");
+  ASSERT_TRUE(lf.SetString("A", "z", "3"));
+  ASSERT_TRUE(lf.SetString("B", "w", "4"));
+  EXPECT_EQ(lf.Text(), "[A]\nx=1\nz=3\n\n[B]\ny=2\nw=4\n");
+
+  IniFile headerOnly("[A]\r\n; nothing yet\r\n");
+  ASSERT_TRUE(headerOnly.SetString("a", "k", "v"));
+  EXPECT_EQ(headerOnly.Text(), "[A]\r\nk=v\r\n; nothing yet\r\n");
+
+  IniFile empty;
+  ASSERT_TRUE(empty.SetString("C51", "TDRV0", "BIN\\Benchcore.dll(\"KV520 Simulator\")"));
+  EXPECT_EQ(empty.Text(), "[C51]\nTDRV0=BIN\\Benchcore.dll(\"KV520 Simulator\")\n");
+  EXPECT_EQ(empty.GetString("c51", "tdrv0", ""), "BIN\\Benchcore.dll(\"KV520 Simulator\")");
+}
+
+TEST(IniFile, DeletesKeysAndSections) {
+  IniFile ini("top=1\n[A]\nx=1\nX=2\ny=3\n[b]\nz=4\n[a]\nx=5\n");
+  EXPECT_TRUE(ini.DeleteKey("a", "x"));  // every line of it
+  EXPECT_FALSE(ini.DeleteKey("a", "x"));
+  EXPECT_EQ(ini.Text(), "top=1\n[A]\ny=3\n[b]\nz=4\n[a]\n");
+  EXPECT_TRUE(ini.DeleteSection("A"));  // both of its headers
+  EXPECT_EQ(ini.Text(), "top=1\n[b]\nz=4\n");
+  EXPECT_FALSE(ini.DeleteSection("A"));
+  EXPECT_TRUE(ini.DeleteSection(""));
+  EXPECT_EQ(ini.Text(), "[b]\nz=4\n");
+  EXPECT_FALSE(ini.HasSection(""));
+}
+
+TEST(IniFile, RefusesWhatTheFormatCannotHold) {
+  struct Case {
+    std::string section, key, value;
+  };
+  const Case cases[] = {
+      {"A\nB", "k", "v"}, {" A", "k", "v"}, {"A\t", "k", "v"},         {"A", "", "v"},
+      {"A", "k=1", "v"},  {"A", "[k", "v"}, {"A", ";k", "v"},          {"A", "#k", "v"},
+      {"A", "k ", "v"},   {"A", "k", "v\r\nInjected=1"}, {"A", "k", std::string("v\0w", 3)},
+  };
+  for (const Case& c : cases) {
+    IniFile ini("[A]\nk=old\n");
+    EXPECT_FALSE(ini.SetString(c.section, c.key, c.value)) << c.section << "/" << c.key << "/" << c.value;
+    EXPECT_EQ(ini.Text(), "[A]\nk=old\n");
+  }
+}
+
+TEST(IniFile, LinesTellStrictReadersWhatEachLineIs) {
+  const IniFile ini("a=1\n; c\n\n[S]\nbroken\n[half\nk = v \n");
+  using K = IniFile::LineKind;
+  const std::vector<IniFile::Line> lines = ini.Lines();
+  ASSERT_EQ(lines.size(), 7u);
+  const K kinds[] = {K::Entry, K::Comment, K::Blank, K::Section, K::Other, K::Other, K::Entry};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].kind, kinds[i]) << i;
+    EXPECT_EQ(lines[i].number, i + 1);
+  }
+  EXPECT_EQ(lines[0].section, "");
+  EXPECT_EQ(lines[6].section, "S");
+  EXPECT_EQ(lines[6].key, "k");
+  EXPECT_EQ(lines[6].value, "v");
+}
+
+class ProfileFile : public ::testing::Test {
+ protected:
+  TempDir temp;
+  ScopedEnv locks{kv::platform::kLockDirVariable, (temp.Path() / "locks").string()};
+  std::filesystem::path file = temp.Path() / "KV520.ini";
+};
+
+TEST_F(ProfileFile, MissingFileGivesDefaultsAndWritingCreatesAPrivateFile) {
+  EXPECT_EQ(kv::platform::GetProfileString(file, "CONFIG", "FilePath", "\\"), "\\");
+  EXPECT_EQ(kv::platform::GetProfileInt(file, "CONFIG", "RealCard", 0), 0u);
+  std::string error;
+  ASSERT_TRUE(kv::platform::WriteProfileString(file, "CONFIG", "RealCard", "2", &error)) << error;
+  EXPECT_EQ(kv::platform::GetProfileInt(file, "config", "realcard", 0), 2u);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "Bad\nKey", "x", &error));
+  EXPECT_NE(error.find("Bad"), std::string::npos) << error;
+  EXPECT_EQ(Read(file), "[CONFIG]\nRealCard=2\n");
+}
+
+TEST_F(ProfileFile, UpdatesKeepForeignBytesAndWriteOnlyRealChanges) {
+  std::ofstream(file, std::ios::binary) << kWindowsFile;
+  ::chmod(file.c_str(), 0644);
+  ASSERT_TRUE(kv::platform::WriteProfileString(file, "CONFIG", "FileID", "0001"));  // as it is
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  ASSERT_TRUE(kv::platform::WriteProfileString(file, "CONFIG", "FileID", "0001"));
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);  // nothing rewritten
+
+  ASSERT_TRUE(kv::platform::WriteProfileString(file, "Unknown Tool", "Path", "E:\\"));
+  const std::string text = Read(file);
+  EXPECT_EQ(text.substr(0, text.find("[Unknown Tool]")), kWindowsFile.substr(0, kWindowsFile.find("[Unknown Tool]")));
+  EXPECT_NE(text.find("[\xB1]\xC4\xDA]\r\n\xC3\xFB=\xD6\xB5\r\n"), std::string::npos);
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 0777, 0644u);
+
+  EXPECT_FALSE(kv::platform::UpdateIniFile(file, [](IniFile& ini) { ini.DeleteSection("CONFIG"); return false; }));
+  EXPECT_EQ(Read(file), text);  // an edit that gives up writes nothing
+}
+
+TEST_F(ProfileFile, ConcurrentWritersLoseNoChange) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i)
+        EXPECT_TRUE(kv::platform::WriteProfileString(file, "S" + std::to_string(t), "k" + std::to_string(i), "v"));
+    });
+  for (auto& w : writers) w.join();
+  const std::optional<IniFile> ini = kv::platform::LoadIniFile(file);
+  ASSERT_TRUE(ini);
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(ini->Keys("S" + std::to_string(t)).size(), 25u) << t;
+}
+
+TEST_F(ProfileFile, UnreadableFilesAreReportedAndNotReplaced) {
+  std::filesystem::create_directory(file);  // a folder where the file should be
+  std::string error;
+  EXPECT_FALSE(kv::platform::LoadIniFile(file, &error));
+  EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+  EXPECT_EQ(kv::platform::GetProfileString(file, "CONFIG", "FileID", "0001"), "0001");
+  EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "FileID", "0002", &error));
+  EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+}  // namespace

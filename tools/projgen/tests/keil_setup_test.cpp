@@ -1,0 +1,192 @@
+// The IDE set-up: the driver entry in Tools.ini byte for byte, the key search, the
+// installation candidates and whole set-ups on fake installation trees.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit_fixture.h"
+#include "projgen/keil_setup.h"
+#include "scripted_prompts.h"
+
+namespace kv::projgen {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::KitFixture;
+using testing::ReadFile;
+using testing::ScriptedPrompts;
+using testing::WriteFile;
+
+const std::string kEntry = "BIN\\Benchcore.dll(\"KV520 Simulator\")";
+
+std::string Keys(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += "TDRV" + std::string(1, static_cast<char>(48 + i)) + "=BIN\\D" + std::to_string(i) + ".DLL(\"D\")\r\n";
+  return text;
+}
+
+TEST(DriverKey, SkipsCharactersAProfileKeyCannotHold) {
+  EXPECT_EQ(DriverKey(0), "TDRV0");
+  EXPECT_EQ(DriverKey(10), "TDRV:");
+  EXPECT_EQ(DriverKey(13), std::nullopt);  // '='
+  EXPECT_EQ(DriverKey(78), "TDRV~");
+  EXPECT_EQ(DriverKey(79), std::nullopt);  // 0x7F
+  EXPECT_EQ(DriverKey(208), std::nullopt);  // NUL
+  EXPECT_EQ(DriverKey(218), std::nullopt);  // line feed
+  EXPECT_EQ(DriverKey(240), std::nullopt);  // blank
+  EXPECT_EQ(DriverKey(241), "TDRV!");
+  int valid = 0;
+  for (int i = 0; i < 256; ++i) valid += DriverKey(i).has_value();
+  EXPECT_EQ(valid, 93);
+}
+
+TEST(RegisterDriver, ToolsIniTables) {
+  const std::string head = "[UV2]\r\nORGANIZATION=\"Tolvane\"\r\n[C51]\r\nPATH=\"C:\\Keil\\C51\\\"\r\n";
+  const std::string tail = "[A51]\r\nTDRV0=keep\r\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // nothing: no file
+    std::string after;
+    DriverEntryResult result;
+  } cases[] = {
+      {"no entry", head + tail, head + "TDRV0=" + kEntry + "\r\n" + tail, DriverEntryResult::Written},
+      {"entries 0-2 used", head + Keys(3) + tail, head + Keys(3) + "TDRV3=" + kEntry + "\r\n" + tail,
+       DriverEntryResult::Written},
+      {"already present above a free key", head + "TDRV4=" + kEntry + "\r\n" + tail,
+       head + "TDRV4=" + kEntry + "\r\n" + tail, DriverEntryResult::AlreadyPresent},
+      {"same file, other name", head + "TDRV0=BIN\\Benchcore.dll(\"Other\")\r\n",
+       head + "TDRV0=BIN\\Benchcore.dll(\"Other\")\r\nTDRV1=" + kEntry + "\r\n", DriverEntryResult::Written},
+      {"empty key between used ones", head + "TDRV0=A\r\nTDRV1 =\r\nTDRV2=B\r\n",
+       head + "TDRV0=A\r\nTDRV1 =" + kEntry + "\r\nTDRV2=B\r\n", DriverEntryResult::Written},
+      {"missing section", "[UV2]\r\nX=1\r\n", "[UV2]\r\nX=1\r\n\r\n[C51]\r\nTDRV0=" + kEntry + "\r\n",
+       DriverEntryResult::Written},
+      {"missing file", std::nullopt, "[C51]\nTDRV0=" + kEntry + "\n", DriverEntryResult::Written},
+      {"thirteen keys used", head + Keys(13), head + Keys(13) + "TDRV>=" + kEntry + "\r\n",
+       DriverEntryResult::Written},
+  };
+  for (const Case& c : cases) {
+    platform::testing::TempDir temp("projgen-tools-");
+    const fs::path ini = temp.Path() / "Tools.ini";
+    if (c.before) WriteFile(ini, *c.before);
+    EXPECT_EQ(RegisterDriver(ini.string()), c.result) << c.what;
+    EXPECT_EQ(ReadFile(ini), c.after) << c.what;
+  }
+}
+
+TEST(RegisterDriver, NoFreeKeyIsAWriteFailureAndChangesNothing) {
+  platform::testing::TempDir temp("projgen-tools-");
+  std::string text = "[C51]\n";
+  for (int i = 0; i < 256; ++i)
+    if (auto key = DriverKey(i)) text += *key + "=X\n";
+  const fs::path ini = temp.Path() / "Tools.ini";
+  WriteFile(ini, text);
+  EXPECT_EQ(RegisterDriver(ini.string()), DriverEntryResult::WriteFailed);
+  EXPECT_EQ(ReadFile(ini), text);
+}
+
+TEST(KeilCandidates, TwoRegistryValuesGiveAtMostTwoExistingFolders) {
+  platform::testing::TempDir temp("projgen-keil-");
+  const std::string a = (temp.Path() / "Keil").string();
+  const std::string b = (temp.Path() / "keil").string();
+  fs::create_directories(a);
+  fs::create_directories(b);
+  auto candidates = [](std::optional<std::string> user, std::optional<std::string> app) {
+    platform::RegistryTree registry;
+    if (user) registry.SetValue(kKeilUserKey, kKeilPathValue, *user);
+    if (app) registry.SetValue(kKeilAppPathKey, kKeilPathValue, *app);
+    return KeilCandidates(registry);
+  };
+  using List = std::vector<std::string>;
+  EXPECT_EQ(candidates(std::nullopt, std::nullopt), List{});
+  EXPECT_EQ(candidates(a, a), List{a});
+  EXPECT_EQ(candidates(a, b), (List{a, b}));
+  EXPECT_EQ(candidates(a, a + "/"), (List{a, a + "/"}));
+  EXPECT_EQ(candidates(a + "/missing", b), List{b});
+  EXPECT_EQ(candidates(std::nullopt, a), List{a});
+  EXPECT_EQ(candidates(a, a + "/missing"), List{a});
+}
+
+class ConfigureKeilTest : public ::testing::Test {
+ protected:
+  // An installation as the IDE lays it out, with upper-case folder names.
+  fs::path MakeIde(bool uv2 = true, bool bin = true) {
+    const fs::path ide = kit_.Folder() / "Keil";
+    fs::create_directories(ide / "UV3");
+    if (uv2) fs::create_directories(ide / "UV2");
+    if (bin) fs::create_directories(ide / "C51" / "BIN");
+    WriteFile(ide / "TOOLS.INI", "[C51]\r\nTDRV0=BIN\\MON51.DLL (\"Keil Monitor-51 Driver\")\r\n");
+    return ide;
+  }
+  KitFixture kit_;
+  ScriptedPrompts prompts_;
+};
+
+TEST_F(ConfigureKeilTest, PreparedInstallationGetsEntryConverterAndDriver) {
+  const fs::path ide = MakeIde();
+  EXPECT_TRUE(ConfigureKeil(prompts_, kit_.Dirs(), ide.string() + "/"));
+  EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"配置成功！"}));
+  EXPECT_EQ(prompts_.Shown().back().icon, MessageIcon::Information);
+  EXPECT_EQ(ReadFile(ide / "TOOLS.INI"),
+            "[C51]\r\nTDRV0=BIN\\MON51.DLL (\"Keil Monitor-51 Driver\")\r\nTDRV1=" + kEntry + "\r\n");
+  EXPECT_EQ(ReadFile(ide / "UV2" / "hexflat.exe"), "converter");
+  EXPECT_EQ(ReadFile(ide / "UV3" / "hexflat.exe"), "converter");
+  EXPECT_EQ(ReadFile(ide / "C51" / "BIN" / "Benchcore.dll"), "driver");
+  EXPECT_FALSE(fs::exists(ide / "Tools.ini"));
+
+  // Again: the entry is there, and Cancel to every overwrite question keeps the files.
+  prompts_.Clear();
+  for (int i = 0; i < 3; ++i) prompts_.Answer(MessageAnswer::Cancel);
+  EXPECT_TRUE(ConfigureKeil(prompts_, kit_.Dirs(), ide.string()));
+  EXPECT_EQ(prompts_.Shown().size(), 4u);
+  EXPECT_EQ(prompts_.Texts().back(), "配置成功！");
+}
+
+TEST_F(ConfigureKeilTest, OnlyUv3StillSucceedsAfterTheUv2Warning) {
+  const fs::path ide = MakeIde(false);
+  const std::string source = kit_.Root().string() + "/bin/hexflat";
+  EXPECT_TRUE(ConfigureKeil(prompts_, kit_.Dirs(), ide.string()));
+  EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"复制文件：" + source + " 到 " + ide.string() +
+                                                            "/UV2/hexflat.exe 失败,请确认文件路径是否正确！",
+                                                        "配置成功！"}));
+  EXPECT_EQ(ReadFile(ide / "UV3" / "hexflat.exe"), "converter");
+}
+
+TEST_F(ConfigureKeilTest, MissingFilesAndFoldersEndInFailure) {
+  const fs::path ide = MakeIde(true, false);
+  fs::remove(kit_.Root() / "bin" / "hexflat");
+  EXPECT_FALSE(ConfigureKeil(prompts_, kit_.Dirs(), ide.string()));
+  const std::string program = kit_.Root().string() + "/bin/";
+  EXPECT_EQ(prompts_.Texts(),
+            (std::vector<std::string>{"文件" + program + "hexflat没有找到",
+                                      "复制文件：" + program + "libbenchcore.so 到 " + ide.string() +
+                                          "/C51/bin/Benchcore.dll 失败,请确认文件路径是否正确！",
+                                      "配置失败！"}));
+  // The entry stays written.
+  EXPECT_NE(ReadFile(ide / "TOOLS.INI").find(kEntry), std::string::npos);
+}
+
+TEST_F(ConfigureKeilTest, ToolsIniThatCannotBeWrittenStopsBeforeAnyCopy) {
+  const fs::path ide = MakeIde();
+  fs::remove(ide / "TOOLS.INI");
+  fs::create_directories(ide / "Tools.ini");
+  EXPECT_FALSE(ConfigureKeil(prompts_, kit_.Dirs(), ide.string()));
+  EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"写ini文件失败！"}));
+  EXPECT_FALSE(fs::exists(ide / "UV2" / "hexflat.exe"));
+}
+
+#ifdef PROJGEN_DRIVER_FILE
+// The driver this build makes, placed as the set-up places it.
+TEST_F(ConfigureKeilTest, CopiesTheBuiltDriver) {
+  fs::copy_file(PROJGEN_DRIVER_FILE, kit_.Root() / "bin" / "libbenchcore.so", fs::copy_options::overwrite_existing);
+  const fs::path ide = MakeIde();
+  EXPECT_TRUE(ConfigureKeil(prompts_, kit_.Dirs(), ide.string()));
+  EXPECT_EQ(ReadFile(ide / "C51" / "BIN" / "Benchcore.dll"), ReadFile(PROJGEN_DRIVER_FILE));
+}
+#endif
+
+}  // namespace
+}  // namespace kv::projgen

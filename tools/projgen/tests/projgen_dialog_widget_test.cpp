@@ -1,0 +1,123 @@
+// The Qt dialogs on the offscreen platform: controls and texts, typing into the name
+// field, the path combo's drop-down and generation through the OK button, and the
+// installation-folder dialog's two faces.
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "get_keil_path_dialog.h"
+#include "kit_fixture.h"
+#include "projgen/recent_paths.h"
+#include "projgen_dialog.h"
+#include "scripted_prompts.h"
+
+namespace kv::projgen {
+namespace {
+
+namespace fs = std::filesystem;
+
+QStringList Labels(const QWidget& widget) {
+  QStringList texts;
+  for (const auto* label : widget.findChildren<QLabel*>()) texts << label->text();
+  for (const auto* button : widget.findChildren<QPushButton*>()) texts << button->text();
+  return texts;
+}
+
+class ProjgenWidgetTest : public ::testing::Test {
+ protected:
+  testing::KitFixture kit_;
+  testing::ScriptedPrompts prompts_;
+  RecentPaths recent_{kit_.Folder() / "config" / "projgen.ini"};
+};
+
+TEST_F(ProjgenWidgetTest, DialogShowsItsControlsAndFollowsTheName) {
+  CProjgenDlg dialog(recent_, kit_.Dirs(), &prompts_);
+  EXPECT_EQ(dialog.windowTitle(), "KV520 Keil工程向导");
+  const QStringList texts = Labels(dialog);
+  for (const char* text : {"工程名称：", "工程路径：", "工程模式：", "&...", "确定", "取消", "配置keil 环境"})
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  ASSERT_EQ(dialog.ModelBox()->count(), 3);
+  EXPECT_EQ(dialog.ModelBox()->itemText(1), "Compact Mode");
+  EXPECT_EQ(dialog.PathBox()->count(), 2);
+  EXPECT_EQ(dialog.PathBox()->itemText(1), "<Browse...>");
+  EXPECT_FALSE(dialog.OkButton()->isEnabled());
+
+  QTest::keyClicks(dialog.NameEdit(), "ab");
+  EXPECT_EQ(dialog.PathBox()->currentText().toStdString(), DefaultProjectFolder() + "ab");
+  EXPECT_TRUE(dialog.OkButton()->isEnabled());
+  EXPECT_EQ(dialog.NameEdit()->maxLength(), 63);
+
+  // At most 255 typed characters in the path field, and typing keeps the cursor in place.
+  QLineEdit* path = dialog.PathBox()->lineEdit();
+  path->setText(QString(250, 'p'));
+  path->setCursorPosition(10);
+  QTest::keyClicks(path, "0123456789");
+  EXPECT_EQ(path->text().size(), 255);
+  EXPECT_EQ(path->cursorPosition(), 15);
+}
+
+TEST_F(ProjgenWidgetTest, OkGeneratesAndTheDialogStaysWithAClearedName) {
+  CProjgenDlg dialog(recent_, kit_.Dirs(), &prompts_);
+  dialog.SetFolderOpener([](const std::string&) {});
+  dialog.PathBox()->lineEdit()->clear();
+  QTest::keyClicks(dialog.PathBox()->lineEdit(), QString::fromStdString(kit_.Projects().string() + "/"));
+  QTest::keyClicks(dialog.NameEdit(), "demo");
+  dialog.ModelBox()->setCurrentIndex(1);
+  emit dialog.ModelBox()->activated(1);
+  prompts_.Answer(MessageAnswer::No);
+  QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+  EXPECT_TRUE(fs::exists(kit_.Projects() / "demo" / "compact_mode.lib"));
+  EXPECT_TRUE(dialog.NameEdit()->text().isEmpty());
+  EXPECT_FALSE(dialog.OkButton()->isEnabled());
+  EXPECT_EQ(dialog.PathBox()->itemText(0).toStdString(), kit_.Projects().string() + "/");
+  EXPECT_EQ(dialog.PathBox()->currentText().toStdString(), kit_.Projects().string() + "/");
+}
+
+TEST_F(ProjgenWidgetTest, KeilPathDialogShowsTheEditWithoutCandidatesAndRefusesMissingFolders) {
+  const std::vector<std::string> none;
+  CGetKeilPathDlg dialog(none, prompts_);
+  EXPECT_EQ(dialog.windowTitle(), "请输入Keil安装路径");
+  EXPECT_TRUE(Labels(dialog).contains("提示：如果Keil 没有安装，请在安装之后再运行本步骤。"));
+  EXPECT_TRUE(dialog.PathCombo()->isHidden());
+  EXPECT_FALSE(dialog.PathEdit()->isHidden());
+  dialog.PathEdit()->setText(QString::fromStdString((kit_.Folder() / "nowhere").string()));
+  dialog.OnOK();
+  EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"路径不存在！"}));
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  dialog.PathEdit()->setText(QString::fromStdString(kit_.Root().string()));
+  dialog.OnOK();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.GetPath(), kit_.Root().string());
+}
+
+TEST_F(ProjgenWidgetTest, KeilPathDialogListsCandidatesSortedWithTheFirstSelected) {
+  const std::vector<std::string> candidates{"/opt/keil/Zeta", "/opt/keil/alpha"};
+  CGetKeilPathDlg dialog(candidates, prompts_);
+  EXPECT_TRUE(dialog.PathEdit()->isHidden());
+  ASSERT_EQ(dialog.PathCombo()->count(), 2);
+  EXPECT_EQ(dialog.PathCombo()->itemText(0), "/opt/keil/alpha");
+  EXPECT_EQ(dialog.PathCombo()->currentText(), "/opt/keil/alpha");
+}
+
+}  // namespace
+}  // namespace kv::projgen
+
+int main(int argc, char** argv) {
+  // Headless, also when the test list is read; Qt's runtime folder is never the user's.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir runtime;
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
