@@ -36,7 +36,7 @@ SaveTarget ResolveSaveName(const std::filesystem::path& chosen) {
 }
 
 bool SaveBugReport(const std::filesystem::path& file, std::string_view text) {
-  return platform::WriteFileAtomically(file, text);
+  return static_cast<bool>(platform::WriteFileAtomically(file, text));
 }
 
 }  // namespace kv::sysprobe
