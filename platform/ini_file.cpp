@@ -97,7 +97,7 @@ std::vector<IniFile::Line> IniFile::Lines() const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const Parsed p = Classify(lines_[i].text);
     if (p.kind == LineKind::Section) section = p.name;
-    out.push_back({p.kind, i + 1, p.text, section, p.key, p.value});
+    out.push_back({p.kind, i + 1, std::string(p.text), std::string(section), std::string(p.key), std::string(p.value)});
   }
   return out;
 }
