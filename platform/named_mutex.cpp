@@ -1,10 +1,7 @@
-// Named mutexes as flock'ed lock files.
+// Named mutexes as lock files.
 #include "platform/named_mutex.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/file.h>
 
 #include "platform/runtime_folders.h"
 
@@ -39,12 +36,7 @@ std::optional<NamedMutex::Guard> NamedMutex::TryAcquire() const { return Lock(fa
 
 std::optional<NamedMutex::Guard> NamedMutex::Lock(bool wait) const {
   if (!EnsurePrivateDir(lockFile_.parent_path())) return std::nullopt;
-  UniqueFd fd(::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd) return std::nullopt;
-  for (;;) {
-    if (::flock(fd.Get(), wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return Guard(std::move(fd));
-    if (errno != EINTR) return std::nullopt;
-  }
+  return FileLock::Acquire(lockFile_, wait ? FileLock::Wait::UntilFree : FileLock::Wait::No);
 }
 
 }  // namespace kv::platform

@@ -1,30 +1,23 @@
 // The named-mutex stand-in: a lock known by name to every thread and process of the
 // user, held for a whole exchange with a device.
 //
-// A name maps to a lock file in LockDir(). Each acquisition opens the file afresh and
-// takes an exclusive flock on it, so acquisitions exclude each other whether they come
-// from threads of one process or from different processes, and the kernel releases the
-// lock of a holder that dies.
+// A name maps to a lock file in LockDir(), taken as a FileLock for each acquisition, so
+// acquisitions exclude each other whether they come from threads of one process or from
+// different processes, and the kernel releases the lock of a holder that dies.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "platform/unique_fd.h"
+#include "platform/file_lock.h"
 
 namespace kv::platform {
 
 class NamedMutex {
  public:
   // Holds the lock until destroyed.
-  class Guard {
-   public:
-    explicit Guard(UniqueFd fd) : fd_(std::move(fd)) {}
-
-   private:
-    UniqueFd fd_;
-  };
+  using Guard = FileLock;
 
   // The lock directory is read now; it is created on the first acquisition.
   explicit NamedMutex(std::string name);
