@@ -4,9 +4,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -43,12 +43,11 @@ void WalkFolders(const KV520::CFolderHeader& folder, const std::string& key, Vis
     }
 }
 
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw TokenStateError("cannot read " + file.string());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw TokenStateError("cannot read " + file.string());
-  return text;
+platform::IniFile ReadStateFile(const std::filesystem::path& file) {
+  std::string error;
+  std::optional<platform::IniFile> ini = platform::LoadIniFile(file, &error);
+  if (!ini) throw TokenStateError(error);
+  return std::move(*ini);
 }
 
 struct CardState {
@@ -77,11 +76,10 @@ DirectoryTries ParseTries(std::string_view value, const std::function<void(const
   return tries;
 }
 
-CardState ParseCardState(const std::string& text, const std::string& source) {
+CardState ParseCardState(const platform::IniFile& ini, const std::string& source) {
   using Kind = platform::IniFile::LineKind;
   CardState state;
   bool seenImage = false;
-  const platform::IniFile ini(text);
   for (const platform::IniFile::Line& line : ini.Lines()) {
     const auto fail = [&](const std::string& what) -> void {
       throw TokenStateError(source + ":" + std::to_string(line.number) + ": " + what);
@@ -139,7 +137,7 @@ void CardFileSystem::Load() {
     image_.emplace(kCardType);  // a new token: a root with the default PINs
     return;
   }
-  const CardState state = ParseCardState(ReadText(stateFile), stateFile.string());
+  const CardState state = ParseCardState(ReadStateFile(stateFile), stateFile.string());
   if (state.imageFile.empty()) return;
 
   const auto imageFile = folder_ / state.imageFile;

@@ -72,6 +72,12 @@ bool IniFile::SameName(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
+std::string IniFile::FoldName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
 IniFile::IniFile(std::string_view text) {
   while (!text.empty()) {
     const size_t newline = text.find('\n');

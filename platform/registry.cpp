@@ -12,13 +12,7 @@ namespace {
 
 constexpr std::string_view kHeader = "; KV520 settings: one section per registry key.\n";
 
-std::string Fold(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string Fold(std::string_view s) { return IniFile::FoldName(s); }
 
 // A quoted string; in a value name '=' is escaped too, since the first '=' of the line
 // ends the name.

@@ -88,8 +88,10 @@ class IniFile {
   };
   std::vector<Line> Lines() const;
 
-  // Whether two section or key names are the same name.
+  // Whether two section or key names are the same name, and the one spelling of a name
+  // (ASCII letters in lower case) that such names share, for maps and sorting.
   static bool SameName(std::string_view a, std::string_view b);
+  static std::string FoldName(std::string_view name);
 
  private:
   struct StoredLine {
