@@ -52,8 +52,13 @@ TEST(FileLock, HeldUntilDestroyedEvenWithinTheProcess) {
     const auto held = FileLock::Acquire(file, FileLock::Wait::No);
     ASSERT_TRUE(held);
     EXPECT_FALSE(FileLock::Acquire(file, FileLock::Wait::No));
+    EXPECT_EQ(::pwrite(held->Descriptor(), "note", 4, 0), 4);  // left for the next holder
   }
-  EXPECT_TRUE(FileLock::Acquire(file, FileLock::Wait::No));
+  const auto next = FileLock::Acquire(file, FileLock::Wait::No);
+  ASSERT_TRUE(next);
+  char note[8] = {};
+  EXPECT_EQ(::pread(next->Descriptor(), note, sizeof note, 0), 4);
+  EXPECT_STREQ(note, "note");
 
   int error = 0;
   EXPECT_FALSE(FileLock::Acquire(temp.Path() / "missing" / "x.lock", FileLock::Wait::UntilFree, &error));

@@ -19,6 +19,9 @@ class FileLock {
   // and `wait` is No.
   static std::optional<FileLock> Acquire(const std::filesystem::path& file, Wait wait, int* error = nullptr);
 
+  // The open lock file, for a holder that leaves data in it for the next holder.
+  int Descriptor() const { return fd_.Get(); }
+
  private:
   explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
 
