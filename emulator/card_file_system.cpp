@@ -2,14 +2,17 @@
 // their files in the state folder.
 #include "emulator/card_file_system.h"
 
+#include <cctype>
 #include <cstdio>
-#include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "emulator/token_hardware.h"
 #include "platform/atomic_file.h"
+#include "platform/ini_file.h"
 #include "platform/text_codec.h"
 
 namespace kv::emulator {
@@ -40,12 +43,11 @@ void WalkFolders(const KV520::CFolderHeader& folder, const std::string& key, Vis
     }
 }
 
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw TokenStateError("cannot read " + file.string());
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw TokenStateError("cannot read " + file.string());
-  return text;
+platform::IniFile ReadStateFile(const std::filesystem::path& file) {
+  std::string error;
+  std::optional<platform::IniFile> ini = platform::LoadIniFile(file, &error);
+  if (!ini) throw TokenStateError(error);
+  return std::move(*ini);
 }
 
 struct CardState {
@@ -55,45 +57,60 @@ struct CardState {
 
 bool IsImageFileName(const std::string& name) { return name == kImageFileNames[0] || name == kImageFileNames[1]; }
 
-CardState ParseCardState(const std::string& text, const std::string& source) {
+constexpr std::string_view kImageKey = "image";
+constexpr std::string_view kTriesSection = "tries";
+
+DirectoryTries ParseTries(std::string_view value, const std::function<void(const std::string&)>& fail) {
+  std::istringstream fields{std::string(value)};
+  unsigned values[4];
+  std::string rest;
+  if (!(fields >> values[0] >> values[1] >> values[2] >> values[3]) || fields >> rest)
+    fail("expected: <directory>=<user left> <user limit> <developer left> <developer limit>");
+  for (unsigned v : values)
+    if (v > 255) fail("a try count is a number from 0 to 255");
+  if (values[0] > values[1] || values[2] > values[3] || values[1] == 0 || values[3] == 0)
+    fail("tries left must not pass a limit of 1 to 255");
+  DirectoryTries tries;
+  tries.user = {static_cast<uint8_t>(values[0]), static_cast<uint8_t>(values[1])};
+  tries.developer = {static_cast<uint8_t>(values[2]), static_cast<uint8_t>(values[3])};
+  return tries;
+}
+
+CardState ParseCardState(const platform::IniFile& ini, const std::string& source) {
+  using Kind = platform::IniFile::LineKind;
   CardState state;
   bool seenImage = false;
-  std::istringstream in(text);
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  for (const platform::IniFile::Line& line : ini.Lines()) {
     const auto fail = [&](const std::string& what) -> void {
-      throw TokenStateError(source + ":" + std::to_string(number) + ": " + what);
+      throw TokenStateError(source + ":" + std::to_string(line.number) + ": " + what);
     };
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string word;
-    fields >> word;
-    if (word.rfind("image=", 0) == 0) {
-      if (seenImage) fail("'image' given twice");
-      seenImage = true;
-      const std::string name = word.substr(6);
-      // Only the two image names of the state folder: the file names no other path.
-      if (name != "none" && !IsImageFileName(name))
-        fail("expected image=none, image=" + std::string(kImageFileNames[0]) + " or image=" + kImageFileNames[1]);
-      state.imageFile = name == "none" ? "" : name;
-    } else if (word == "tries") {
-      std::string key;
-      unsigned values[4];
-      if (!(fields >> key >> values[0] >> values[1] >> values[2] >> values[3]))
-        fail("expected: tries <path> <user left> <user limit> <developer left> <developer limit>");
-      for (unsigned v : values)
-        if (v > 255) fail("a try count is a number from 0 to 255");
-      if (values[0] > values[1] || values[2] > values[3] || values[1] == 0 || values[3] == 0)
-        fail("tries left must not pass a limit of 1 to 255");
-      DirectoryTries tries;
-      tries.user = {static_cast<uint8_t>(values[0]), static_cast<uint8_t>(values[1])};
-      tries.developer = {static_cast<uint8_t>(values[2]), static_cast<uint8_t>(values[3])};
-      if (!state.tries.emplace(key, tries).second) fail("the tries of " + key + " are given twice");
-    } else {
-      fail("unknown entry '" + word + "'");
+    const bool inTries = platform::IniFile::SameName(line.section, kTriesSection);
+    switch (line.kind) {
+      case Kind::Blank:
+      case Kind::Comment: break;
+      case Kind::Section:
+        if (!inTries) fail("unknown section [" + std::string(line.section) + "]");
+        break;
+      case Kind::Other: fail("expected key=value"); break;
+      case Kind::Entry:
+        if (inTries) {
+          std::string key(line.key);  // directory IDs are stored in capitals
+          for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          if (!state.tries.emplace(key, ParseTries(line.value, fail)).second)
+            fail("the tries of " + std::string(line.key) + " are given twice");
+        } else if (platform::IniFile::SameName(line.key, kImageKey)) {
+          if (seenImage) fail("'image' given twice");
+          seenImage = true;
+          const std::string name(line.value);
+          // Only the two image names of the state folder: the file names no other path.
+          if (name != "none" && !IsImageFileName(name))
+            fail("expected image=none, image=" + std::string(kImageFileNames[0]) + " or image=" + kImageFileNames[1]);
+          state.imageFile = name == "none" ? "" : name;
+        } else {
+          fail("unknown entry '" + std::string(line.key) + "'");
+        }
+        break;
     }
-    if (fields >> word) fail("unexpected '" + word + "'");
   }
   if (!seenImage) throw TokenStateError(source + ": 'image' is missing");
   return state;
@@ -120,7 +137,7 @@ void CardFileSystem::Load() {
     image_.emplace(kCardType);  // a new token: a root with the default PINs
     return;
   }
-  const CardState state = ParseCardState(ReadText(stateFile), stateFile.string());
+  const CardState state = ParseCardState(ReadStateFile(stateFile), stateFile.string());
   if (state.imageFile.empty()) return;
 
   const auto imageFile = folder_ / state.imageFile;
@@ -182,14 +199,15 @@ std::string CardFileSystem::CurrentKey() const { return HasRoot() ? KeyOf(image_
 std::string CardFileSystem::FormatCardState(const std::string& imageFile) const {
   std::ostringstream out;
   out << "# KV520 emulated token: card-OS state\n"
-      << "image=" << (imageFile.empty() ? "none" : imageFile) << "\n";
+      << kImageKey << "=" << (imageFile.empty() ? "none" : imageFile) << "\n";
   if (HasRoot()) {
-    out << "# tries <directory> <user left> <user limit> <developer left> <developer limit>\n";
+    out << "[" << kTriesSection << "]\n"
+        << "# <directory>=<user left> <user limit> <developer left> <developer limit>\n";
     WalkFolders(*image_->GetRoot(), IdText(image_->GetRoot()->GetId()),
                 [&](const std::string& key, const KV520::CFolderHeader&) {
                   auto it = tries_.find(key);
                   const DirectoryTries tries = it == tries_.end() ? DirectoryTries{} : it->second;
-                  out << "tries " << key << " " << unsigned{tries.user.left} << " " << unsigned{tries.user.limit} << " "
+                  out << key << "=" << unsigned{tries.user.left} << " " << unsigned{tries.user.limit} << " "
                       << unsigned{tries.developer.left} << " " << unsigned{tries.developer.limit} << "\n";
                 });
   }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/hex_digits.h"
+
 namespace kv::emulator {
 namespace {
 
@@ -15,7 +17,7 @@ bool ParseHex(std::string_view text, size_t digits, uint32_t& value) {
   if (text.size() != digits) return false;
   value = 0;
   for (char c : text) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int d = platform::HexDigitValue(c);
     if (d < 0) return false;
     value = value << 4 | static_cast<uint32_t>(d);
   }

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -24,15 +23,15 @@ using platform::UniqueFd;
 
 namespace {
 
-UniqueFd LockFolder(const std::filesystem::path& folder) {
+platform::FileLock LockFolder(const std::filesystem::path& folder) {
   if (std::string problem = platform::PreparePrivateDir(folder); !problem.empty())
     throw TokenServerError("cannot use the folder " + folder.string() + ": " + problem);
   const auto file = folder / "kvtokend.lock";
-  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd) throw TokenServerError("cannot open " + file.string() + ": " + std::strerror(errno));
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-    throw TokenServerError("another kvtokend already uses " + folder.string());
-  return fd;
+  int error = 0;
+  std::optional<platform::FileLock> lock = platform::FileLock::Acquire(file, platform::FileLock::Wait::No, &error);
+  if (lock) return std::move(*lock);
+  if (error == EWOULDBLOCK) throw TokenServerError("another kvtokend already uses " + folder.string());
+  throw TokenServerError("cannot open " + file.string() + ": " + std::strerror(error));
 }
 
 constexpr int kAcceptBackOffMs = 100;

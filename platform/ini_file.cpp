@@ -72,6 +72,12 @@ bool IniFile::SameName(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
+std::string IniFile::FoldName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
+}
+
 IniFile::IniFile(std::string_view text) {
   while (!text.empty()) {
     const size_t newline = text.find('\n');
@@ -97,7 +103,7 @@ std::vector<IniFile::Line> IniFile::Lines() const {
   for (size_t i = 0; i < lines_.size(); ++i) {
     const Parsed p = Classify(lines_[i].text);
     if (p.kind == LineKind::Section) section = p.name;
-    out.push_back({p.kind, i + 1, p.text, section, p.key, p.value});
+    out.push_back({p.kind, i + 1, std::string(p.text), std::string(section), std::string(p.key), std::string(p.value)});
   }
   return out;
 }

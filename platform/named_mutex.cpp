@@ -1,10 +1,8 @@
-// Named mutexes as flock'ed lock files.
+// Named mutexes as lock files.
 #include "platform/named_mutex.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include "platform/runtime_folders.h"
@@ -40,12 +38,9 @@ std::optional<NamedMutex::Guard> NamedMutex::TryAcquire() const { return Lock(fa
 
 std::optional<NamedMutex::Guard> NamedMutex::Lock(bool wait) const {
   if (!EnsurePrivateDir(lockFile_.parent_path())) return std::nullopt;
-  UniqueFd fd(::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (!fd) return std::nullopt;
-  for (;;) {
-    if (::flock(fd.Get(), wait ? LOCK_EX : LOCK_EX | LOCK_NB) == 0) return Guard(std::move(fd));
-    if (errno != EINTR) return std::nullopt;
-  }
+  auto lock = FileLock::Acquire(lockFile_, wait ? FileLock::Wait::UntilFree : FileLock::Wait::No);
+  if (!lock) return std::nullopt;
+  return Guard(std::move(*lock));
 }
 
 // The note is the lock file's content; only the holder reads or writes it.
@@ -54,17 +49,17 @@ std::string NamedMutex::Guard::ReadNote() const {
   char buffer[kMaxNote];
   ssize_t got;
   do {
-    got = ::pread(fd_.Get(), buffer, sizeof buffer, 0);
+    got = ::pread(lock_.Descriptor(), buffer, sizeof buffer, 0);
   } while (got < 0 && errno == EINTR);
   return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
 }
 
 bool NamedMutex::Guard::WriteNote(std::string_view note) const {
-  if (::ftruncate(fd_.Get(), 0) != 0) return false;
+  if (::ftruncate(lock_.Descriptor(), 0) != 0) return false;
   if (note.empty()) return true;
   ssize_t put;
   do {
-    put = ::pwrite(fd_.Get(), note.data(), note.size(), 0);
+    put = ::pwrite(lock_.Descriptor(), note.data(), note.size(), 0);
   } while (put < 0 && errno == EINTR);
   return put == static_cast<ssize_t>(note.size());
 }

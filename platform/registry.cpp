@@ -1,31 +1,22 @@
-// The registry stand-in: the key tree, its INI text form and the settings file.
+// The registry stand-in: a key tree over a profile file, and the settings file.
 #include "platform/registry.h"
 
-#include "platform/atomic_file.h"
-#include "platform/runtime_folders.h"
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include "platform/hex_digits.h"
+#include "platform/runtime_folders.h"
 
 namespace kv::platform {
 namespace {
 
-std::string Fold(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+constexpr std::string_view kHeader = "; KV520 settings: one section per registry key.\n";
 
-std::string Escape(std::string_view s) {
+std::string Fold(std::string_view s) { return IniFile::FoldName(s); }
+
+// A quoted string; in a value name '=' is escaped too, since the first '=' of the line
+// ends the name.
+std::string Quote(std::string_view s, bool isName) {
   std::string out = "\"";
   for (char c : s) {
     switch (c) {
@@ -33,6 +24,7 @@ std::string Escape(std::string_view s) {
       case '"': out += "\\\""; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
+      case '=': out += isName ? "\\x3D" : "="; break;
       default: out += c;
     }
   }
@@ -40,67 +32,62 @@ std::string Escape(std::string_view s) {
   return out;
 }
 
-// Reads a quoted string at `pos`, advancing past it.
-std::optional<std::string> ReadQuoted(std::string_view line, size_t& pos) {
-  if (pos >= line.size() || line[pos] != '"') return std::nullopt;
+// The line key of a value name: @ for the default value.
+std::string NameKey(std::string_view name) { return name.empty() ? std::string("@") : Quote(name, true); }
+
+// The string a whole text holds in quotes; nothing when it is not exactly one quoted string.
+std::optional<std::string> Unquote(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"') return std::nullopt;
   std::string out;
-  for (++pos; pos < line.size(); ++pos) {
-    char c = line[pos];
-    if (c == '"') {
-      ++pos;
-      return out;
-    }
+  for (size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') return i + 1 == text.size() ? std::optional<std::string>(out) : std::nullopt;
     if (c != '\\') {
       out += c;
       continue;
     }
-    if (++pos >= line.size()) return std::nullopt;
-    switch (line[pos]) {
+    if (++i >= text.size()) return std::nullopt;
+    switch (text[i]) {
       case '\\': out += '\\'; break;
       case '"': out += '"'; break;
       case 'n': out += '\n'; break;
       case 'r': out += '\r'; break;
+      case 'x':
+        // Only the escape a name needs, so that every name has one spelling.
+        if (i + 2 >= text.size() || HexByte(text[i + 1], text[i + 2]) != '=') return std::nullopt;
+        out += '=';
+        i += 2;
+        break;
       default: return std::nullopt;
     }
   }
   return std::nullopt;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
+std::optional<std::string> NameOfKey(std::string_view lineKey) {
+  if (lineKey == "@") return std::string();
+  return Unquote(lineKey);
+}
+
+bool IsBelow(std::string_view path, std::string_view key) {
+  return path.size() > key.size() && path[key.size()] == '\\' && IniFile::SameName(path.substr(0, key.size()), key);
+}
+
+void SortByFoldedName(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return Fold(a) < Fold(b); });
 }
 
 void SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
 }
 
-// Holds an exclusive lock on a lock file while it lives.
-class FileLock {
- public:
-  explicit FileLock(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  bool Held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 }  // namespace
+
+RegistryTree::RegistryTree() : ini_(kHeader) {}
 
 bool RegistryTree::IsValidKey(std::string_view key) {
   if (key.empty() || key.front() == '\\' || key.back() == '\\') return false;
+  if (key.front() == ' ' || key.back() == ' ') return false;
   char previous = 0;
   for (char c : key) {
     auto u = static_cast<unsigned char>(c);
@@ -111,134 +98,101 @@ bool RegistryTree::IsValidKey(std::string_view key) {
   return true;
 }
 
-bool RegistryTree::HasKey(std::string_view key) const { return keys_.count(Fold(key)) != 0; }
+bool RegistryTree::HasKey(std::string_view key) const { return IsValidKey(key) && ini_.HasSection(key); }
 
 bool RegistryTree::CreateKey(std::string_view key) {
   if (!IsValidKey(key)) return false;
   // Every prefix that ends before a backslash is a parent.
-  for (size_t end = key.find('\\'); ; end = key.find('\\', end + 1)) {
-    std::string_view part = key.substr(0, end);
-    auto [it, inserted] = keys_.try_emplace(Fold(part));
-    if (inserted) it->second.path = std::string(part);
+  for (size_t end = key.find('\\');; end = key.find('\\', end + 1)) {
+    ini_.AddSection(key.substr(0, end));
     if (end == std::string_view::npos) break;
   }
   return true;
 }
 
 bool RegistryTree::DeleteKey(std::string_view key) {
-  const std::string folded = Fold(key);
-  auto it = keys_.find(folded);
-  if (it == keys_.end()) return false;
-  const std::string prefix = folded + "\\";
-  it = keys_.erase(it);
-  while (it != keys_.end() && it->first.compare(0, prefix.size(), prefix) == 0) it = keys_.erase(it);
+  if (!HasKey(key)) return false;
+  for (const std::string& section : ini_.Sections())
+    if (IniFile::SameName(section, key) || IsBelow(section, key)) ini_.DeleteSection(section);
   return true;
 }
 
 std::optional<std::string> RegistryTree::GetValue(std::string_view key, std::string_view name) const {
-  auto k = keys_.find(Fold(key));
-  if (k == keys_.end()) return std::nullopt;
-  auto v = k->second.values.find(Fold(name));
-  if (v == k->second.values.end()) return std::nullopt;
-  return v->second.data;
+  if (!HasKey(key)) return std::nullopt;
+  const std::optional<std::string> quoted = ini_.Value(key, NameKey(name));
+  return quoted ? Unquote(*quoted) : std::nullopt;
 }
 
 bool RegistryTree::SetValue(std::string_view key, std::string_view name, std::string_view value) {
-  if (!CreateKey(key)) return false;
-  auto& values = keys_[Fold(key)].values;
-  auto [it, inserted] = values.try_emplace(Fold(name));
-  if (inserted) it->second.name = std::string(name);
-  it->second.data = std::string(value);
-  return true;
+  if (!IsValidKey(key) || name.find('\0') != std::string_view::npos || value.find('\0') != std::string_view::npos)
+    return false;
+  return CreateKey(key) && ini_.SetString(key, NameKey(name), Quote(value, false));
 }
 
 bool RegistryTree::DeleteValue(std::string_view key, std::string_view name) {
-  auto k = keys_.find(Fold(key));
-  return k != keys_.end() && k->second.values.erase(Fold(name)) != 0;
+  return HasKey(key) && ini_.DeleteKey(key, NameKey(name));
 }
 
 std::vector<std::string> RegistryTree::SubKeys(std::string_view key) const {
   std::vector<std::string> out;
-  const std::string prefix = Fold(key) + "\\";
-  for (auto it = keys_.lower_bound(prefix); it != keys_.end(); ++it) {
-    if (it->first.compare(0, prefix.size(), prefix) != 0) break;
-    std::string_view rest = std::string_view(it->second.path).substr(prefix.size());
+  for (const std::string& section : ini_.Sections()) {
+    if (!IsBelow(section, key)) continue;
+    std::string_view rest = std::string_view(section).substr(key.size() + 1);
     if (rest.find('\\') == std::string_view::npos) out.emplace_back(rest);
   }
+  SortByFoldedName(out);
   return out;
 }
 
 std::vector<std::pair<std::string, std::string>> RegistryTree::Values(std::string_view key) const {
   std::vector<std::pair<std::string, std::string>> out;
-  auto k = keys_.find(Fold(key));
-  if (k == keys_.end()) return out;
-  for (const auto& [folded, value] : k->second.values) out.emplace_back(value.name, value.data);
+  if (!HasKey(key)) return out;
+  for (const std::string& lineKey : ini_.Keys(key)) {
+    std::optional<std::string> name = NameOfKey(lineKey);
+    std::optional<std::string> data = name ? GetValue(key, *name) : std::nullopt;
+    if (data) out.emplace_back(std::move(*name), std::move(*data));
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
   return out;
 }
 
 std::vector<std::string> RegistryTree::Keys() const {
-  std::vector<std::string> out;
-  for (const auto& [folded, key] : keys_) out.push_back(key.path);
+  std::vector<std::string> out = ini_.Sections();
+  SortByFoldedName(out);
   return out;
 }
 
-std::string RegistryTree::ToIni() const {
-  std::string out = "; KV520 settings: one section per registry key.\n";
-  for (const auto& [folded, key] : keys_) {
-    out += "\n[" + key.path + "]\n";
-    for (const auto& [vfolded, value] : key.values) {
-      out += value.name.empty() ? std::string("@") : Escape(value.name);
-      out += '=';
-      out += Escape(value.data);
-      out += '\n';
-    }
-  }
-  return out;
-}
+std::string RegistryTree::ToIni() const { return ini_.Text(); }
 
 std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::string* error) {
-  RegistryTree tree;
-  std::string section;
-  size_t lineNo = 0;
-  while (!text.empty()) {
-    ++lineNo;
-    size_t eol = text.find('\n');
-    std::string_view line = Trim(text.substr(0, eol));
-    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-    auto fail = [&](const char* why) {
-      SetError(error, "line " + std::to_string(lineNo) + ": " + why);
+  RegistryTree tree{IniFile(text)};
+  for (const IniFile::Line& line : tree.ini_.Lines()) {
+    const char* why = nullptr;
+    switch (line.kind) {
+      case IniFile::LineKind::Blank:
+      case IniFile::LineKind::Comment: break;
+      case IniFile::LineKind::Section:
+        if (line.text.back() != ']') why = "a section header must end with ']'";
+        else if (!IsValidKey(line.section)) why = "invalid key path";
+        break;
+      case IniFile::LineKind::Other:
+        why = line.text.front() == '[' ? "a section header must end with ']'"
+              : line.section.empty()   ? "a value outside any section"
+                                       : "'=' expected after the value name";
+        break;
+      case IniFile::LineKind::Entry:
+        if (line.section.empty()) why = "a value outside any section";
+        else if (!NameOfKey(line.key)) why = "a value name must be @ or a quoted string";
+        else if (!Unquote(line.value)) why = "a value must be a quoted string";
+        break;
+    }
+    if (why != nullptr) {
+      SetError(error, "line " + std::to_string(line.number) + ": " + why);
       return std::nullopt;
-    };
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') return fail("a section header must end with ']'");
-      std::string_view key = line.substr(1, line.size() - 2);
-      if (!tree.CreateKey(key)) return fail("invalid key path");
-      section = std::string(key);
-      continue;
     }
-    if (section.empty()) return fail("a value outside any section");
-    size_t pos = 0;
-    std::string name;
-    if (line.front() == '@') {
-      pos = 1;
-    } else {
-      auto quoted = ReadQuoted(line, pos);
-      if (!quoted) return fail("a value name must be quoted");
-      name = std::move(*quoted);
-    }
-    auto skipBlanks = [&] {
-      while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    };
-    skipBlanks();
-    if (pos >= line.size() || line[pos] != '=') return fail("'=' expected after the value name");
-    ++pos;
-    skipBlanks();
-    auto data = ReadQuoted(line, pos);
-    if (!data) return fail("a value must be a quoted string");
-    if (!Trim(line.substr(pos)).empty()) return fail("text after the value");
-    tree.SetValue(section, name, *data);
   }
+  // A key's parents exist even when the file names only the key.
+  for (const std::string& key : tree.ini_.Sections()) tree.CreateKey(key);
   return tree;
 }
 
@@ -248,24 +202,17 @@ std::filesystem::path RegistryFilePath() {
 }
 
 bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec) {
-      tree = RegistryTree();
-      return true;
-    }
-    SetError(error, "cannot read the settings file " + file.string());
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    SetError(error, "cannot read the settings file " + file.string());
-    return false;
-  }
   std::string why;
-  auto parsed = RegistryTree::FromIni(text.str(), &why);
+  const std::optional<IniFile> ini = LoadIniFile(file, &why);
+  if (!ini) {
+    SetError(error, "cannot read the settings file " + file.string() + ": " + why);
+    return false;
+  }
+  if (ini->Text().empty()) {  // a missing file
+    tree = RegistryTree();
+    return true;
+  }
+  auto parsed = RegistryTree::FromIni(ini->Text(), &why);
   if (!parsed) {
     SetError(error, "settings file " + file.string() + ", " + why);
     return false;
@@ -282,26 +229,31 @@ bool SaveRegistry(const std::filesystem::path& file, const RegistryTree& tree, s
     SetError(error, "cannot create the folder " + folder.string() + ": " + ec.message());
     return false;
   }
-  if (!WriteFileAtomically(file, tree.ToIni(), 0600)) {
-    SetError(error, "cannot write the settings file " + file.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  return true;
+  return SaveIniFile(file, IniFile(tree.ToIni()), error);
 }
 
 bool UpdateRegistry(const std::filesystem::path& file, const std::function<bool(RegistryTree&)>& edit,
                     std::string* error) {
   std::error_code ec;
   if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
-  FileLock lock(file.string() + ".lock");
-  if (!lock.Held()) {
-    SetError(error, "cannot lock the settings file " + file.string() + ": " + std::strerror(errno));
-    return false;
-  }
-  RegistryTree tree;
-  if (!LoadRegistry(file, tree, error)) return false;
-  if (!edit(tree)) return false;
-  return SaveRegistry(file, tree, error);
+  return UpdateIniFile(
+      file,
+      [&](IniFile& ini) {
+        RegistryTree tree;
+        if (!ini.Text().empty()) {
+          std::string why;
+          std::optional<RegistryTree> parsed = RegistryTree::FromIni(ini.Text(), &why);
+          if (!parsed) {
+            SetError(error, "settings file " + file.string() + ", " + why);
+            return false;
+          }
+          tree = std::move(*parsed);
+        }
+        if (!edit(tree)) return false;
+        ini = IniFile(tree.ToIni());
+        return true;
+      },
+      error);
 }
 
 }  // namespace kv::platform

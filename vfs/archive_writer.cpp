@@ -4,8 +4,9 @@
 #include "vfs/card_type.h"
 #include "vfs/file_header.h"
 #include "vfs/vfs_archive.h"
+#include "vfs/file_ptr.h"
 #include "archive_bytes.h"
-#include "replace_file.h"
+#include "platform/atomic_file.h"
 
 namespace KV520::VfsArchive {
 namespace {
@@ -61,7 +62,12 @@ void save(const char* fileName, const CFolderHeader& root, int cardType) {
   AppendLe32(archive, statistics.GetFileCount());
   AppendLe32(archive, statistics.GetDataSize());
   AppendFolder(archive, root, cardType);
-  ReplaceFileContents(fileName, archive.data(), archive.size());
+  // Whatever fails, the old file stays whole and no temporary file is left.
+  if (fileName == nullptr) throw File_Ptr::FILE_OPEN_ERROR;
+  const auto written = kv::platform::WriteFileAtomically(
+      fileName, std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()));
+  if (written.failure == kv::platform::AtomicWriteResult::Failure::Open) throw File_Ptr::FILE_OPEN_ERROR;
+  if (!written) throw File_Ptr::FILE_WRITE_ERROR;
 }
 
 }  // namespace KV520::VfsArchive

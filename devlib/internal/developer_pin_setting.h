@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string_view>
+
+#include "platform/ini_file.h"
 
 namespace kv::devlib {
 
@@ -23,8 +24,8 @@ using DeveloperPin = std::array<uint8_t, 24>;
 
 std::filesystem::path DeviceSettingsFile();
 
-// The PIN of a settings file's text; nothing when the value is longer than 24 bytes.
-std::optional<DeveloperPin> DeveloperPinFromSettings(std::string_view text);
+// The PIN of a settings file; nothing when the value is longer than 24 bytes.
+std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings);
 
 // The PIN of the settings file; nothing when the file exists but cannot be read or its
 // value is unusable.

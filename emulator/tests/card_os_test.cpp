@@ -446,10 +446,14 @@ TEST_F(CardOs, UnreadableStateStopsTheStartAndNamesTheFile) {
       EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
     }
   };
-  expectRefused("image=" + image + "\ntries 3F00 16 15 15 15\n", "card_os.conf:2");
+  expectRefused("image=" + image + "\n[tries]\n3F00=16 15 15 15\n", "card_os.conf:3");
+  expectRefused("image=" + image + "\n[tries]\n3F00=1 1 1 1\n3f00=2 2 2 2\n", "card_os.conf:4");
+  expectRefused("image=" + image + "\n[tries]\n3F00=1 1 1\n", "card_os.conf:3");
   expectRefused("image=../elsewhere.kvfs\n", "card_os.conf:1");
-  expectRefused("tries 3F00 1 1 1 1\n", "'image' is missing");
+  expectRefused("[tries]\n3F00=1 1 1 1\n", "'image' is missing");
   expectRefused("image=" + image + "\nled=1\n", "card_os.conf:2");
+  expectRefused("image=" + image + "\n[pins]\n", "card_os.conf:2");
+  expectRefused("image=" + image + "\ntries 3F00 1 1 1 1\n", "card_os.conf:2");
   std::filesystem::remove(folder / image);
   expectRefused("image=" + image + "\n", image);
   std::ofstream(folder / image) << "not an image";

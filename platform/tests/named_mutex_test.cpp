@@ -1,10 +1,8 @@
-// The named mutex: file naming, exclusion between threads and processes, and takeover
-// from a holder that dies.
+// The named mutex: file naming and exclusion between handles and threads (the takeover
+// from a holder that dies is the lock helper's, file_lock_test.cpp).
 #include "platform/named_mutex.h"
 
 #include <atomic>
-#include <csignal>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -53,31 +51,15 @@ TEST(NamedMutexLocking, ExcludesOtherThreadsOfTheProcess) {
   EXPECT_TRUE(std::filesystem::exists(mutex.LockFile()));
 }
 
-TEST(NamedMutexLocking, OtherProcessHoldsItUntilItDies) {
+TEST(NamedMutexLocking, ANameIsOneLockForEveryHandle) {
   TempDir temp;
   NamedMutex mutex("token", temp.Path());
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto guard = NamedMutex("token", temp.Path()).Acquire();
-    const char byte = guard ? 1 : 0;
-    (void)!::write(ready[1], &byte, 1);
-    for (;;) ::pause();  // dies holding the lock
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 1);
+  auto held = NamedMutex("token", temp.Path()).Acquire();
+  ASSERT_TRUE(held);
   EXPECT_FALSE(mutex.TryAcquire());
   EXPECT_TRUE(NamedMutex("other", temp.Path()).TryAcquire());  // other names are free
-
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(mutex.TryAcquire());  // taken over from the dead holder
-  ::close(ready[0]);
-  ::close(ready[1]);
+  held.reset();
+  EXPECT_TRUE(mutex.TryAcquire());
 }
 
 TEST(NamedMutexLocking, UnusableLockFolderFailsTheAcquisition) {

@@ -12,13 +12,18 @@ namespace {
 
 using kv::platform::RegistryTree;
 
+// Also holds the settings file's lock.
 class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kvreg-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
+    ::setenv("KV520_LOCK_DIR", (path_ / "locks").c_str(), 1);
   }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
+  ~TempFolder() {
+    ::unsetenv("KV520_LOCK_DIR");
+    std::filesystem::remove_all(path_);
+  }
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -148,6 +153,23 @@ TEST(RegistryFile, SaveLoadAndUpdateKeepOtherKeys) {
   const std::string before = ReadFile(file);
   EXPECT_FALSE(kv::platform::UpdateRegistry(file, [](RegistryTree& t) { t.DeleteKey("A"); return false; }, &error));
   EXPECT_EQ(ReadFile(file), before);
+}
+
+TEST(RegistryFile, UpdatesKeepCommentsOrderAndLineEndsOfTheFile) {
+  TempFolder tmp;
+  const auto file = tmp.path() / "registry.ini";
+  const std::string handWritten =
+      "; edited by hand\r\n[HKEY_CURRENT_USER\\Software\\Z]\r\n\"b\" = \"2\"\r\n\r\n"
+      "; the class\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n@=\"1\"\r\n"
+      "[HKEY_CURRENT_USER\\Software]\r\n[HKEY_CURRENT_USER]\r\n";
+  std::ofstream(file, std::ios::binary) << handWritten;
+  std::string error;
+  ASSERT_TRUE(kv::platform::UpdateRegistry(
+      file, [](RegistryTree& t) { return t.SetValue("hkey_current_user\\software\\z", "B", "3"); }, &error))
+      << error;
+  std::string expected = handWritten;
+  expected.replace(expected.find("\"b\" = \"2\""), 9, "\"b\" = \"3\"");
+  EXPECT_EQ(ReadFile(file), expected);
 }
 
 TEST(RegistryFile, ConcurrentUpdatesLoseNothing) {

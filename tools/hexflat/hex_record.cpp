@@ -3,17 +3,9 @@
 
 #include <cstddef>
 
-#include "hexflat/hex_digit.h"
+#include "platform/hex_digits.h"
 
 namespace kv::hexflat {
-
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 namespace {
 
 // The value of `width` hexadecimal digits at `offset`, or 0 when the text is shorter
@@ -22,7 +14,7 @@ unsigned ReadHexField(std::string_view text, std::size_t offset, std::size_t wid
   if (offset > text.size() || text.size() - offset < width) return 0;
   unsigned value = 0;
   for (std::size_t i = 0; i < width; ++i) {
-    int digit = HexDigitValue(text[offset + i]);
+    int digit = platform::HexDigitValue(text[offset + i]);
     if (digit < 0) return 0;
     value = value * 16 + static_cast<unsigned>(digit);
   }

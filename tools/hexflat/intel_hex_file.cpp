@@ -1,7 +1,7 @@
 // Reading Intel-HEX files strictly.
 #include "hexflat/intel_hex_file.h"
 
-#include "hexflat/hex_digit.h"
+#include "platform/hex_digits.h"
 
 #include <fstream>
 
@@ -27,8 +27,8 @@ IntelHexFile ReadIntelHexFile(const std::string& path) {
     }
     std::vector<uint8_t> bytes;
     for (size_t i = 1; i + 1 < line.size(); i += 2) {
-      const int hi = HexDigitValue(line[i]);
-      const int lo = HexDigitValue(line[i + 1]);
+      const int hi = platform::HexDigitValue(line[i]);
+      const int lo = platform::HexDigitValue(line[i + 1]);
       if (hi < 0 || lo < 0) {
         file.error = where + "bad hexadecimal digit";
         return file;

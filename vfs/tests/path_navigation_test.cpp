@@ -1,6 +1,5 @@
 // Moving the current folder by path texts and IDs, and reading hexadecimal IDs.
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -143,7 +142,7 @@ TEST(HexId, DigitValues) {
   EXPECT_EQ(HexDigitValue('9'), 9);
   EXPECT_EQ(HexDigitValue('a'), 10);
   EXPECT_EQ(HexDigitValue('F'), 15);
-  for (char c : {'g', 'G', '/', ':', '@', '`', '\0', ' '}) EXPECT_THROW(HexDigitValue(c), std::bad_cast) << int(c);
+  for (char c : {'g', 'G', '/', ':', '@', '`', '\0', ' ', '\xB0'}) EXPECT_EQ(HexDigitValue(c), -1) << int(c);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/hex_digits.h"
+
 namespace kv::com {
 
 std::string GuidToString(REFGUID g) {
@@ -23,15 +25,9 @@ std::optional<GUID> GuidFromString(std::string_view text) {
       ++i;
       continue;
     }
-    auto nibble = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      return -1;
-    };
-    int hi = nibble(text[i]), lo = nibble(text[i + 1]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    bytes[n++] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const std::optional<std::uint8_t> byte = kv::platform::HexByte(text[i], text[i + 1]);
+    if (!byte) return std::nullopt;
+    bytes[n++] = *byte;
     i += 2;
   }
   GUID g{};

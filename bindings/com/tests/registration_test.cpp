@@ -28,9 +28,11 @@ class RegistrationTest : public ComshimTest {
     folder_ = pattern;
     file_ = folder_ / "kv520" / "registry.ini";
     ::setenv("KV_REGISTRY_FILE", file_.c_str(), 1);
+    ::setenv("KV520_LOCK_DIR", (folder_ / "locks").c_str(), 1);  // the settings file's lock
   }
   void TearDown() override {
     ::unsetenv("KV_REGISTRY_FILE");
+    ::unsetenv("KV520_LOCK_DIR");
     std::filesystem::remove_all(folder_);
     ComshimTest::TearDown();
   }
@@ -49,6 +51,14 @@ class RegistrationTest : public ComshimTest {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // Every key with its values, in key order: what the registry holds, whatever the order
+  // of the sections in its file.
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> Content() {
+    const RegistryTree tree = Load();
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> out;
+    for (const std::string& key : tree.Keys()) out.emplace_back(key, tree.Values(key));
+    return out;
   }
 
   std::filesystem::path folder_;
@@ -102,9 +112,9 @@ TEST_F(RegistrationTest, RegisterWritesTheServerKeysAndUnregisterRemovesThem) {
   EXPECT_EQ(t.SubKeys(cls).size(), 5u);
 
   // Registering again changes nothing.
-  const std::string once = Text();
+  const auto once = Content();
   ASSERT_EQ(module_.RegisterServer(), S_OK);
-  EXPECT_EQ(Text(), once);
+  EXPECT_EQ(Content(), once);
 
   ASSERT_EQ(module_.UnregisterServer(), S_OK);
   RegistryTree after = Load();

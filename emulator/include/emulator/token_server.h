@@ -10,11 +10,13 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "emulator/emulated_token.h"
+#include "platform/file_lock.h"
 #include "platform/hid.h"
 #include "platform/unique_fd.h"
 
@@ -57,7 +59,7 @@ class TokenServer {
   void Accept();
 
   TokenServerOptions options_;
-  platform::UniqueFd runtimeLock_, stateLock_;
+  std::optional<platform::FileLock> runtimeLock_, stateLock_;
   std::vector<std::filesystem::path> socketPaths_;
   std::vector<std::unique_ptr<Worker>> workers_;
   platform::UniqueFd acceptWake_;

@@ -80,17 +80,18 @@ class IniFile {
   enum class LineKind { Blank, Comment, Section, Entry, Other };
   struct Line {
     LineKind kind;
-    size_t number;          // 1-based
-    std::string_view text;  // trimmed, without the line end
-    std::string_view section;  // the section it belongs to; a header's own name
-    std::string_view key;      // Entry only
-    std::string_view value;    // Entry only, as written
+    size_t number;        // 1-based
+    std::string text;     // trimmed, without the line end
+    std::string section;  // the section it belongs to; a header's own name
+    std::string key;      // Entry only
+    std::string value;    // Entry only, as written
   };
-  // Views into the object, valid until it changes.
   std::vector<Line> Lines() const;
 
-  // Whether two section or key names are the same name.
+  // Whether two section or key names are the same name, and the one spelling of a name
+  // (ASCII letters in lower case) that such names share, for maps and sorting.
   static bool SameName(std::string_view a, std::string_view b);
+  static std::string FoldName(std::string_view name);
 
  private:
   struct StoredLine {

@@ -1,10 +1,9 @@
 // The named-mutex stand-in: a lock known by name to every thread and process of the
 // user, held for a whole exchange with a device.
 //
-// A name maps to a lock file in LockDir(). Each acquisition opens the file afresh and
-// takes an exclusive flock on it, so acquisitions exclude each other whether they come
-// from threads of one process or from different processes, and the kernel releases the
-// lock of a holder that dies.
+// A name maps to a lock file in LockDir(), taken as a FileLock for each acquisition, so
+// acquisitions exclude each other whether they come from threads of one process or from
+// different processes, and the kernel releases the lock of a holder that dies.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/unique_fd.h"
+#include "platform/file_lock.h"
 
 namespace kv::platform {
 
@@ -21,7 +20,7 @@ class NamedMutex {
   // Holds the lock until destroyed.
   class Guard {
    public:
-    explicit Guard(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit Guard(FileLock lock) : lock_(std::move(lock)) {}
 
     // A short note that a holder leaves in the lock file for the next holder, in this or
     // any other process (the device library marks an answer a token still owes). Read
@@ -31,7 +30,7 @@ class NamedMutex {
     bool WriteNote(std::string_view note) const;
 
    private:
-    UniqueFd fd_;
+    FileLock lock_;
   };
 
   // The lock directory is read now; it is created on the first acquisition.

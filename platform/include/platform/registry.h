@@ -7,30 +7,36 @@
 // the key's default value.
 //
 // The file is $KV_REGISTRY_FILE when that is set, else $XDG_CONFIG_HOME/kv520/registry.ini
-// (with ~/.config for an unset XDG_CONFIG_HOME). Each key is a section; its values are
-// lines `"name"="value"`, the default value `@="value"`, with \\ \" \n \r escaped:
+// (with ~/.config for an unset XDG_CONFIG_HOME). It is a profile file (platform/ini_file.h):
+// each key is a section; its values are lines `"name"="value"`, the default value
+// `@="value"`, with \\ \" \n \r escaped and, in names, '=' written as \x3D:
 //
 //   [HKEY_CLASSES_ROOT\Comshim.KV520]
 //   @="KV520 Class"
 //
-// A key without values is a section without lines, so empty keys survive a save.
+// A key without values is a section without lines, so empty keys survive a save. Changes
+// keep the rest of the file as it was (comments, order, line ends).
 #pragma once
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/ini_file.h"
+
 namespace kv::platform {
 
 class RegistryTree {
  public:
-  // A valid key path has non-empty components of printable characters without ']'.
+  // A valid key path has non-empty components of printable characters without ']', and
+  // no blank at either end.
   static bool IsValidKey(std::string_view key);
+
+  RegistryTree();
 
   bool HasKey(std::string_view key) const;
   // Creates the key and every missing parent. False for an invalid path.
@@ -39,7 +45,7 @@ class RegistryTree {
   bool DeleteKey(std::string_view key);
 
   std::optional<std::string> GetValue(std::string_view key, std::string_view name) const;
-  // Creates the key when needed. False for an invalid key path.
+  // Creates the key when needed. False for an invalid key path or a NUL byte.
   bool SetValue(std::string_view key, std::string_view name, std::string_view value);
   bool DeleteValue(std::string_view key, std::string_view name);
 
@@ -55,15 +61,9 @@ class RegistryTree {
   static std::optional<RegistryTree> FromIni(std::string_view text, std::string* error);
 
  private:
-  struct Value {
-    std::string name;
-    std::string data;
-  };
-  struct Key {
-    std::string path;                   // as created
-    std::map<std::string, Value> values;  // by folded name
-  };
-  std::map<std::string, Key> keys_;  // by folded path
+  explicit RegistryTree(IniFile ini) : ini_(std::move(ini)) {}
+
+  IniFile ini_;
 };
 
 // Where the settings file is, from the environment.
@@ -77,8 +77,8 @@ bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::st
 // folder when needed, so that a failed write leaves the old file whole.
 bool SaveRegistry(const std::filesystem::path& file, const RegistryTree& tree, std::string* error);
 
-// Loads, lets `edit` change the tree and saves it, holding an exclusive lock on
-// "<file>.lock" throughout so that concurrent editors do not lose each other's changes.
+// Loads, lets `edit` change the tree and saves it, holding the file's lock throughout
+// (UpdateIniFile) so that concurrent editors do not lose each other's changes.
 // When `edit` returns false nothing is written and the result is false.
 bool UpdateRegistry(const std::filesystem::path& file, const std::function<bool(RegistryTree&)>& edit,
                     std::string* error);

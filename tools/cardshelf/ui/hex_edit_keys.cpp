@@ -2,6 +2,7 @@
 // moves, Shift selection, Tab, Home/End and paging.
 #include <algorithm>
 
+#include "platform/hex_digits.h"
 #include "ui/hex_edit_logic.h"
 
 namespace kv::ui {
@@ -9,13 +10,6 @@ namespace kv::ui {
 namespace {
 
 constexpr uint8_t kCtrlC = 0x03, kCtrlV = 0x16, kCtrlX = 0x18, kCtrlZ = 0x1A;
-
-int HexDigitValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -35,7 +29,7 @@ void HexEditLogic::OnChar(uint8_t code, bool ctrl) {
         Move(1, 0);
       }
     } else if (mode_ >= 2) {
-      const int digit = HexDigitValue(code);
+      const int digit = platform::HexDigitValue(static_cast<char>(code));
       if (digit >= 0 && caret_ < length_) {
         uint8_t& byte = data_[caret_];
         byte = mode_ == 2 ? static_cast<uint8_t>((byte & 0x0F) | digit << 4)

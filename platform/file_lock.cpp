@@ -1,0 +1,24 @@
+// Exclusive flock'ed lock files.
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+namespace kv::platform {
+
+std::optional<FileLock> FileLock::Acquire(const std::filesystem::path& file, Wait wait, int* error) {
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600));
+  int failure = fd ? 0 : errno;
+  while (fd && ::flock(fd.Get(), wait == Wait::UntilFree ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    failure = errno;
+    break;
+  }
+  if (failure == 0) return FileLock(std::move(fd));
+  if (error != nullptr) *error = failure;
+  return std::nullopt;
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,31 @@
+// An exclusive lock on a file (flock), held while the object lives. The kernel releases it
+// when the holding process dies, so a crash never leaves it taken. Each acquisition opens
+// the file afresh, so acquisitions exclude each other between threads of one process too.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/unique_fd.h"
+
+namespace kv::platform {
+
+class FileLock {
+ public:
+  enum class Wait { UntilFree, No };
+
+  // Opens `file` (creating it with mode 0600; the folder must exist) and locks it. Nothing
+  // when that fails, with errno in `error`: EWOULDBLOCK when another holder has the lock
+  // and `wait` is No.
+  static std::optional<FileLock> Acquire(const std::filesystem::path& file, Wait wait, int* error = nullptr);
+
+  // The open lock file, for a holder that leaves data in it for the next holder.
+  int Descriptor() const { return fd_.Get(); }
+
+ private:
+  explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
+
+  UniqueFd fd_;
+};
+
+}  // namespace kv::platform
