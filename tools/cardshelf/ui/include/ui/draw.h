@@ -14,13 +14,13 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "ui/glyph_button_logic.h"
 #include "ui/hls_color.h"
 
-class QTimer;
 class QWidget;
 
 namespace kv::ui {
