@@ -13,6 +13,9 @@ namespace {
 constexpr int kButtonPaddingX = 8;  // each side of a bar button's text
 constexpr int kButtonPaddingY = 4;
 constexpr int kMinButtonHeight = 22;
+// The window system widens every owner-drawn item by its check-mark width beyond what the
+// owner measures; the text rectangle (30 in from the left, 15 from the right) relies on it.
+constexpr int kSystemCheckMarkWidth = 12;
 
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 Rect FromQRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
@@ -91,7 +94,7 @@ QSize CMenuBarStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
         key.empty() ? 0 : metrics.size(Qt::TextShowMnemonic | Qt::TextSingleLine, QString::fromStdString(key)).width();
     const Size measured = MeasureMenuItem(item->menuItemType == QStyleOptionMenuItem::Separator,
                                           {nameSize.width(), nameSize.height()}, keyWidth);
-    return QSize(measured.cx, measured.cy);
+    return QSize(measured.cx + kSystemCheckMarkWidth, measured.cy);
   }
   if (type == CT_MenuBarItem && item) {
     const QSize text = item->fontMetrics.size(Qt::TextShowMnemonic | Qt::TextSingleLine, item->text);
