@@ -473,7 +473,9 @@ void CMenuBar::SetKeyboardFocus(int index) {
 bool CMenuBar::PreTranslateKey(QKeyEvent* event) {
   const MenuKey key = MenuKeyOf(event->key());
   const bool alt = event->modifiers() & Qt::AltModifier;
-  const int mnemonic = key == MenuKey::Other ? FindMnemonic(texts_, KeyCharacter(event)) : -1;
+  std::vector<std::u32string> texts;
+  for (const std::string& text : texts_) texts.push_back(QString::fromStdString(text).toStdU32String());
+  const int mnemonic = key == MenuKey::Other ? FindMnemonic(texts, KeyCharacter(event)) : -1;
   const MenuBarKeyAction action = tracking_.OnFrameKey(key, alt, strip_->hasFocus(), strip_->Hot(), mnemonic);
   switch (action.kind) {
     case MenuBarKeyAction::None:
