@@ -39,6 +39,41 @@ class EdgeTracker : public QWidget {
   }
 };
 
+// The frame of a bar being moved: a halftone outline three pixels wide.
+class MoveTracker : public QWidget {
+ public:
+  explicit MoveTracker(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QBrush halftone(QColor(64, 64, 64), Qt::Dense4Pattern);
+    const QRect r = rect();
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), 3), halftone);
+    painter.fillRect(QRect(r.left(), r.bottom() - 2, r.width(), 3), halftone);
+    painter.fillRect(QRect(r.left(), r.top(), 3, r.height()), halftone);
+    painter.fillRect(QRect(r.right() - 2, r.top(), 3, r.height()), halftone);
+  }
+};
+
+constexpr int kDockBand = 32;
+
+Qt::DockWidgetArea AreaOfSide(DockSide side) {
+  switch (side) {
+    case DockSide::Top:
+      return Qt::TopDockWidgetArea;
+    case DockSide::Bottom:
+      return Qt::BottomDockWidgetArea;
+    case DockSide::Right:
+      return Qt::RightDockWidgetArea;
+    default:
+      return Qt::LeftDockWidgetArea;
+  }
+}
+
 }  // namespace
 
 // The bar's whole area below its (empty) title: borders, sizing edge and the dialog.
@@ -113,12 +148,20 @@ class CoolBarFrame : public QWidget {
       bar_->BeginEdgeDrag(event->position().toPoint());
       return;
     }
+    if (event->button() == Qt::LeftButton && bar_->Side() != DockSide::None) {
+      bar_->BeginMove(event->globalPosition().toPoint());
+      return;
+    }
     QWidget::mousePressEvent(event);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint p = event->position().toPoint();
     if (bar_->IsTracking()) {
       bar_->MoveEdgeDrag(p);
+      return;
+    }
+    if (bar_->IsMoving()) {
+      bar_->Move(event->globalPosition().toPoint());
       return;
     }
     if (bar_->SizingEdgeRect().contains(p)) {
@@ -132,6 +175,10 @@ class CoolBarFrame : public QWidget {
       bar_->EndEdgeDrag(true);
       return;
     }
+    if (bar_->IsMoving() && event->button() == Qt::LeftButton) {
+      bar_->EndMove(true, event->globalPosition().toPoint());
+      return;
+    }
     QWidget::mouseReleaseEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
@@ -139,10 +186,15 @@ class CoolBarFrame : public QWidget {
       bar_->EndEdgeDrag(false);
       return;
     }
+    if (bar_->IsMoving() && event->key() == Qt::Key_Escape) {
+      bar_->EndMove(false, QPoint());
+      return;
+    }
     QWidget::keyPressEvent(event);
   }
   bool event(QEvent* event) override {
     if (event->type() == QEvent::UngrabMouse && bar_->IsTracking()) bar_->EndEdgeDrag(false);
+    if (event->type() == QEvent::UngrabMouse && bar_->IsMoving()) bar_->EndMove(false, QPoint());
     return QWidget::event(event);
   }
 
@@ -267,7 +319,7 @@ bool CCoolDialogBar::event(QEvent* event) {
 
 void CCoolDialogBar::BeginEdgeDrag(const QPoint& framePoint) {
   QMainWindow* main = DockSite();
-  if (!main || IsTracking()) return;
+  if (!main || IsTracking() || moving_) return;
   const QRect edge = SizingEdgeRect();
   drag_.Begin(Side(), {edge.left(), edge.top(), edge.right() + 1, edge.bottom() + 1});
   if (!drag_.IsTracking()) return;
@@ -279,17 +331,80 @@ void CCoolDialogBar::BeginEdgeDrag(const QPoint& framePoint) {
   tracker_->raise();
   frame_->grabMouse();
   frame_->setFocus(Qt::MouseFocusReason);
+  WatchCapture();
+  MoveEdgeDrag(framePoint);
+}
+
+void CCoolDialogBar::WatchCapture() {
   // Another window taking the mouse ends the drag: the next mouse event then goes to a
   // grabber other than the bar.
   captureWatch_ = std::make_unique<EventFilterFunction>([this](QObject*, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool mouse = type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
                        type == QEvent::MouseButtonRelease || type == QEvent::UngrabMouse;
-    if (mouse && IsTracking() && QWidget::mouseGrabber() != frame_) EndEdgeDrag(false);
+    if (!mouse || QWidget::mouseGrabber() == frame_) return false;
+    if (IsTracking()) EndEdgeDrag(false);
+    if (IsMoving()) EndMove(false, QPoint());
     return false;
   });
   qApp->installEventFilter(captureWatch_.get());
-  MoveEdgeDrag(framePoint);
+}
+
+void CCoolDialogBar::StopWatchingCapture() {
+  if (!captureWatch_) return;
+  qApp->removeEventFilter(captureWatch_.get());
+  // The watch may be the caller: it goes once its event is done.
+  captureWatch_.release()->deleteLater();
+}
+
+void CCoolDialogBar::BeginMove(const QPoint& global) {
+  QMainWindow* main = DockSite();
+  if (!main || moving_ || IsTracking()) return;
+  moving_ = true;
+  movePress_ = global;
+  moveStart_ = QRect(mapTo(main, QPoint(0, 0)), size());
+  frame_->grabMouse();
+  frame_->setFocus(Qt::MouseFocusReason);
+  WatchCapture();
+}
+
+void CCoolDialogBar::Move(const QPoint& global) {
+  QMainWindow* main = DockSite();
+  if (!moving_ || !main) return;
+  const QPoint delta = global - movePress_;
+  if (!tracker_) {
+    if (delta.manhattanLength() < QApplication::startDragDistance()) return;
+    tracker_ = new MoveTracker(main);
+    tracker_->show();
+  }
+  tracker_->setGeometry(moveStart_.translated(delta));
+  tracker_->raise();
+}
+
+void CCoolDialogBar::EndMove(bool accept, const QPoint& global) {
+  if (!moving_ || ending_) return;
+  ending_ = true;
+  moving_ = false;
+  StopWatchingCapture();
+  const bool moved = tracker_ != nullptr;
+  delete tracker_;
+  tracker_ = nullptr;
+  if (QWidget::mouseGrabber() == frame_) frame_->releaseMouse();
+  QMainWindow* main = DockSite();
+  if (accept && moved && main) {
+    const QPoint p = main->mapFromGlobal(global);
+    const DockSide side = DockSideForDrop({p.x(), p.y()}, {0, 0, main->width(), main->height()}, kDockBand);
+    if (side == DockSide::None) {
+      setFloating(true);
+      move(moveStart_.translated(global - movePress_).topLeft() + main->mapToGlobal(QPoint(0, 0)));
+      resize(geometry_.floatingSize.cx, geometry_.floatingSize.cy);
+    } else {
+      main->addDockWidget(AreaOfSide(side), this);
+      ApplyDockedSize();
+    }
+  }
+  ending_ = false;
+  Relayout();
 }
 
 void CCoolDialogBar::MoveEdgeDrag(const QPoint& framePoint) {
@@ -300,7 +415,7 @@ void CCoolDialogBar::MoveEdgeDrag(const QPoint& framePoint) {
 void CCoolDialogBar::EndEdgeDrag(bool accept) {
   if (!IsTracking() || ending_) return;
   ending_ = true;
-  if (captureWatch_) qApp->removeEventFilter(captureWatch_.get());
+  StopWatchingCapture();
   QMainWindow* main = DockSite();
   const QSize site = main ? main->size() : QSize();
   drag_.End(accept, geometry_, {site.width(), site.height()});
@@ -310,8 +425,6 @@ void CCoolDialogBar::EndEdgeDrag(bool accept) {
   if (accept) ApplyDockedSize();
   ending_ = false;
   Relayout();
-  // The watch may be the caller: it goes once its event is done.
-  if (captureWatch_) captureWatch_.release()->deleteLater();
 }
 
 }  // namespace kv::ui

@@ -114,6 +114,15 @@ Size CoolBarGeometry::SizeFromCorner(FrameCorner corner, Point p, Rect f) {
   return floatingSize;
 }
 
+DockSide DockSideForDrop(Point p, Rect site, int band) {
+  if (!site.Contains(p)) return DockSide::None;
+  if (p.x < site.left + band) return DockSide::Left;
+  if (p.x >= site.right - band) return DockSide::Right;
+  if (p.y < site.top + band) return DockSide::Top;
+  if (p.y >= site.bottom - band) return DockSide::Bottom;
+  return DockSide::None;
+}
+
 void EdgeDrag::Begin(DockSide side, Rect sizingEdge) {
   if (side == DockSide::None || sizingEdge.IsEmpty()) return;
   side_ = side;

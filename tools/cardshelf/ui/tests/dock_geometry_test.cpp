@@ -90,6 +90,22 @@ TEST(DockGeometry, DraggingTheEdgeResizesWithinLimits) {
   }
 }
 
+TEST(DockGeometry, DroppedBarDocksOnTheNearestBandOrFloats) {
+  const Rect site{0, 0, 800, 600};
+  struct Case {
+    Point p;
+    DockSide side;
+  };
+  const Case cases[] = {
+      {{10, 300}, DockSide::Left},  {{790, 300}, DockSide::Right}, {{400, 5}, DockSide::Top},
+      {{400, 590}, DockSide::Bottom}, {{5, 5}, DockSide::Left},    {{400, 300}, DockSide::None},
+      {{-5, 300}, DockSide::None},  {{800, 300}, DockSide::None},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DockSideForDrop(c.p, site, 32), c.side) << c.p.x << "," << c.p.y;
+  }
+}
+
 TEST(DockGeometry, LostCaptureDiscardsTheDrag) {
   CoolBarGeometry g;
   g.InitFromDialog({200, 300});

@@ -87,6 +87,11 @@ class CoolBarGeometry {
 
 };
 
+// Where a bar dragged by its body lands when the button is released at `p`: on the side
+// of the dock site `site` whose band (`band` pixels along that edge, inside the site)
+// holds the point, or floating (None) elsewhere. Left and right bands win in the corners.
+DockSide DockSideForDrop(Point p, Rect site, int band);
+
 // Dragging the sizing edge of a docked bar: a tracker follows the pointer across the bar;
 // releasing stores the new size, clamped between the smallest docked size and the
 // size at the start plus the dock site's extent; a lost capture discards it.
