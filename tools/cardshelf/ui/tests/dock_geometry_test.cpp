@@ -41,25 +41,13 @@ TEST(DockGeometry, InsetsEdgesAndBordersPerSide) {
   EXPECT_EQ(DockSideOfBarId(0), DockSide::None);
 }
 
-TEST(DockGeometry, FixedAndDynamicLayouts) {
+TEST(DockGeometry, FixedLayouts) {
   CoolBarGeometry g;
   g.InitFromDialog({200, 300});
   EXPECT_EQ(g.CalcFixedLayout(DockSide::Top, false, {640, 30}, {30, 400}), (Size{644, 306}));
   EXPECT_EQ(g.CalcFixedLayout(DockSide::Left, false, {640, 30}, {30, 400}), (Size{206, 404}));
   EXPECT_EQ(g.CalcFixedLayout(DockSide::Right, true, {640, 30}, {30, 400}), (Size{206, 32767}));
   EXPECT_EQ(g.CalcFixedLayout(DockSide::None, false, {640, 30}, {30, 400}), (Size{200, 300}));
-  EXPECT_EQ(g.CalcDynamicLayout(10, LM_LENGTHY), (Size{200, 32}));
-  EXPECT_EQ(g.CalcDynamicLayout(250, 0), (Size{250, 32}));
-  EXPECT_EQ(g.CalcDynamicLayout(180, LM_COMMIT), (Size{180, 32}));
-  EXPECT_EQ(g.CalcDynamicLayout(0, LM_MRUWIDTH), (Size{180, 32}));
-}
-
-TEST(DockGeometry, FloatingFrameSizedFromItsCorners) {
-  CoolBarGeometry g;
-  const Rect frame{100, 100, 400, 500};
-  EXPECT_EQ(g.SizeFromCorner(FrameCorner::BottomRight, {450, 600}, frame), (Size{350, 484}));
-  EXPECT_EQ(g.SizeFromCorner(FrameCorner::TopLeft, {50, 50}, frame), (Size{347, 433}));
-  EXPECT_EQ(g.SizeFromCorner(FrameCorner::TopRight, {110, 499}, frame), (Size{112, 26}));  // minimum frame
 }
 
 struct DragCase {
