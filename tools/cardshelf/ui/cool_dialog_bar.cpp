@@ -22,27 +22,11 @@ Qt::DockWidgetArea AreaOfStyle(unsigned style) {
   return Qt::LeftDockWidgetArea;
 }
 
-QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-
-// The halftone tracker drawn over the frame while the edge is dragged.
-class EdgeTracker : public QWidget {
+// The halftone tracker drawn over the frame while the bar or its edge is dragged: filled
+// (an edge) or as an outline `outline` pixels wide (a whole bar).
+class HalftoneTracker : public QWidget {
  public:
-  explicit EdgeTracker(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), QBrush(QColor(64, 64, 64), Qt::Dense4Pattern));
-  }
-};
-
-// The frame of a bar being moved: a halftone outline three pixels wide.
-class MoveTracker : public QWidget {
- public:
-  explicit MoveTracker(QWidget* parent) : QWidget(parent) {
+  HalftoneTracker(QWidget* parent, int outline) : QWidget(parent), outline_(outline) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
   }
@@ -52,11 +36,18 @@ class MoveTracker : public QWidget {
     QPainter painter(this);
     const QBrush halftone(QColor(64, 64, 64), Qt::Dense4Pattern);
     const QRect r = rect();
-    painter.fillRect(QRect(r.left(), r.top(), r.width(), 3), halftone);
-    painter.fillRect(QRect(r.left(), r.bottom() - 2, r.width(), 3), halftone);
-    painter.fillRect(QRect(r.left(), r.top(), 3, r.height()), halftone);
-    painter.fillRect(QRect(r.right() - 2, r.top(), 3, r.height()), halftone);
+    if (outline_ <= 0) {
+      painter.fillRect(r, halftone);
+      return;
+    }
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), outline_), halftone);
+    painter.fillRect(QRect(r.left(), r.bottom() - outline_ + 1, r.width(), outline_), halftone);
+    painter.fillRect(QRect(r.left(), r.top(), outline_, r.height()), halftone);
+    painter.fillRect(QRect(r.right() - outline_ + 1, r.top(), outline_, r.height()), halftone);
   }
+
+ private:
+  int outline_;
 };
 
 constexpr int kDockBand = 32;
@@ -324,7 +315,7 @@ void CCoolDialogBar::BeginEdgeDrag(const QPoint& framePoint) {
   drag_.Begin(Side(), {edge.left(), edge.top(), edge.right() + 1, edge.bottom() + 1});
   if (!drag_.IsTracking()) return;
   trackerOrigin_ = frame_->mapTo(main, QPoint(0, 0));
-  tracker_ = new EdgeTracker(main);
+  tracker_ = new HalftoneTracker(main, 0);
   const Rect t = drag_.Tracker();
   tracker_->setGeometry(ToQRect(t).translated(trackerOrigin_).adjusted(1, 1, -1, -1));
   tracker_->show();
@@ -374,7 +365,7 @@ void CCoolDialogBar::Move(const QPoint& global) {
   const QPoint delta = global - movePress_;
   if (!tracker_) {
     if (delta.manhattanLength() < QApplication::startDragDistance()) return;
-    tracker_ = new MoveTracker(main);
+    tracker_ = new HalftoneTracker(main, 3);
     tracker_->show();
   }
   tracker_->setGeometry(moveStart_.translated(delta));
