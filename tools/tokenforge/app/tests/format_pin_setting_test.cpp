@@ -44,16 +44,7 @@ TEST(FormatPinSetting, FormatVerifiesThePinOfTheSettingsFile) {
   std::filesystem::create_directories(config.Path() / "kv520");
   std::ofstream(config.Path() / "kv520" / "tokenforge.ini") << "[Format]\nDeveloperPin=not-the-default\n";
   testing::TokenBench bench(1);
-  {
-    KVContext context{};
-    uint32_t count = 1;
-    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
-    ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
-    ASSERT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(KV520::CardDefaultDevPin(0)), 24, KV_DEV_PIN),
-              KV_S_SUCCESS);
-    ASSERT_EQ(KVEraseDir(&context, nullptr), KV_S_SUCCESS);  // no root: no prompt
-    KVClose(&context);
-  }
+  testing::TokenBench::RemoveFileSystem();  // no root: no prompt
   InitOptions options;
   options.atrFlag = 0;
   options.customerFlag = 0;

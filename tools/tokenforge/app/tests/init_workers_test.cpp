@@ -96,16 +96,7 @@ TEST_F(InitWorkersTest, FormatAsksForThePinRebuildsTheRootAndSetsAtrAndCustomer)
 }
 
 TEST_F(InitWorkersTest, FormatWithoutRootSkipsThePromptAndTheErase) {
-  {
-    KVContext context{};
-    uint32_t count = 1;
-    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
-    ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
-    ASSERT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(KV520::CardDefaultDevPin(0)), 24, KV_DEV_PIN),
-              KV_S_SUCCESS);
-    ASSERT_EQ(KVEraseDir(&context, nullptr), KV_S_SUCCESS);  // no file system left
-    KVClose(&context);
-  }
+  TokenBench::RemoveFileSystem();
   InitOptions options = FormatOptions();
   options.atrFlag = 0;
   options.customerFlag = 0;

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "emulator/testing/token_daemon.h"
+#include "kv520_32.h"
 #include "platform/hid_emulated.h"
+#include "vfs/card_type.h"
 
 namespace kv::tokenforge::testing {
 
@@ -32,6 +36,18 @@ class TokenBench {
     std::vector<std::string> lines;
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     return lines;
+  }
+
+  // Erases the first token's root with the default developer PIN: no file system is left.
+  static void RemoveFileSystem() {
+    KVContext context{};
+    uint32_t count = 1;
+    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
+    ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
+    ASSERT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(KV520::CardDefaultDevPin(0)), 24, KV_DEV_PIN),
+              KV_S_SUCCESS);
+    ASSERT_EQ(KVEraseDir(&context, nullptr), KV_S_SUCCESS);
+    KVClose(&context);
   }
 
   emulator::testing::TokenDaemon& Daemon() { return daemon_; }
