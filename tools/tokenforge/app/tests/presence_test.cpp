@@ -69,10 +69,27 @@ TEST_F(PresenceTest, NoTokenShowsItsNoticeUntilATokenIsPluggedAndEnterOrEscapeDo
   EXPECT_EQ(text, kNoTokenNotice);
 }
 
+int VisibleNotices() {
+  int count = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) count += qobject_cast<CNotifyDialog*>(w) && w->isVisible();
+  return count;
+}
+
 TEST_F(PresenceTest, TwoTokensShowTheMoreThanOneNoticeUntilOneIsPulledOut) {
-  TokenBench bench(2);
-  const QString text = NoticeUntilTokensChange([&](CNotifyDialog*) { bench.Unplug(1); });
+  TokenBench bench(3);
+  bench.Unplug(2);
+  int notices = 0;
+  const QString text = NoticeUntilTokensChange([&](CNotifyDialog*) {
+    // A change that leaves too many tokens keeps the one notice (the main window's own
+    // check, 200 ms later, adds none).
+    bench.Plug(2);
+    QTest::qWait(600);
+    notices = VisibleNotices();
+    bench.Unplug(1);
+    bench.Unplug(2);
+  });
   EXPECT_EQ(text, kMoreThanOneNotice);
+  EXPECT_EQ(notices, 1);
 }
 
 TEST_F(PresenceTest, PkiTokenShowsItsNoticeUntilAUsableTokenTakesItsPlace) {
