@@ -2,13 +2,9 @@
 #include "format_pin_setting.h"
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <system_error>
 
-#include "platform/ini_text.h"
+#include "platform/ini_file.h"
 #include "platform/runtime_folders.h"
 #include "vfs/card_type.h"
 
@@ -17,8 +13,8 @@ namespace kv::tokenforge {
 std::filesystem::path TokenforgeSettingsFile() { return platform::ConfigDir() / "tokenforge.ini"; }
 
 std::optional<DevPinBytes> FormatDevPinFromSettings(std::string_view text) {
-  const std::optional<std::string_view> value = platform::FindIniValue(text, "Format", "DeveloperPin");
-  const std::string_view pin = value ? *value : std::string_view(KV520::CardDefaultDevPin(0));
+  const platform::IniFile settings(text);
+  const std::string pin = settings.GetString("Format", "DeveloperPin", KV520::CardDefaultDevPin(0));
   if (pin.size() > kDevPinLength) return std::nullopt;
   DevPinBytes bytes{};
   std::copy(pin.begin(), pin.end(), bytes.begin());
@@ -26,15 +22,11 @@ std::optional<DevPinBytes> FormatDevPinFromSettings(std::string_view text) {
 }
 
 std::optional<DevPinBytes> FormatDevPin() {
-  const std::filesystem::path file = TokenforgeSettingsFile();
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return error ? std::nullopt : FormatDevPinFromSettings({});
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  std::optional<DevPinBytes> pin = FormatDevPinFromSettings(content);
-  std::fill(content.begin(), content.end(), '\0');
+  std::optional<platform::IniFile> settings = platform::LoadIniFile(TokenforgeSettingsFile());
+  if (!settings) return std::nullopt;
+  std::string text = settings->Text();
+  std::optional<DevPinBytes> pin = FormatDevPinFromSettings(text);
+  std::fill(text.begin(), text.end(), '\0');
   return pin;
 }
 
