@@ -119,9 +119,15 @@ CardState ParseCardState(const platform::IniFile& ini, const std::string& source
 }  // namespace
 
 CardFileSystem::CardFileSystem(std::filesystem::path stateFolder) : folder_(std::move(stateFolder)) {
+  // A save interrupted by a crash or a kill leaves temporary files, or a complete image
+  // that card_os.conf does not name yet; neither is state.
+  platform::RemoveLeftoverTemporaryFiles(folder_);
   Load();
   if (!std::filesystem::exists(folder_ / kCardStateFileName) && !Commit())
     throw TokenStateError("cannot write the file system to " + folder_.string());
+  std::error_code ignored;
+  for (const char* name : kImageFileNames)
+    if (name != imageFile_) std::filesystem::remove(folder_ / name, ignored);
 }
 
 void CardFileSystem::Load() {

@@ -1,6 +1,8 @@
 // Atomic replacement of a file through a flushed temporary file and a rename.
 #include "platform/atomic_file.h"
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +161,35 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::st
     return Fail(Failure::Write, error);
   FlushFolder(target);
   return {};
+}
+
+namespace {
+
+// ".<name>.<8 hex digits>.tmp", as TemporaryFile names them.
+bool IsTemporaryFileName(const std::string& name) {
+  constexpr std::string_view kEnd = ".tmp";
+  constexpr size_t kSuffix = 1 + 8 + 4;  // ".xxxxxxxx.tmp"
+  if (name.size() < 1 + 1 + kSuffix || name[0] != '.' || !name.ends_with(kEnd)) return false;
+  const size_t dot = name.size() - kSuffix;
+  if (name[dot] != '.') return false;
+  for (size_t i = dot + 1; i < dot + 9; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
+  std::error_code error;
+  int removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::error_code ignored;
+    if (entry.is_regular_file(ignored) && IsTemporaryFileName(entry.path().filename().string()) &&
+        std::filesystem::remove(entry.path(), ignored))
+      ++removed;
+  }
+  return removed;
 }
 
 }  // namespace kv::platform

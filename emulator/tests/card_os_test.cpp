@@ -297,6 +297,28 @@ TEST_F(CardOs, StateSurvivesARestartButTheSessionDoesNot) {
   EXPECT_EQ(images, 1u);  // the older image is gone
 }
 
+// A save cut short by a kill leaves temporary files and possibly a complete image that
+// card_os.conf does not name; the next start removes them and keeps the named state.
+TEST_F(CardOs, LeftoversOfAnInterruptedSaveAreRemovedAtStart) {
+  ASSERT_EQ(Sw(VerifyDev(kDefaultDevPin)), 0x9000);
+  ASSERT_EQ(Sw(CreateDir(0x0001, 3000)), 0x9000);
+  const auto current = token->FileSystem().ImageFileName();
+  const std::string unused = current == kv::emulator::kImageFileNames[0] ? kv::emulator::kImageFileNames[1]
+                                                                        : kv::emulator::kImageFileNames[0];
+  std::filesystem::copy_file(folder / current, folder / unused);
+  std::ofstream(folder / ".card_os.conf.0badc0de.tmp") << "image=";
+  std::ofstream(folder / (std::string(".") + current + ".12ab34cd.tmp")) << "half";
+  std::ofstream(folder / "notes.tmp") << "a file of the user's";
+
+  Restart();
+  EXPECT_FALSE(std::filesystem::exists(folder / ".card_os.conf.0badc0de.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(folder / (std::string(".") + current + ".12ab34cd.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(folder / unused));
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.tmp")) << "only the replacement's own names go";
+  EXPECT_EQ(token->FileSystem().ImageFileName(), current);
+  EXPECT_EQ(Sw(Select(0x0001)), 0x9000);
+}
+
 TEST_F(CardOs, AChangeThatCannotBeStoredIsUndone) {
   ASSERT_EQ(Sw(VerifyDev(kDefaultDevPin)), 0x9000);
   ASSERT_EQ(Sw(CreateFile(0x0010, 10, KV520::FILE_TYPE_DATA)), 0x9000);

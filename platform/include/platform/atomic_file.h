@@ -36,4 +36,9 @@ struct AtomicWriteResult {
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                                       mode_t newFileMode = 0666);
 
+// Removes the temporary files that replacements interrupted by a crash or a kill left in
+// `folder` (".<name>.<8 hex digits>.tmp"); other files are left alone. For a program that
+// owns the folder, at its start. Returns how many were removed.
+int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder);
+
 }  // namespace kv::platform
