@@ -1,0 +1,78 @@
+// CMainFrame: the frame around the file list: menu bar, toolbar, the status bar with the
+// current path and free space, and the "VFS Info" bar hosting the folder tree. It routes
+// every command to the view, the tree, the document or itself.
+#pragma once
+
+#include <QMainWindow>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace kv::cardshelf {
+
+class CCardshelfDoc;
+class CCardshelfView;
+class CTreeDialog;
+class RecentFileList;
+class UserPort;
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  CMainFrame(CCardshelfDoc& doc, UserPort& port, RecentFileList* recentFiles, QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // Carries out a command as the menus, toolbar, accelerators and popups do.
+  void OnCommand(int id);
+  // Brings every action's enabled and checked state up to date.
+  void UpdateCommandUI();
+  // Opens a file as a dropped or recent file is opened.
+  bool OpenFile(const std::string& path);
+
+  CCardshelfView* View() const { return m_view; }
+  CTreeDialog* TreeDialog() const { return m_treeDialog; }
+  QDockWidget* DialogBar() const { return m_dialogBar; }
+  QToolBar* ToolBar() const { return m_toolBar; }
+  QLabel* PathPane() const { return m_pathPane; }
+  QLabel* FreePane() const { return m_freePane; }
+  // The actions of a command (menu, toolbar and popup items).
+  std::vector<QAction*> Actions(int id) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  QAction* AddAction(QMenu* menu, const char* text, int id);
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void OnPathChanged(const std::string& path);
+  void OnDeleteFolder();
+  void OnEraseRoot();
+  void UpdateTitle();
+  void FillRecentFiles();
+
+  CCardshelfDoc& m_doc;
+  UserPort& m_port;
+  RecentFileList* m_recent;
+  CCardshelfView* m_view;
+  CTreeDialog* m_treeDialog;
+  QDockWidget* m_dialogBar = nullptr;
+  QToolBar* m_toolBar = nullptr;
+  QLabel* m_pathPane = nullptr;
+  QLabel* m_freePane = nullptr;
+  QMenu* m_fileMenu = nullptr;
+  QAction* m_recentAnchor = nullptr;
+  std::vector<QAction*> m_recentActions;
+  std::multimap<int, QAction*> m_actions;
+};
+
+}  // namespace kv::cardshelf
