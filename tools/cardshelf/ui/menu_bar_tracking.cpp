@@ -1,0 +1,184 @@
+// Menu bar tracking: popup switching by mouse and arrow keys, and the bar's keys.
+#include "ui/menu_bar_tracking.h"
+
+namespace kv::ui {
+
+namespace {
+
+// Decodes one UTF-8 character at `i`; 0 at the end or on a broken sequence.
+char32_t DecodeAt(const std::string& s, size_t i) {
+  if (i >= s.size()) return 0;
+  const auto lead = static_cast<unsigned char>(s[i]);
+  if (lead < 0x80) return lead;
+  size_t extra = 0;
+  char32_t c = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    c = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    c = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    c = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() - i <= extra) return 0;
+  for (size_t k = 1; k <= extra; ++k) {
+    const auto byte = static_cast<unsigned char>(s[i + k]);
+    if ((byte & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte & 0x3F);
+  }
+  return c;
+}
+
+char32_t Upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - 32 : c; }
+
+}  // namespace
+
+char32_t MnemonicOf(const std::string& text) {
+  const size_t amp = text.find('&');
+  if (amp == std::string::npos) return 0;
+  return Upper(DecodeAt(text, amp + 1));
+}
+
+int FindMnemonic(const std::vector<std::string>& texts, char32_t key) {
+  key = Upper(key);
+  if (key == 0) return -1;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (MnemonicOf(texts[i]) == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void MenuBarTracking::Load(int buttons) {
+  buttons_ = buttons < 0 ? 0 : buttons;
+  current_ = -1;
+  keyboardOpen_ = false;
+  switching_ = false;
+}
+
+void MenuBarTracking::ClickButton(int index) {
+  current_ = index;
+  keyboardOpen_ = false;
+}
+
+void MenuBarTracking::BeginPopup() {
+  selInTopLevel_ = false;
+  selHasSubmenu_ = false;
+  switching_ = false;
+}
+
+void MenuBarTracking::OnSelect(bool inTopLevelPopup, bool hasSubmenu) {
+  selInTopLevel_ = inTopLevelPopup;
+  selHasSubmenu_ = hasSubmenu;
+}
+
+MenuLoopAction MenuBarTracking::SwitchTo(int index, bool keyboard) {
+  MenuLoopAction a;
+  a.consume = true;
+  a.releaseButton = true;
+  a.cancelMenu = true;
+  a.postOpen = true;
+  switching_ = true;
+  current_ = index;
+  if (keyboard) keyboardOpen_ = true;
+  return a;
+}
+
+MenuLoopAction MenuBarTracking::OnLoopMouseMove(Point p, int hit) {
+  MenuLoopAction a;
+  if (p == lastMouse_) {
+    a.consume = true;
+    return a;
+  }
+  lastMouse_ = p;
+  if (hit >= 0 && hit < buttons_ && hit != current_) return SwitchTo(hit, false);
+  return a;
+}
+
+MenuLoopAction MenuBarTracking::OnLoopLeftDown(int hit) {
+  MenuLoopAction a;
+  if (hit >= 0 && hit == current_) {
+    switching_ = true;
+    a.consume = true;
+    a.cancelMenu = true;
+  }
+  return a;
+}
+
+MenuLoopAction MenuBarTracking::OnLoopKey(MenuKey key) {
+  MenuLoopAction a;
+  switch (key) {
+    case MenuKey::Left:
+      if (selInTopLevel_) return SwitchTo(current_ - 1, true);
+      break;
+    case MenuKey::Right:
+      if (!selHasSubmenu_) return SwitchTo(current_ + 1, true);
+      break;
+    case MenuKey::Escape:
+      if (selInTopLevel_) {
+        lastMouse_ = {-1, -1};
+        a.consume = true;
+        a.cancelMenu = true;
+        a.keyboardFocus = current_;
+      }
+      break;
+    default:
+      break;
+  }
+  return a;
+}
+
+int MenuBarTracking::TakeOpenIndex() {
+  if (current_ < 0) current_ = buttons_ - 1;
+  if (current_ >= buttons_) current_ = 0;
+  return current_;
+}
+
+MenuBarKeyAction MenuBarTracking::OnFrameKey(MenuKey key, bool alt, bool barHasFocus, int hotItem, int mnemonicIndex) {
+  MenuBarKeyAction action;
+  if (!barHasFocus) {
+    // Keys meant for the focused window stay there; only Alt+letter reaches the bar.
+    if (alt && key == MenuKey::Other && mnemonicIndex >= 0) {
+      current_ = mnemonicIndex;
+      keyboardOpen_ = true;
+      action.kind = MenuBarKeyAction::PostOpen;
+      action.index = mnemonicIndex;
+    }
+    return action;
+  }
+  switch (key) {
+    case MenuKey::Enter:
+    case MenuKey::Up:
+    case MenuKey::Down:
+      current_ = hotItem;
+      keyboardOpen_ = true;
+      action.kind = MenuBarKeyAction::OpenNow;
+      action.index = hotItem;
+      return action;
+    case MenuKey::Escape:
+      action.kind = MenuBarKeyAction::RestoreFocus;
+      return action;
+    case MenuKey::Left:
+    case MenuKey::Right:
+      if (buttons_ > 0) {
+        const int step = key == MenuKey::Left ? -1 : 1;
+        action.kind = MenuBarKeyAction::MoveHot;
+        action.index = hotItem < 0 ? 0 : (hotItem + step + buttons_) % buttons_;
+      }
+      return action;
+    case MenuKey::Other:
+      break;
+  }
+  if (mnemonicIndex >= 0) {
+    current_ = mnemonicIndex;
+    keyboardOpen_ = true;
+    action.kind = MenuBarKeyAction::PostOpen;
+    action.index = mnemonicIndex;
+  }
+  return action;
+}
+
+}  // namespace kv::ui
