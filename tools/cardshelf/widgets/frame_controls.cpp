@@ -4,7 +4,13 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QToolBar>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+
+#include "icons.h"
+#include "ui/alpha_toolbar.h"
+#include "ui/toolbar_resource.h"
 
 namespace kv::cardshelf {
 
@@ -14,13 +20,30 @@ QMenuBar* CreateMenuBarControl(QMainWindow* frame) {
   return bar;
 }
 
-QToolBar* CreateToolBarControl(QMainWindow* frame) {
-  auto* bar = new QToolBar(frame);
-  bar->setObjectName(QStringLiteral("toolbar"));
-  bar->setIconSize(QSize(32, 32));
+kv::ui::CAlphaToolBar* CreateToolBarControl(QMainWindow* frame, const std::vector<unsigned>& commands) {
+  constexpr int kWidth = 32, kHeight = 31;
+  int images = 0;
+  for (unsigned id : commands) images += id != 0 ? 1 : 0;
+  QImage strip(kWidth * images, kHeight, QImage::Format_ARGB32);
+  strip.fill(Qt::transparent);
+  {
+    QPainter painter(&strip);
+    int index = 0;
+    for (unsigned id : commands) {
+      if (id == 0) continue;
+      painter.drawPixmap(index++ * kWidth, 0, ToolbarIcon(static_cast<int>(id)).pixmap(kWidth, kHeight));
+    }
+  }
+  auto* bar = new kv::ui::CAlphaToolBar;
+  bar->Create(frame, kv::ui::AFX_IDW_TOOLBAR);
+  const std::vector<uint8_t> description = kv::ui::BuildToolbarResource({kWidth, kHeight, commands});
+  if (!bar->LoadToolBar(description, strip, 1)) {
+    std::fprintf(stderr, "Failed to create toolbar\n");
+    delete bar;
+    return nullptr;
+  }
+  bar->SetSizes(QSize(42, 40), QSize(32, 32));
   bar->setMovable(false);
-  bar->setFloatable(false);
-  bar->setStyleSheet(QStringLiteral("QToolButton { min-width: 38px; min-height: 36px; }"));
   frame->addToolBar(Qt::TopToolBarArea, bar);
   return bar;
 }

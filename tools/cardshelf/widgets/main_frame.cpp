@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -27,6 +26,7 @@
 #include "icons.h"
 #include "import_edit_dialogs.h"
 #include "tree_dialog.h"
+#include "ui/alpha_toolbar.h"
 #include "vfs/hex_id.h"
 
 namespace kv::cardshelf {
@@ -153,13 +153,17 @@ CMainFrame::~CMainFrame() {
   m_doc.fileUsed = nullptr;
 }
 
-QAction* CMainFrame::AddAction(QMenu* menu, const char* text, int id) {
-  auto* action = new QAction(QString::fromUtf8(text), this);
+void CMainFrame::SetPrompt(QAction* action, int id) {
   if (const char* prompt = PromptOf(id)) {
     const QStringList parts = QString::fromUtf8(prompt).split(QLatin1Char('\n'));
     action->setStatusTip(parts.value(0));
     action->setToolTip(parts.value(1));
   }
+}
+
+QAction* CMainFrame::AddAction(QMenu* menu, const char* text, int id) {
+  auto* action = new QAction(QString::fromUtf8(text), this);
+  SetPrompt(action, id);
   connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
   if (menu != nullptr) menu->addAction(action);
   m_actions.emplace(id, action);
@@ -208,22 +212,23 @@ void CMainFrame::CreateMenus() {
 }
 
 void CMainFrame::CreateToolBar() {
-  m_toolBar = CreateToolBarControl(this);
-  const int buttons[] = {ID_FILE_NEW,      ID_FILE_OPEN,     ID_FILE_SAVE,      0,
-                         ID_VIEW_TREEBAR,  0,                ID_EDIT_COPY,      ID_EDIT_PASTE,
-                         ID_DELETE_ENTRIES, 0,               ID_NEW_FOLDER,     ID_EDIT_FILE,
-                         0,                ID_IMPORT_FILE,   ID_EXPORT_FILE,    0,
-                         ID_REFRESH_TREE,  ID_APP_ABOUT,     ID_UNUSED_BUTTON1, 0,
-                         ID_UNUSED_BUTTON2};
-  for (int id : buttons) {
-    if (id == 0) {
-      m_toolBar->addSeparator();
-      continue;
-    }
-    QAction* action = AddAction(nullptr, "", id);
-    action->setIcon(ToolbarIcon(id));
+  const std::vector<unsigned> buttons = {ID_FILE_NEW,       ID_FILE_OPEN,   ID_FILE_SAVE,   0,
+                                         ID_VIEW_TREEBAR,   0,              ID_EDIT_COPY,   ID_EDIT_PASTE,
+                                         ID_DELETE_ENTRIES, 0,              ID_NEW_FOLDER,  ID_EDIT_FILE,
+                                         0,                 ID_IMPORT_FILE, ID_EXPORT_FILE, 0,
+                                         ID_REFRESH_TREE,   ID_APP_ABOUT,   ID_UNUSED_BUTTON1, 0,
+                                         ID_UNUSED_BUTTON2};
+  m_toolBar = CreateToolBarControl(this, buttons);
+  if (m_toolBar == nullptr) return;
+  connect(m_toolBar, &kv::ui::CAlphaToolBar::commandTriggered, this,
+          [this](unsigned id) { OnCommand(static_cast<int>(id)); });
+  for (unsigned id : buttons) {
+    if (id == 0) continue;
+    QAction* action = m_toolBar->ButtonForCommand(id);
+    if (action == nullptr) continue;
     if (id == ID_VIEW_TREEBAR) action->setCheckable(true);
-    m_toolBar->addAction(action);
+    SetPrompt(action, static_cast<int>(id));
+    m_actions.emplace(static_cast<int>(id), action);
   }
 }
 
@@ -262,7 +267,12 @@ void CMainFrame::FillRecentFiles() {
   for (size_t i = 0; i < items.size(); ++i) {
     auto* action = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(items[i])), this);
     const std::string path = items[i];
-    connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
+    connect(action, &QAction::triggered, this, [this, path] {
+      // A recent file that no longer opens leaves the list, as the framework does.
+      if (!m_doc.SaveModified()) return;
+      if (!m_doc.OnOpenDocument(path) && m_recent != nullptr) m_recent->Remove(path);
+      UpdateCommandUI();
+    });
     m_fileMenu->insertAction(m_recentAnchor, action);
     m_recentActions.push_back(action);
   }
@@ -311,7 +321,7 @@ void CMainFrame::OnCommand(int id) {
       break;
     }
     case ID_VIEW_TOOLBAR:
-      m_toolBar->setVisible(!m_toolBar->isVisible());
+      if (m_toolBar != nullptr) m_toolBar->setVisible(!m_toolBar->isVisible());
       break;
     case ID_VIEW_STATUS_BAR:
       statusBar()->setVisible(!statusBar()->isVisible());

@@ -12,7 +12,10 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
-class QToolBar;
+
+namespace kv::ui {
+class CAlphaToolBar;
+}
 
 namespace kv::cardshelf {
 
@@ -38,7 +41,7 @@ class CMainFrame : public QMainWindow {
   CCardshelfView* View() const { return m_view; }
   CTreeDialog* TreeDialog() const { return m_treeDialog; }
   QDockWidget* DialogBar() const { return m_dialogBar; }
-  QToolBar* ToolBar() const { return m_toolBar; }
+  kv::ui::CAlphaToolBar* ToolBar() const { return m_toolBar; }
   QLabel* PathPane() const { return m_pathPane; }
   QLabel* FreePane() const { return m_freePane; }
   // The actions of a command (menu, toolbar and popup items).
@@ -51,6 +54,7 @@ class CMainFrame : public QMainWindow {
 
  private:
   QAction* AddAction(QMenu* menu, const char* text, int id);
+  static void SetPrompt(QAction* action, int id);
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
@@ -66,7 +70,7 @@ class CMainFrame : public QMainWindow {
   CCardshelfView* m_view;
   CTreeDialog* m_treeDialog;
   QDockWidget* m_dialogBar = nullptr;
-  QToolBar* m_toolBar = nullptr;
+  kv::ui::CAlphaToolBar* m_toolBar = nullptr;
   QLabel* m_pathPane = nullptr;
   QLabel* m_freePane = nullptr;
   QMenu* m_fileMenu = nullptr;

@@ -10,15 +10,15 @@
 namespace kv::cardshelf {
 
 CNewFolderDialog::CNewFolderDialog(UserPort& port, QWidget* parent) : QDialog(parent), m_port(port) {
-  DialogLayout layout(this, "创建目录", 190, 80);
-  okButton = layout.Button("确定", 133, 7, 50, 14);
-  auto* cancel = layout.Button("取消", 133, 24, 50, 14);
+  DialogLayout layout(this, "创建目录", 206, 80);
+  okButton = layout.Button("确定", 149, 7, 50, 14);
+  auto* cancel = layout.Button("取消", 149, 24, 50, 14);
   layout.Label("目录ID(HEX):", 7, 9, 62, 8);
   idEdit = layout.Edit(72, 7, 52, 12, 4);
   layout.Label("目录大小(字节):", 7, 27, 62, 8);
   sizeEdit = layout.Edit(72, 25, 52, 12);
   layout.Label("开发商口令:", 7, 45, 62, 8);
-  devPinEdit = layout.Edit(72, 43, 111, 12, 24);
+  devPinEdit = layout.Edit(72, 43, 127, 12, 24);
   layout.Label("用户口令:", 7, 63, 62, 8);
   userPinEdit = layout.Edit(72, 61, 52, 12, 8);
   okButton->setDefault(true);
