@@ -1,6 +1,8 @@
 // The document: new, open, save, the save prompt and the recent-file list.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <iterator>
@@ -92,15 +94,22 @@ TEST_F(DocumentTest, FailedOpenShowsTheErrorAndKeepsTheOldImage) {
 }
 
 TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   doc_.OnNewDocument();
   ASSERT_TRUE(doc_.OnSaveDocument(Path("keep.kvfs")));
   const std::string old = ReadAll(Path("keep.kvfs"));
   theVfs->CreateFolder(0x0002, 4096);
   doc_.SetModifiedFlag();
-  chmod(dir_.Path().c_str(), 0500);
-  EXPECT_FALSE(doc_.OnSaveDocument(Path("keep.kvfs")));
-  chmod(dir_.Path().c_str(), 0700);
+  // A file-size limit makes the write fail part way, for root as well.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = saved;
+  tight.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  const bool saved_ok = doc_.OnSaveDocument(Path("keep.kvfs"));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(saved_ok);
   EXPECT_TRUE(doc_.IsModified());
   ASSERT_EQ(user_.told.size(), 1u);
   EXPECT_EQ(user_.told[0].rfind("保存文件操作失败, 错误信息：", 0), 0u);
