@@ -79,7 +79,19 @@ class CModifyPasswordDialog : public QDialog {
   QPushButton* okButton = nullptr;
 };
 
-// The ID drop-down's five items, in order.
-void FillFileTypeList(QComboBox* list);
+class DialogLayout;
+
+// The destination part that the new-file and import dialogs share, from the ID edit on in
+// template order: ID and size edits, the two buttons, the group boxes with their labels,
+// the note and the type drop-down with its five items (the first selected). `top` is the
+// destination group's top in dialog units.
+struct FileDestinationControls {
+  QLineEdit* idEdit;
+  QLineEdit* sizeEdit;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
+  QComboBox* typeList;
+};
+FileDestinationControls AddFileDestination(DialogLayout& layout, int top, const char* note, int noteHeight);
 
 }  // namespace kv::cardshelf

@@ -20,24 +20,15 @@ CImportFileDialog::CImportFileDialog(UserPort& port, QWidget* parent) : QDialog(
   browseButton = layout.Button("...", 194, 20, 18, 12);
   layout.Group(" 源文件(磁盘) ", 7, 7, 212, 34);
   layout.Label("文件名称", 16, 22, 40, 8);
-  idEdit = layout.Edit(60, 58, 60, 12, 4);
-  sizeEdit = layout.Edit(60, 76, 60, 12);
-  okButton = layout.Button("创建(&C)", 112, 151, 50, 14);
-  auto* cancel = layout.Button("取消(&X)", 169, 151, 50, 14);
-  layout.Group("", 7, 119, 212, 28);
-  layout.Label("文件 ID", 16, 60, 40, 8);
-  layout.Label("文件大小", 16, 78, 40, 8);
-  layout.Label("文件类型", 16, 96, 40, 8);
-  layout.Group(" 目的文件(虚拟文件系统) ", 7, 45, 212, 72);
-  layout.Label("文件ID为16进制数，范围为1-FFFF。文件大小表示创建卡内文件的大小，为0表示使用磁盘文件的大小。文件名不能为空。",
-               14, 125, 198, 20);
-  typeList = layout.DropList(60, 94, 100, 13);
-  FillFileTypeList(typeList);
-  okButton->setDefault(true);
-
-  idEdit->setText(QStringLiteral("0001"));
+  const FileDestinationControls c = AddFileDestination(
+      layout, 45,
+      "文件ID为16进制数，范围为1-FFFF。文件大小表示创建卡内文件的大小，为0表示使用磁盘文件的大小。文件名不能为空。", 20);
+  idEdit = c.idEdit;
+  sizeEdit = c.sizeEdit;
+  okButton = c.okButton;
+  typeList = c.typeList;
+  auto* cancel = c.cancelButton;
   sizeEdit->setText(QStringLiteral("0"));
-  AttachHexFilter(idEdit);
   connect(browseButton, &QPushButton::clicked, this, &CImportFileDialog::OnBrowse);
   connect(okButton, &QPushButton::clicked, this, &CImportFileDialog::OnOK);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
