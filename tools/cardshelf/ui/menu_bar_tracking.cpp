@@ -5,45 +5,17 @@ namespace kv::ui {
 
 namespace {
 
-// Decodes one UTF-8 character at `i`; 0 at the end or on a broken sequence.
-char32_t DecodeAt(const std::string& s, size_t i) {
-  if (i >= s.size()) return 0;
-  const auto lead = static_cast<unsigned char>(s[i]);
-  if (lead < 0x80) return lead;
-  size_t extra = 0;
-  char32_t c = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() - i <= extra) return 0;
-  for (size_t k = 1; k <= extra; ++k) {
-    const auto byte = static_cast<unsigned char>(s[i + k]);
-    if ((byte & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (byte & 0x3F);
-  }
-  return c;
-}
-
 char32_t Upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - 32 : c; }
 
 }  // namespace
 
-char32_t MnemonicOf(const std::string& text) {
-  const size_t amp = text.find('&');
-  if (amp == std::string::npos) return 0;
-  return Upper(DecodeAt(text, amp + 1));
+char32_t MnemonicOf(std::u32string_view text) {
+  const size_t amp = text.find(U'&');
+  if (amp == std::u32string_view::npos || amp + 1 >= text.size()) return 0;
+  return Upper(text[amp + 1]);
 }
 
-int FindMnemonic(const std::vector<std::string>& texts, char32_t key) {
+int FindMnemonic(const std::vector<std::u32string>& texts, char32_t key) {
   key = Upper(key);
   if (key == 0) return -1;
   for (size_t i = 0; i < texts.size(); ++i) {

@@ -7,15 +7,14 @@
 namespace kv::ui {
 namespace {
 
-const std::vector<std::string> kMenu = {"文件(&F)", "编辑(&E)", "视图(&W)", "帮助(&H)"};
+const std::vector<std::u32string> kMenu = {U"文件(&F)", U"编辑(&E)", U"视图(&W)", U"帮助(&H)"};
 
 TEST(MenuBarTracking, MnemonicsAreFoundCaseInsensitively) {
-  EXPECT_EQ(MnemonicOf("文件(&F)"), U'F');
-  EXPECT_EQ(MnemonicOf("&open"), U'O');
-  EXPECT_EQ(MnemonicOf("no mnemonic"), 0u);
-  EXPECT_EQ(MnemonicOf("trailing&"), 0u);
-  EXPECT_EQ(MnemonicOf("&\xE6\x96\x87"), U'\u6587');
-  EXPECT_EQ(MnemonicOf("&\xE6\x96"), 0u);  // cut UTF-8 sequence
+  EXPECT_EQ(MnemonicOf(U"文件(&F)"), U'F');
+  EXPECT_EQ(MnemonicOf(U"&open"), U'O');
+  EXPECT_EQ(MnemonicOf(U"no mnemonic"), 0u);
+  EXPECT_EQ(MnemonicOf(U"trailing&"), 0u);
+  EXPECT_EQ(MnemonicOf(U"&文"), U'文');
   EXPECT_EQ(FindMnemonic(kMenu, U'w'), 2);
   EXPECT_EQ(FindMnemonic(kMenu, U'X'), -1);
 }

@@ -150,6 +150,8 @@ class CGlyphButton {
   CGlyphButton() = default;
   CGlyphButton(unsigned style, const QRect& rect) : m_style(style), m_rect(rect) {}
   virtual ~CGlyphButton();
+  CGlyphButton(CGlyphButton&&) = default;
+  CGlyphButton& operator=(CGlyphButton&&) = default;
 
   // Draws the face and the glyph; a style of 0 means the button's own style word.
   virtual void Draw(QPainter& painter, unsigned style = 0) const;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/geometry.h"
@@ -40,9 +41,9 @@ struct MenuBarKeyAction {
 
 // The character after the first "&" of a text, upper-cased when it is a Latin letter;
 // 0 when the text has no mnemonic.
-char32_t MnemonicOf(const std::string& utf8);
+char32_t MnemonicOf(std::u32string_view text);
 // The first button whose mnemonic equals the key's character, or -1.
-int FindMnemonic(const std::vector<std::string>& texts, char32_t key);
+int FindMnemonic(const std::vector<std::u32string>& texts, char32_t key);
 
 class MenuBarTracking {
  public:

@@ -1,0 +1,317 @@
+// CCoolDialogBar: a QDockWidget whose frame widget hosts the dialog inside borders and a
+// sizing edge laid out by CoolBarGeometry, and tracks the edge while it is dragged.
+#include "ui/cool_dialog_bar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "event_filter_function.h"
+#include "ui/draw.h"
+
+namespace kv::ui {
+
+namespace {
+
+Qt::DockWidgetArea AreaOfStyle(unsigned style) {
+  if (style & CBRS_ALIGN_TOP) return Qt::TopDockWidgetArea;
+  if (style & CBRS_ALIGN_BOTTOM) return Qt::BottomDockWidgetArea;
+  if (style & CBRS_ALIGN_RIGHT) return Qt::RightDockWidgetArea;
+  return Qt::LeftDockWidgetArea;
+}
+
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// The halftone tracker drawn over the frame while the edge is dragged.
+class EdgeTracker : public QWidget {
+ public:
+  explicit EdgeTracker(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QBrush(QColor(64, 64, 64), Qt::Dense4Pattern));
+  }
+};
+
+}  // namespace
+
+// The bar's whole area below its (empty) title: borders, sizing edge and the dialog.
+class CoolBarFrame : public QWidget {
+ public:
+  explicit CoolBarFrame(CCoolDialogBar* bar) : QWidget(bar), bar_(bar) {
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    setPalette(p);
+  }
+
+  QSize sizeHint() const override {
+    const CoolBarGeometry& g = bar_->geometry_;
+    switch (bar_->Side()) {
+      case DockSide::Top:
+      case DockSide::Bottom:
+        return QSize(g.horizontalSize.cx, g.horizontalSize.cy);
+      case DockSide::Left:
+      case DockSide::Right:
+        return QSize(g.verticalSize.cx, g.verticalSize.cy);
+      case DockSide::None:
+        break;
+    }
+    return QSize(g.floatingSize.cx, g.floatingSize.cy);
+  }
+  QSize minimumSizeHint() const override {
+    const Size m = bar_->geometry_.minDockedSize;
+    return QSize(m.cx, m.cy);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { bar_->Relayout(); }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const DockSide side = bar_->Side();
+    const unsigned style = bar_->geometry_.BorderStyle(side, bar_->barStyle_);
+    const QColor light = ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT));
+    const QColor shadow = ToQColor(GetSysColor(COLOR_BTNSHADOW));
+    if (side != DockSide::None) {
+      // Borders on every side but the sizing edge's: a shadow line outside, a light one in.
+      const QRect r = rect();
+      auto line = [&](unsigned bit, QPoint a, QPoint b, QPoint inward) {
+        if (!(style & bit)) return;
+        painter.setPen(shadow);
+        painter.drawLine(a, b);
+        painter.setPen(light);
+        painter.drawLine(a + inward, b + inward);
+      };
+      line(CBRS_BORDER_LEFT, r.topLeft(), r.bottomLeft(), {1, 0});
+      line(CBRS_BORDER_TOP, r.topLeft(), r.topRight(), {0, 1});
+      line(CBRS_BORDER_RIGHT, r.topRight() - QPoint(1, 0), r.bottomRight() - QPoint(1, 0), {1, 0});
+      line(CBRS_BORDER_BOTTOM, r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1), {0, 1});
+    }
+    const QRect edge = bar_->SizingEdgeRect();
+    if (!edge.isEmpty()) {
+      // The edge drawn raised: light top and left, shadow bottom and right.
+      painter.fillRect(edge, palette().color(QPalette::Button));
+      painter.setPen(light);
+      painter.drawLine(edge.topLeft(), edge.topRight());
+      painter.drawLine(edge.topLeft(), edge.bottomLeft());
+      painter.setPen(shadow);
+      painter.drawLine(edge.bottomLeft(), edge.bottomRight());
+      painter.drawLine(edge.topRight(), edge.bottomRight());
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && bar_->SizingEdgeRect().contains(event->position().toPoint())) {
+      bar_->BeginEdgeDrag(event->position().toPoint());
+      return;
+    }
+    QWidget::mousePressEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const QPoint p = event->position().toPoint();
+    if (bar_->IsTracking()) {
+      bar_->MoveEdgeDrag(p);
+      return;
+    }
+    if (bar_->SizingEdgeRect().contains(p)) {
+      setCursor(bar_->IsHorizontal() ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+    } else {
+      unsetCursor();
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (bar_->IsTracking() && event->button() == Qt::LeftButton) {
+      bar_->EndEdgeDrag(true);
+      return;
+    }
+    QWidget::mouseReleaseEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (bar_->IsTracking() && event->key() == Qt::Key_Escape) {
+      bar_->EndEdgeDrag(false);
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::UngrabMouse && bar_->IsTracking()) bar_->EndEdgeDrag(false);
+    return QWidget::event(event);
+  }
+
+ private:
+  CCoolDialogBar* bar_;
+};
+
+CCoolDialogBar::CCoolDialogBar(QWidget* parent) : QDockWidget(parent) {
+  frame_ = new CoolBarFrame(this);
+  setWidget(frame_);
+  emptyTitle_ = new QWidget(this);  // the docked bar draws no caption
+  emptyTitle_->setFixedHeight(0);
+  setTitleBarWidget(emptyTitle_);
+  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+    // A floating bar lives in a small frame with a caption and sizable edges.
+    setTitleBarWidget(floating ? nullptr : emptyTitle_);
+    if (floating) resize(geometry_.floatingSize.cx, geometry_.floatingSize.cy);
+    Relayout();
+  });
+  connect(this, &QDockWidget::dockLocationChanged, this, [this] {
+    ApplyDockedSize();
+    Relayout();
+  });
+}
+
+CCoolDialogBar::~CCoolDialogBar() {
+  if (captureWatch_) qApp->removeEventFilter(captureWatch_.get());
+  // The dialog belongs to its owner; leave it out of the bar's children.
+  if (dialog_ && dialog_->parent() == frame_) dialog_->setParent(nullptr);
+}
+
+bool CCoolDialogBar::Create(QWidget* parent, QWidget* dialog, const QString& title, unsigned style) {
+  if (!parent || !dialog) return false;
+  if ((style & CBRS_SIZE_FIXED) && (style & CBRS_SIZE_DYNAMIC)) return false;
+  barStyle_ = style & CBRS_ALL;
+  setParent(parent);
+  setWindowTitle(title);
+  setObjectName(title);
+  dialog_ = dialog;
+  const QSize size = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
+  geometry_.InitFromDialog({size.width(), size.height()});
+  dialog->setParent(frame_);
+  dialog->show();
+  if (auto* main = qobject_cast<QMainWindow*>(parent)) {
+    main->addDockWidget(AreaOfStyle(style), this);
+    ApplyDockedSize();
+  } else {
+    resize(geometry_.verticalSize.cx, parent->height());
+  }
+  setVisible(style & WS_VISIBLE);
+  Relayout();
+  return true;
+}
+
+QMainWindow* CCoolDialogBar::DockSite() const { return qobject_cast<QMainWindow*>(parentWidget()); }
+
+DockSide CCoolDialogBar::Side() const {
+  QMainWindow* main = DockSite();
+  if (!main || isFloating()) return DockSide::None;
+  switch (main->dockWidgetArea(const_cast<CCoolDialogBar*>(this))) {
+    case Qt::TopDockWidgetArea:
+      return DockSide::Top;
+    case Qt::BottomDockWidgetArea:
+      return DockSide::Bottom;
+    case Qt::LeftDockWidgetArea:
+      return DockSide::Left;
+    case Qt::RightDockWidgetArea:
+      return DockSide::Right;
+    default:
+      return DockSide::None;
+  }
+}
+
+QSize CCoolDialogBar::CalcFixedLayout(bool stretch) const {
+  const QMainWindow* main = DockSite();
+  const QSize site = main ? main->size() : QSize();
+  const Size s = geometry_.CalcFixedLayout(Side(), stretch, {site.width() - 4, 0}, {0, site.height() - 4});
+  return QSize(s.cx, s.cy);
+}
+
+QRect CCoolDialogBar::SizingEdgeRect() const {
+  return ToQRect(geometry_.SizingEdge(Side(), {frame_->width(), frame_->height()}));
+}
+
+QRect CCoolDialogBar::ClientRect() const {
+  const Rect in = geometry_.ClientInsets(Side());
+  const QRect client = frame_->rect().adjusted(in.left, in.top, -in.right, -in.bottom);
+  return QRect(frame_->mapTo(this, client.topLeft()), client.size());
+}
+
+QRect CCoolDialogBar::TrackerRect() const { return tracker_ ? tracker_->geometry() : QRect(); }
+
+void CCoolDialogBar::Relayout() {
+  if (dialog_) {
+    const Rect in = geometry_.ClientInsets(Side());
+    dialog_->setGeometry(frame_->rect().adjusted(in.left, in.top, -in.right, -in.bottom));
+  }
+  frame_->updateGeometry();
+  frame_->update();
+}
+
+void CCoolDialogBar::ApplyDockedSize() {
+  QMainWindow* main = DockSite();
+  const DockSide side = Side();
+  if (!main || side == DockSide::None) return;
+  if (IsHorizontalSide(side)) {
+    main->resizeDocks({this}, {geometry_.horizontalSize.cy}, Qt::Vertical);
+  } else {
+    main->resizeDocks({this}, {geometry_.verticalSize.cx}, Qt::Horizontal);
+  }
+}
+
+bool CCoolDialogBar::event(QEvent* event) {
+  if (event->type() == QEvent::Resize && isFloating()) {
+    // The user sized the floating frame: remember it for the next time it floats.
+    geometry_.floatingSize = {frame_->width(), frame_->height()};
+  }
+  if (event->type() == QEvent::WindowDeactivate && IsTracking()) EndEdgeDrag(false);
+  return QDockWidget::event(event);
+}
+
+void CCoolDialogBar::BeginEdgeDrag(const QPoint& framePoint) {
+  QMainWindow* main = DockSite();
+  if (!main || IsTracking()) return;
+  const QRect edge = SizingEdgeRect();
+  drag_.Begin(Side(), {edge.left(), edge.top(), edge.right() + 1, edge.bottom() + 1});
+  if (!drag_.IsTracking()) return;
+  trackerOrigin_ = frame_->mapTo(main, QPoint(0, 0));
+  tracker_ = new EdgeTracker(main);
+  const Rect t = drag_.Tracker();
+  tracker_->setGeometry(ToQRect(t).translated(trackerOrigin_).adjusted(1, 1, -1, -1));
+  tracker_->show();
+  tracker_->raise();
+  frame_->grabMouse();
+  frame_->setFocus(Qt::MouseFocusReason);
+  // Another window taking the mouse ends the drag: the next mouse event then goes to a
+  // grabber other than the bar.
+  captureWatch_ = std::make_unique<EventFilterFunction>([this](QObject*, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
+                       type == QEvent::MouseButtonRelease || type == QEvent::UngrabMouse;
+    if (mouse && IsTracking() && QWidget::mouseGrabber() != frame_) EndEdgeDrag(false);
+    return false;
+  });
+  qApp->installEventFilter(captureWatch_.get());
+  MoveEdgeDrag(framePoint);
+}
+
+void CCoolDialogBar::MoveEdgeDrag(const QPoint& framePoint) {
+  if (!drag_.MoveTo({framePoint.x(), framePoint.y()}) || !tracker_) return;
+  tracker_->setGeometry(ToQRect(drag_.Tracker()).translated(trackerOrigin_).adjusted(1, 1, -1, -1));
+}
+
+void CCoolDialogBar::EndEdgeDrag(bool accept) {
+  if (!IsTracking() || ending_) return;
+  ending_ = true;
+  if (captureWatch_) qApp->removeEventFilter(captureWatch_.get());
+  QMainWindow* main = DockSite();
+  const QSize site = main ? main->size() : QSize();
+  drag_.End(accept, geometry_, {site.width(), site.height()});
+  delete tracker_;
+  tracker_ = nullptr;
+  if (QWidget::mouseGrabber() == frame_) frame_->releaseMouse();
+  if (accept) ApplyDockedSize();
+  ending_ = false;
+  Relayout();
+  // The watch may be the caller: it goes once its event is done.
+  if (captureWatch_) captureWatch_.release()->deleteLater();
+}
+
+}  // namespace kv::ui

@@ -1,0 +1,169 @@
+// CCoolDialogBar on Qt's offscreen platform: sizes taken from the hosted dialog, the
+// client area and sizing edge of each dock side, dragging the edge with its limits, a
+// lost mouse discarding the drag, and a bar that is a plain child of its frame.
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "ui/cool_dialog_bar.h"
+
+namespace kv::ui {
+namespace {
+
+constexpr unsigned kCardshelfStyle =
+    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_SIZE_DYNAMIC;
+
+struct Frame {
+  explicit Frame(unsigned align) {
+    window.setCentralWidget(new QLabel("list"));
+    window.resize(800, 600);
+    dialog.resize(200, 300);
+    EXPECT_TRUE(bar->Create(&window, &dialog, "VFS Info", (kCardshelfStyle & ~CBRS_ALIGN_ANY) | align));
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+  }
+  ~Frame() { delete bar; }
+
+  QWidget* BarFrame() const { return bar->widget(); }
+  void Mouse(QEvent::Type type, QPoint p) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(p), QPointF(BarFrame()->mapToGlobal(p)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(BarFrame(), &event);
+  }
+  // Drags the sizing edge from its centre by (dx, dy).
+  void DragEdge(int dx, int dy) {
+    const QPoint start = bar->SizingEdgeRect().center() - BarFrame()->pos();
+    Mouse(QEvent::MouseButtonPress, start);
+    Mouse(QEvent::MouseMove, start + QPoint(dx, dy));
+    Mouse(QEvent::MouseButtonRelease, start + QPoint(dx, dy));
+    QApplication::processEvents();
+  }
+
+  QMainWindow window;
+  QWidget dialog;
+  CCoolDialogBar* bar = new CCoolDialogBar;
+};
+
+TEST(CoolDialogBarWidget, SizesComeFromTheHostedDialog) {
+  Frame f(CBRS_ALIGN_LEFT);
+  EXPECT_EQ(f.bar->Geometry().floatingSize, (Size{200, 300}));
+  EXPECT_EQ(f.bar->Geometry().horizontalSize, (Size{200, 306}));
+  EXPECT_EQ(f.bar->Geometry().verticalSize, (Size{206, 300}));
+  EXPECT_EQ(f.bar->BarStyle(), CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_SIZE_DYNAMIC);
+  EXPECT_EQ(f.bar->Side(), DockSide::Left);
+  EXPECT_EQ(f.bar->width(), 206);
+  EXPECT_EQ(f.bar->HostedDialog(), &f.dialog);
+}
+
+TEST(CoolDialogBarWidget, ClientAreaAndSizingEdgePerSide) {
+  struct Case {
+    unsigned align;
+    DockSide side;
+    QMargins insets;  // client area inside the bar's frame
+  };
+  const Case cases[] = {
+      {CBRS_ALIGN_TOP, DockSide::Top, {4, 3, 3, 3}},
+      {CBRS_ALIGN_BOTTOM, DockSide::Bottom, {4, 3, 3, 3}},
+      {CBRS_ALIGN_LEFT, DockSide::Left, {3, 4, 3, 3}},
+      {CBRS_ALIGN_RIGHT, DockSide::Right, {3, 4, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    Frame f(c.align);
+    ASSERT_EQ(f.bar->Side(), c.side);
+    const QRect frame(f.BarFrame()->pos(), f.BarFrame()->size());
+    EXPECT_EQ(f.bar->ClientRect(), frame.marginsRemoved(c.insets)) << static_cast<int>(c.side);
+    EXPECT_EQ(f.dialog.geometry(), QRect(QPoint(c.insets.left(), c.insets.top()), f.bar->ClientRect().size()));
+    const QRect edge = f.bar->SizingEdgeRect();
+    EXPECT_EQ(IsHorizontalSide(c.side) ? edge.height() : edge.width(), 3);
+    // The edge is the side facing the frame's centre.
+    switch (c.side) {
+      case DockSide::Top:
+        EXPECT_EQ(edge.bottom(), frame.height() - 1);
+        break;
+      case DockSide::Bottom:
+        EXPECT_EQ(edge.top(), 0);
+        break;
+      case DockSide::Left:
+        EXPECT_EQ(edge.right(), frame.width() - 1);
+        break;
+      default:
+        EXPECT_EQ(edge.left(), 0);
+    }
+    f.Mouse(QEvent::MouseMove, edge.center() - f.BarFrame()->pos());
+    EXPECT_EQ(f.BarFrame()->cursor().shape(), IsHorizontalSide(c.side) ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+  }
+}
+
+TEST(CoolDialogBarWidget, DraggingTheEdgeResizesWithinLimits) {
+  {
+    Frame f(CBRS_ALIGN_LEFT);
+    f.DragEdge(50, 7);
+    EXPECT_EQ(f.bar->Geometry().verticalSize.cx, 256);
+    EXPECT_EQ(f.bar->width(), 256);
+    f.DragEdge(0, 0);
+    EXPECT_EQ(f.bar->Geometry().verticalSize.cx, 256);
+    f.DragEdge(-600, 0);
+    EXPECT_EQ(f.bar->Geometry().verticalSize.cx, 32);
+    EXPECT_FALSE(f.bar->IsTracking());
+  }
+  {
+    Frame f(CBRS_ALIGN_RIGHT);
+    f.DragEdge(-50, 0);
+    EXPECT_EQ(f.bar->Geometry().verticalSize.cx, 256);
+  }
+  {
+    Frame f(CBRS_ALIGN_TOP);
+    f.DragEdge(0, 40);
+    EXPECT_EQ(f.bar->Geometry().horizontalSize.cy, 346);
+  }
+}
+
+TEST(CoolDialogBarWidget, TrackerFollowsThePointerAndALostMouseDiscardsTheDrag) {
+  Frame f(CBRS_ALIGN_LEFT);
+  const QPoint start = f.bar->SizingEdgeRect().center() - f.BarFrame()->pos();
+  f.Mouse(QEvent::MouseButtonPress, start);
+  ASSERT_TRUE(f.bar->IsTracking());
+  const QRect before = f.bar->TrackerRect();
+  f.Mouse(QEvent::MouseMove, start + QPoint(60, 0));
+  EXPECT_EQ(f.bar->TrackerRect(), before.translated(60, 0));
+  QWidget other;
+  other.grabMouse();  // another window takes the mouse and gets its next move
+  QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&other, &move);
+  other.releaseMouse();
+  EXPECT_FALSE(f.bar->IsTracking());
+  EXPECT_EQ(f.bar->TrackerRect(), QRect());
+  EXPECT_EQ(f.bar->Geometry().verticalSize.cx, 206);
+  EXPECT_EQ(f.bar->width(), 206);
+}
+
+TEST(CoolDialogBarWidget, PlainChildHasNoSizingEdge) {
+  QWidget frame;
+  frame.resize(600, 400);
+  QWidget dialog;
+  dialog.resize(200, 300);
+  CCoolDialogBar bar;
+  ASSERT_TRUE(bar.Create(&frame, &dialog, "VFS Info", kCardshelfStyle));
+  EXPECT_EQ(bar.Side(), DockSide::None);
+  EXPECT_TRUE(bar.SizingEdgeRect().isEmpty());
+  EXPECT_EQ(bar.width(), 206);
+  bar.setParent(nullptr);
+}
+
+TEST(CoolDialogBarWidget, CreateRefusesWhatItCannotHost) {
+  QMainWindow window;
+  QWidget dialog;
+  CCoolDialogBar bar;
+  EXPECT_FALSE(bar.Create(nullptr, &dialog, "x", kCardshelfStyle));
+  EXPECT_FALSE(bar.Create(&window, nullptr, "x", kCardshelfStyle));
+  EXPECT_FALSE(bar.Create(&window, &dialog, "x", kCardshelfStyle | CBRS_SIZE_FIXED));
+}
+
+}  // namespace
+}  // namespace kv::ui
