@@ -23,7 +23,10 @@
 #include "platform/testing/temp_dir.h"
 #include "scripted_user.h"
 #include "tree_dialog.h"
+#include "ui/alpha_toolbar.h"
+#include "ui/cool_dialog_bar.h"
 #include "ui/hex_edit.h"
+#include "ui/menu_bar.h"
 
 namespace kv::cardshelf {
 namespace {
@@ -287,6 +290,32 @@ TEST_F(FrameTest, PinChangeStoresTheTypedPinAndMarksTheDocument) {
     return int(QDialog::Rejected);
   };
   frame_->OnCommand(ID_MODIFY_PIN);
+}
+
+TEST_F(FrameTest, MenuBarToolbarAndTreeBarCarryTheCommands) {
+  kv::ui::CMenuBar* menu = frame_->MenuBar();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->ButtonCount(), 4);
+  EXPECT_EQ(menu->ButtonText(0), "文件(&F)");
+  EXPECT_EQ(menu->ButtonText(3), "帮助(&H)");
+  ASSERT_NE(frame_->ToolBar(), nullptr);
+  EXPECT_FALSE(frame_->ToolBar()->ButtonForCommand(ID_UNUSED_BUTTON2)->isEnabled());
+  EXPECT_EQ(frame_->ToolBar()->ButtonForCommand(ID_NEW_FOLDER)->toolTip(), "新建目录");
+
+  // The menu's and the toolbar's items run the frame's commands.
+  for (QAction* action : frame_->Actions(ID_VIEW_TREEBAR)) EXPECT_TRUE(action->isChecked());
+  menu->FindAction(ID_VIEW_TREEBAR)->trigger();
+  EXPECT_FALSE(frame_->DialogBar()->isVisible());
+  for (QAction* action : frame_->Actions(ID_VIEW_TREEBAR)) EXPECT_FALSE(action->isChecked());
+  frame_->ToolBar()->ButtonForCommand(ID_VIEW_TREEBAR)->trigger();
+  EXPECT_TRUE(frame_->DialogBar()->isVisible());
+
+  // Enter and Escape in the tree leave the bar as it is.
+  Tree()->Tree()->setFocus();
+  QTest::keyClick(Tree()->Tree(), Qt::Key_Escape);
+  QTest::keyClick(Tree()->Tree(), Qt::Key_Return);
+  EXPECT_TRUE(frame_->DialogBar()->isVisible());
+  EXPECT_TRUE(Tree()->isVisible());
 }
 
 TEST_F(FrameTest, TheTreeBarTogglesAndIsChecked) {

@@ -8,7 +8,6 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -27,6 +26,8 @@
 #include "import_edit_dialogs.h"
 #include "tree_dialog.h"
 #include "ui/alpha_toolbar.h"
+#include "ui/cool_dialog_bar.h"
+#include "ui/menu_bar.h"
 #include "vfs/hex_id.h"
 
 namespace kv::cardshelf {
@@ -83,9 +84,10 @@ CMainFrame::CMainFrame(CCardshelfDoc& doc, UserPort& port, RecentFileList* recen
   setCentralWidget(m_view);
   CreateMenus();
   CreateToolBar();
+  CreateAccelerators();
   CreateStatusBar();
+  m_treeDialog->resize(200, 300);
   m_dialogBar = CreateDialogBar(this, QStringLiteral("VFS Info"), m_treeDialog);
-  resizeDocks({m_dialogBar}, {200}, Qt::Horizontal);
   setAcceptDrops(true);
   resize(800, 560);
 
@@ -120,7 +122,7 @@ CMainFrame::CMainFrame(CCardshelfDoc& doc, UserPort& port, RecentFileList* recen
   connect(m_view, &CCardshelfView::commandStateChanged, this, &CMainFrame::UpdateCommandUI);
   connect(m_treeDialog, &CTreeDialog::refreshListRequested, this, [this] { m_view->OnCommand(ID_REFRESH_LIST); });
   connect(m_treeDialog->Tree(), &QTreeWidget::currentItemChanged, this, &CMainFrame::UpdateCommandUI);
-  connect(m_dialogBar, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
+  if (m_dialogBar != nullptr) connect(m_dialogBar, &QDockWidget::visibilityChanged, this, &CMainFrame::UpdateCommandUI);
 
   SetPathChangedListener([this](const std::string& path) { OnPathChanged(path); });
   m_doc.releasingImage = [this] {
@@ -143,8 +145,9 @@ CMainFrame::CMainFrame(CCardshelfDoc& doc, UserPort& port, RecentFileList* recen
 
 CMainFrame::~CMainFrame() {
   // The bars and views outlive this object's own part while QWidget takes them down.
-  for (QObject* sender : std::initializer_list<QObject*>{m_view, m_treeDialog, m_treeDialog->Tree(), m_dialogBar}) {
-    sender->disconnect(this);
+  for (QObject* sender : std::initializer_list<QObject*>{m_view, m_treeDialog, m_treeDialog->Tree(), m_dialogBar,
+                                                        m_menuBar, m_toolBar}) {
+    if (sender != nullptr) sender->disconnect(this);
   }
   SetPathChangedListener(nullptr);
   m_doc.releasingImage = nullptr;
@@ -176,48 +179,70 @@ std::vector<QAction*> CMainFrame::Actions(int id) const {
   return actions;
 }
 
+const std::vector<unsigned>& CMainFrame::ToolbarCommands() {
+  static const std::vector<unsigned> buttons = {
+      ID_FILE_NEW,    ID_FILE_OPEN,   ID_FILE_SAVE,     0, ID_VIEW_TREEBAR, 0, ID_EDIT_COPY, ID_EDIT_PASTE,
+      ID_DELETE_ENTRIES, 0,           ID_NEW_FOLDER,    ID_EDIT_FILE, 0, ID_IMPORT_FILE, ID_EXPORT_FILE, 0,
+      ID_REFRESH_TREE, ID_APP_ABOUT,  ID_UNUSED_BUTTON1, 0, ID_UNUSED_BUTTON2};
+  return buttons;
+}
+
 void CMainFrame::CreateMenus() {
-  QMenuBar* bar = CreateMenuBarControl(this);
-  m_fileMenu = bar->addMenu(QStringLiteral("文件(&F)"));
-  AddAction(m_fileMenu, "新建(&N)\tCtrl+N", ID_FILE_NEW)->setShortcuts(ShortcutsOf(ID_FILE_NEW));
-  AddAction(m_fileMenu, "打开(&O)...\tCtrl+O", ID_FILE_OPEN)->setShortcuts(ShortcutsOf(ID_FILE_OPEN));
-  AddAction(m_fileMenu, "保存(&S)\tCtrl+S", ID_FILE_SAVE)->setShortcuts(ShortcutsOf(ID_FILE_SAVE));
-  AddAction(m_fileMenu, "另存为(&A)...", ID_FILE_SAVE_AS);
-  m_fileMenu->addSeparator();
-  m_recentAnchor = m_fileMenu->addAction(QStringLiteral("最近的文件(&R)"));
-  m_recentAnchor->setEnabled(false);
-  m_fileMenu->addSeparator();
-  AddAction(m_fileMenu, "退出(&X)", ID_APP_EXIT);
-  connect(m_fileMenu, &QMenu::aboutToShow, this, &CMainFrame::FillRecentFiles);
+  using Item = kv::ui::MenuTemplateItem;
+  const kv::ui::MenuTemplate menu = {
+      Item::Popup("文件(&F)", {Item::Command("新建(&N)\tCtrl+N", ID_FILE_NEW),
+                               Item::Command("打开(&O)...\tCtrl+O", ID_FILE_OPEN),
+                               Item::Command("保存(&S)\tCtrl+S", ID_FILE_SAVE),
+                               Item::Command("另存为(&A)...", ID_FILE_SAVE_AS), Item::Separator(),
+                               Item::Command("最近的文件(&R)", ID_FILE_MRU_FILE1), Item::Separator(),
+                               Item::Command("退出(&X)", ID_APP_EXIT)}),
+      Item::Popup("编辑(&E)", {Item::Command("复制(&C)\tCtrl+C", ID_EDIT_COPY),
+                               Item::Command("粘贴(&P)\tCtrl+V", ID_EDIT_PASTE),
+                               Item::Command("删除[&D]\tDelete", ID_DELETE_ENTRIES), Item::Separator(),
+                               Item::Command("创建目录[&R]", ID_NEW_FOLDER), Item::Separator(),
+                               Item::Command("创建文件[&N]", ID_NEW_FILE),
+                               Item::Command("编辑文件[&E]", ID_EDIT_FILE)}),
+      Item::Popup("视图(&W)", {Item::Command("工具栏(&T)", ID_VIEW_TOOLBAR),
+                               Item::Command("状态栏(&S)", ID_VIEW_STATUS_BAR),
+                               Item::Command("设备目录树(&M)", ID_VIEW_TREEBAR)}),
+      Item::Popup("帮助(&H)", {Item::Command("关于 KV520虚拟文件系统(&A)...", ID_APP_ABOUT)}),
+  };
+  m_menuBar = CreateMenuBarControl(this, menu, ToolbarCommands());
+  if (m_menuBar == nullptr) return;
+  connect(m_menuBar, &kv::ui::CMenuBar::commandTriggered, this, [this](unsigned id) { OnCommand(static_cast<int>(id)); });
+  connect(m_menuBar, &kv::ui::CMenuBar::initMenuPopup, this, [this](QMenu* popup, int) {
+    if (popup == m_fileMenu) FillRecentFiles();
+    UpdateCommandUI();
+  });
+  m_fileMenu = m_menuBar->Popup(0);
+  m_recentAnchor = m_menuBar->FindAction(ID_FILE_MRU_FILE1);
+  if (m_recentAnchor != nullptr) m_recentAnchor->setEnabled(false);
+  for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_APP_EXIT, ID_EDIT_COPY, ID_EDIT_PASTE,
+                 ID_DELETE_ENTRIES, ID_NEW_FOLDER, ID_NEW_FILE, ID_EDIT_FILE, ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR,
+                 ID_VIEW_TREEBAR, ID_APP_ABOUT}) {
+    QAction* action = m_menuBar->FindAction(static_cast<unsigned>(id));
+    if (action == nullptr) continue;
+    if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR || id == ID_VIEW_TREEBAR) action->setCheckable(true);
+    SetPrompt(action, id);
+    m_actions.emplace(id, action);
+  }
+}
 
-  QMenu* edit = bar->addMenu(QStringLiteral("编辑(&E)"));
-  AddAction(edit, "复制(&C)\tCtrl+C", ID_EDIT_COPY)->setShortcuts(ShortcutsOf(ID_EDIT_COPY));
-  AddAction(edit, "粘贴(&P)\tCtrl+V", ID_EDIT_PASTE)->setShortcuts(ShortcutsOf(ID_EDIT_PASTE));
-  AddAction(edit, "删除[&D]\tDelete", ID_DELETE_ENTRIES)->setShortcuts(ShortcutsOf(ID_DELETE_ENTRIES));
-  edit->addSeparator();
-  AddAction(edit, "创建目录[&R]", ID_NEW_FOLDER);
-  edit->addSeparator();
-  AddAction(edit, "创建文件[&N]", ID_NEW_FILE);
-  AddAction(edit, "编辑文件[&E]", ID_EDIT_FILE);
-  connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-
-  QMenu* view = bar->addMenu(QStringLiteral("视图(&W)"));
-  AddAction(view, "工具栏(&T)", ID_VIEW_TOOLBAR)->setCheckable(true);
-  AddAction(view, "状态栏(&S)", ID_VIEW_STATUS_BAR)->setCheckable(true);
-  AddAction(view, "设备目录树(&M)", ID_VIEW_TREEBAR)->setCheckable(true);
-  connect(view, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
-
-  QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
-  AddAction(help, "关于 KV520虚拟文件系统(&A)...", ID_APP_ABOUT);
+void CMainFrame::CreateAccelerators() {
+  for (int id : {ID_EDIT_COPY, ID_EDIT_PASTE, ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_DELETE_ENTRIES}) {
+    auto* accelerator = new QAction(this);
+    accelerator->setShortcuts(ShortcutsOf(id));
+    accelerator->setShortcutContext(Qt::WindowShortcut);
+    connect(accelerator, &QAction::triggered, this, [this, id] {
+      UpdateCommandUI();
+      OnCommand(id);
+    });
+    addAction(accelerator);
+  }
 }
 
 void CMainFrame::CreateToolBar() {
-  const std::vector<unsigned> buttons = {ID_FILE_NEW,       ID_FILE_OPEN,   ID_FILE_SAVE,   0,
-                                         ID_VIEW_TREEBAR,   0,              ID_EDIT_COPY,   ID_EDIT_PASTE,
-                                         ID_DELETE_ENTRIES, 0,              ID_NEW_FOLDER,  ID_EDIT_FILE,
-                                         0,                 ID_IMPORT_FILE, ID_EXPORT_FILE, 0,
-                                         ID_REFRESH_TREE,   ID_APP_ABOUT,   ID_UNUSED_BUTTON1, 0,
-                                         ID_UNUSED_BUTTON2};
+  const std::vector<unsigned>& buttons = ToolbarCommands();
   m_toolBar = CreateToolBarControl(this, buttons);
   if (m_toolBar == nullptr) return;
   connect(m_toolBar, &kv::ui::CAlphaToolBar::commandTriggered, this,
@@ -257,6 +282,7 @@ void CMainFrame::UpdateTitle() {
 }
 
 void CMainFrame::FillRecentFiles() {
+  if (m_fileMenu == nullptr || m_recentAnchor == nullptr) return;
   for (QAction* action : m_recentActions) {
     m_fileMenu->removeAction(action);
     action->deleteLater();
@@ -327,7 +353,7 @@ void CMainFrame::OnCommand(int id) {
       statusBar()->setVisible(!statusBar()->isVisible());
       break;
     case ID_VIEW_TREEBAR:
-      m_dialogBar->setVisible(!m_dialogBar->isVisible());
+      if (m_dialogBar != nullptr) m_dialogBar->setVisible(!m_dialogBar->isVisible());
       break;
     case ID_REFRESH_TREE:
       m_treeDialog->OnRefreshTree();

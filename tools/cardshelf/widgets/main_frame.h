@@ -9,12 +9,13 @@
 #include <vector>
 
 class QAction;
-class QDockWidget;
 class QLabel;
 class QMenu;
 
 namespace kv::ui {
 class CAlphaToolBar;
+class CCoolDialogBar;
+class CMenuBar;
 }
 
 namespace kv::cardshelf {
@@ -40,7 +41,8 @@ class CMainFrame : public QMainWindow {
 
   CCardshelfView* View() const { return m_view; }
   CTreeDialog* TreeDialog() const { return m_treeDialog; }
-  QDockWidget* DialogBar() const { return m_dialogBar; }
+  kv::ui::CCoolDialogBar* DialogBar() const { return m_dialogBar; }
+  kv::ui::CMenuBar* MenuBar() const { return m_menuBar; }
   kv::ui::CAlphaToolBar* ToolBar() const { return m_toolBar; }
   QLabel* PathPane() const { return m_pathPane; }
   QLabel* FreePane() const { return m_freePane; }
@@ -55,7 +57,9 @@ class CMainFrame : public QMainWindow {
  private:
   QAction* AddAction(QMenu* menu, const char* text, int id);
   static void SetPrompt(QAction* action, int id);
+  static const std::vector<unsigned>& ToolbarCommands();
   void CreateMenus();
+  void CreateAccelerators();
   void CreateToolBar();
   void CreateStatusBar();
   void OnPathChanged(const std::string& path);
@@ -69,7 +73,8 @@ class CMainFrame : public QMainWindow {
   RecentFileList* m_recent;
   CCardshelfView* m_view;
   CTreeDialog* m_treeDialog;
-  QDockWidget* m_dialogBar = nullptr;
+  kv::ui::CCoolDialogBar* m_dialogBar = nullptr;
+  kv::ui::CMenuBar* m_menuBar = nullptr;
   kv::ui::CAlphaToolBar* m_toolBar = nullptr;
   QLabel* m_pathPane = nullptr;
   QLabel* m_freePane = nullptr;
