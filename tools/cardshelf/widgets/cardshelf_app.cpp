@@ -21,7 +21,7 @@ CCardshelfApp::~CCardshelfApp() {
   m_doc.reset();
 }
 
-bool CCardshelfApp::InitInstance(const QStringList& arguments) {
+bool CCardshelfApp::InitInstance(const QStringList& arguments, UserPort* port) {
   QApplication::setApplicationName(QString::fromUtf8(text::kAppTitle));
 
   const RegistrationResult registration =
@@ -31,8 +31,9 @@ bool CCardshelfApp::InitInstance(const QStringList& arguments) {
   m_recent = std::make_unique<RecentFileList>(platform::RegistryFilePath());
   m_recent->Load();
   m_port = std::make_unique<QtUserPort>();
-  m_doc = std::make_unique<CCardshelfDoc>(*m_port);
-  m_frame = std::make_unique<CMainFrame>(*m_doc, *m_port, m_recent.get());
+  UserPort& user = port != nullptr ? *port : *m_port;
+  m_doc = std::make_unique<CCardshelfDoc>(user);
+  m_frame = std::make_unique<CMainFrame>(*m_doc, user, m_recent.get());
   m_port->SetParent(m_frame.get());
 
   // The command line: no argument starts a new image, a file name opens it.

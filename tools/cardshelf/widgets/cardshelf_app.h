@@ -10,6 +10,7 @@ namespace kv::cardshelf {
 class CCardshelfDoc;
 class CMainFrame;
 class QtUserPort;
+class UserPort;
 class RecentFileList;
 
 class CCardshelfApp {
@@ -18,8 +19,9 @@ class CCardshelfApp {
   ~CCardshelfApp();
 
   // Runs the start-up steps; false ends the program (a file on the command line that does
-  // not load). `arguments` are the command line after the program name.
-  bool InitInstance(const QStringList& arguments);
+  // not load). `arguments` are the command line after the program name; `port` answers
+  // for the person (Qt's boxes and dialogs when null).
+  bool InitInstance(const QStringList& arguments, UserPort* port = nullptr);
 
   CMainFrame* Frame() const { return m_frame.get(); }
   CCardshelfDoc* Document() const { return m_doc.get(); }
