@@ -5,7 +5,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -123,6 +126,12 @@ std::string MimePackageText() {
 }
 
 std::string QuoteExecArgument(const std::string& argument) {
+  // A plain path stays unquoted, which every launcher reads (xdg-open's own reader takes
+  // the first word as it stands).
+  const bool plain = !argument.empty() && std::all_of(argument.begin(), argument.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._+-,@=:", c) != nullptr;
+  });
+  if (plain) return argument;
   // Inside double quotes the Exec key reserves " ` $ and \ (each escaped with \), and a
   // literal % is written %%.
   std::string quoted = "\"";

@@ -78,6 +78,7 @@ TEST_F(RegistrationTest, LeavesAnotherProgramsDefaultAndOtherLinesAlone) {
 }
 
 TEST(QuoteExecArgument, EscapesTheReservedCharacters) {
+  EXPECT_EQ(QuoteExecArgument("/usr/bin/cardshelf"), "/usr/bin/cardshelf");
   EXPECT_EQ(QuoteExecArgument("/a b/c"), "\"/a b/c\"");
   EXPECT_EQ(QuoteExecArgument("/x\"$`\\%y"), "\"/x\\\"\\$\\`\\\\%%y\"");
   // The desktop file doubles the backslashes once more.
@@ -85,17 +86,21 @@ TEST(QuoteExecArgument, EscapesTheReservedCharacters) {
 }
 
 TEST_F(RegistrationTest, XdgMimeNamesCardshelfForKvfsFiles) {
-  if (std::system("command -v xdg-mime >/dev/null 2>&1 && command -v update-mime-database >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdg-utils or shared-mime-info missing";
+  if (std::system("command -v xdg-mime >/dev/null 2>&1 && command -v update-mime-database >/dev/null 2>&1 &&"
+                  " command -v mimetype >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdg-utils, shared-mime-info or libfile-mimeinfo-perl missing (scripts/install-deps.sh)";
   }
   ASSERT_TRUE(RegisterFileType(folders_, program_).ok);
   const std::string env = "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID"
                           " XDG_DATA_HOME='" + folders_.dataHome.string() + "' XDG_CONFIG_HOME='" +
                           folders_.configHome.string() + "' XDG_DATA_DIRS='" + folders_.dataHome.string() +
                           ":/usr/share' XDG_CONFIG_DIRS=/nonexistent ";
-  // The user's MIME database maps the extension to the type.
+  // The user's MIME database maps the extension to the type, and xdg-open finds the entry.
   EXPECT_NE(ReadAll(folders_.dataHome / "mime/globs2").find(std::string(kKvfsMimeType) + ":*.kvfs"),
             std::string::npos);
+  const std::filesystem::path image = dir_.Path() / "sample.kvfs";
+  std::ofstream(image) << "KVFS";
+  EXPECT_EQ(FirstLine(env + "xdg-mime query filetype '" + image.string() + "'"), kKvfsMimeType);
   EXPECT_EQ(FirstLine(env + "xdg-mime query default " + kKvfsMimeType), kDesktopFileName);
 }
 

@@ -25,7 +25,8 @@ RegistrationFolders RegistrationFoldersFromEnvironment();
 std::string MimePackageText();
 std::string DesktopEntryText(const std::filesystem::path& program);
 
-// A path quoted as one argument of a .desktop Exec line.
+// A path as one argument of a .desktop Exec line: as it stands when it holds only plain
+// characters, else quoted with the reserved characters escaped.
 std::string QuoteExecArgument(const std::string& argument);
 
 struct RegistrationResult {
