@@ -318,6 +318,18 @@ TEST_F(FrameTest, MenuBarToolbarAndTreeBarCarryTheCommands) {
   EXPECT_TRUE(Tree()->isVisible());
 }
 
+TEST_F(FrameTest, ClosingAModifiedDocumentAsksAndCancelKeepsTheWindow) {
+  NewFolder("0001", "4096");
+  user_.saveAnswers = {SaveAnswer::Cancel};
+  EXPECT_FALSE(frame_->close());
+  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_NE(theVfs, nullptr);
+  EXPECT_EQ(user_.asked.back(), "是否将改动保存到 NewKvVfs？");
+  user_.saveAnswers = {SaveAnswer::No};
+  EXPECT_TRUE(frame_->close());
+  EXPECT_EQ(theVfs, nullptr);
+}
+
 TEST_F(FrameTest, TheTreeBarTogglesAndIsChecked) {
   EXPECT_TRUE(frame_->Actions(ID_VIEW_TREEBAR).front()->isChecked());
   frame_->OnCommand(ID_VIEW_TREEBAR);
