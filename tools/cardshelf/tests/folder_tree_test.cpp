@@ -4,6 +4,7 @@
 #include "cardshelf/current_path.h"
 #include "cardshelf/folder_tree.h"
 #include "cardshelf/list_commands.h"
+#include "cardshelf/list_rows.h"
 #include "scripted_user.h"
 #include "vfs/kv520_vfs.h"
 
@@ -40,6 +41,27 @@ TEST(FolderTree, ListsFoldersInCreationOrderDepthFirstWithoutFiles) {
   EXPECT_FALSE(FillFolder(vfs, "\\0004"));
   // The current folder is left where it was.
   EXPECT_EQ(vfs.GetCurrentFolder()->GetId(), 0x0002);
+}
+
+TEST(FolderTree, PathsOfAnyDepthStayWhole) {
+  // The image class without the token's depth limit nests folders as deep as space allows.
+  KV520::CVirtualFileSystem vfs(0);
+  std::string deepest = "\\";
+  for (int level = 0; level < 40; ++level) {
+    ASSERT_EQ(vfs.CreateFolder(static_cast<uint16_t>(0x0A00 + level), 61886u - 102u * static_cast<uint32_t>(level + 1)), KV520::VFS_OK) << level;
+    deepest = ChildPath(deepest, static_cast<uint16_t>(0x0A00 + level));
+    ASSERT_EQ(vfs.ChangeDir(deepest.c_str()), KV520::VFS_OK);
+  }
+  ASSERT_GT(deepest.size(), 127u);
+  ScriptedUser user;
+  ASSERT_TRUE(NewFileCommand(vfs, user, 0x0001, 1, 4));
+  const auto rows = BuildListRows(vfs, deepest);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].record.path, deepest + "\\0001");
+  EXPECT_EQ(FindEntryByPath(vfs, rows[0].record.path), rows[0].record.entry);
+  std::vector<std::string> paths = Paths(*FillFolder(vfs, "\\"));
+  EXPECT_EQ(paths.size(), 40u);
+  EXPECT_EQ(paths.back(), deepest);
 }
 
 TEST(FolderTree, DeleteFolderAndEraseRootAskFirst) {
