@@ -55,6 +55,28 @@ DialogCheck CheckFileSize(uint16_t id, uint32_t size, uint32_t freeBytes, uint32
                 room);
 }
 
+struct IdAndSize {
+  uint16_t id = 0;
+  uint32_t size = 0;
+};
+
+// What every ID-and-size dialog reads first: the size as the framework's data exchange
+// reads it, then an ID of at least one hexadecimal digit.
+std::optional<IdAndSize> ReadIdAndSize(std::string_view idText, std::string_view sizeText, DialogCheck& refusal) {
+  const std::optional<uint32_t> size = ParseUnsignedField(sizeText);
+  if (!size) {
+    refusal = Refuse(text::kEnterPositiveInteger);
+    return std::nullopt;
+  }
+  const std::optional<uint16_t> id = ParseIdField(idText);
+  if (!id) {
+    refusal = Refuse(text::kEnterId);
+    return std::nullopt;
+  }
+  return IdAndSize{*id, *size};
+}
+
+
 }  // namespace
 
 std::string FilterHexInput(std::string_view text) {
@@ -85,17 +107,15 @@ std::optional<uint16_t> ParseIdField(std::string_view text) {
 }
 
 DialogCheck CheckNewFolder(std::string_view idText, std::string_view sizeText, uint32_t freeBytes) {
-  const std::optional<uint32_t> size = ParseUnsignedField(sizeText);
-  if (!size) return Refuse(text::kEnterPositiveInteger);
-  if (idText.empty()) return Refuse(text::kEnterId);
-  const std::optional<uint16_t> id = ParseIdField(idText);
-  if (!id) return Refuse(text::kEnterId);
-  if (IsReservedId(*id)) return Refuse(text::kFolderIdReserved);
-  if (*size != 0 && *size <= freeBytes) {
+  DialogCheck refusal;
+  const std::optional<IdAndSize> fields = ReadIdAndSize(idText, sizeText, refusal);
+  if (!fields) return refusal;
+  if (IsReservedId(fields->id)) return Refuse(text::kFolderIdReserved);
+  if (fields->size != 0 && fields->size <= freeBytes) {
     DialogCheck check;
     check.accepted = true;
-    check.id = *id;
-    check.size = *size;
+    check.id = fields->id;
+    check.size = fields->size;
     return check;
   }
   return Refuse(FormatText(text::kFolderSizeRange, {std::to_string(static_cast<int32_t>(freeBytes))}), freeBytes);
@@ -103,22 +123,19 @@ DialogCheck CheckNewFolder(std::string_view idText, std::string_view sizeText, u
 
 DialogCheck CheckNewFile(std::string_view idText, std::string_view sizeText, uint32_t freeBytes,
                          uint32_t fileHeaderSize) {
-  const std::optional<uint32_t> size = ParseUnsignedField(sizeText);
-  if (!size) return Refuse(text::kEnterPositiveInteger);
-  if (idText.empty()) return Refuse(text::kEnterId);
-  const std::optional<uint16_t> id = ParseIdField(idText);
-  if (!id) return Refuse(text::kEnterId);
-  if (IsReservedId(*id)) return Refuse(text::kFileIdReserved);
-  return CheckFileSize(*id, *size, freeBytes, fileHeaderSize);
+  DialogCheck refusal;
+  const std::optional<IdAndSize> fields = ReadIdAndSize(idText, sizeText, refusal);
+  if (!fields) return refusal;
+  if (IsReservedId(fields->id)) return Refuse(text::kFileIdReserved);
+  return CheckFileSize(fields->id, fields->size, freeBytes, fileHeaderSize);
 }
 
 DialogCheck CheckImport(std::string_view idText, std::string_view sizeText, uint32_t freeBytes,
                         uint32_t fileHeaderSize) {
-  const std::optional<uint32_t> size = ParseUnsignedField(sizeText);
-  if (!size) return Refuse(text::kEnterPositiveInteger);
-  const std::optional<uint16_t> id = ParseIdField(idText);
-  if (!id) return Refuse(text::kEnterId);
-  return CheckFileSize(*id, *size, freeBytes, fileHeaderSize);
+  DialogCheck refusal;
+  const std::optional<IdAndSize> fields = ReadIdAndSize(idText, sizeText, refusal);
+  if (!fields) return refusal;
+  return CheckFileSize(fields->id, fields->size, freeBytes, fileHeaderSize);
 }
 
 BrowseResult BrowseImportFile(uint64_t fileLength, uint32_t freeBytes, uint32_t fileHeaderSize) {
