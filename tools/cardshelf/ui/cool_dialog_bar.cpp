@@ -22,12 +22,11 @@ Qt::DockWidgetArea AreaOfStyle(unsigned style) {
   return Qt::LeftDockWidgetArea;
 }
 
-QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-
-// The halftone tracker drawn over the frame while the edge is dragged.
-class EdgeTracker : public QWidget {
+// The halftone tracker drawn over the frame while the bar or its edge is dragged: filled
+// (an edge) or as an outline `outline` pixels wide (a whole bar).
+class HalftoneTracker : public QWidget {
  public:
-  explicit EdgeTracker(QWidget* parent) : QWidget(parent) {
+  HalftoneTracker(QWidget* parent, int outline) : QWidget(parent), outline_(outline) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
   }
@@ -35,9 +34,36 @@ class EdgeTracker : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.fillRect(rect(), QBrush(QColor(64, 64, 64), Qt::Dense4Pattern));
+    const QBrush halftone(QColor(64, 64, 64), Qt::Dense4Pattern);
+    const QRect r = rect();
+    if (outline_ <= 0) {
+      painter.fillRect(r, halftone);
+      return;
+    }
+    painter.fillRect(QRect(r.left(), r.top(), r.width(), outline_), halftone);
+    painter.fillRect(QRect(r.left(), r.bottom() - outline_ + 1, r.width(), outline_), halftone);
+    painter.fillRect(QRect(r.left(), r.top(), outline_, r.height()), halftone);
+    painter.fillRect(QRect(r.right() - outline_ + 1, r.top(), outline_, r.height()), halftone);
   }
+
+ private:
+  int outline_;
 };
+
+constexpr int kDockBand = 32;
+
+Qt::DockWidgetArea AreaOfSide(DockSide side) {
+  switch (side) {
+    case DockSide::Top:
+      return Qt::TopDockWidgetArea;
+    case DockSide::Bottom:
+      return Qt::BottomDockWidgetArea;
+    case DockSide::Right:
+      return Qt::RightDockWidgetArea;
+    default:
+      return Qt::LeftDockWidgetArea;
+  }
+}
 
 }  // namespace
 
@@ -113,12 +139,20 @@ class CoolBarFrame : public QWidget {
       bar_->BeginEdgeDrag(event->position().toPoint());
       return;
     }
+    if (event->button() == Qt::LeftButton && bar_->Side() != DockSide::None) {
+      bar_->BeginMove(event->globalPosition().toPoint());
+      return;
+    }
     QWidget::mousePressEvent(event);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint p = event->position().toPoint();
     if (bar_->IsTracking()) {
       bar_->MoveEdgeDrag(p);
+      return;
+    }
+    if (bar_->IsMoving()) {
+      bar_->Move(event->globalPosition().toPoint());
       return;
     }
     if (bar_->SizingEdgeRect().contains(p)) {
@@ -132,6 +166,10 @@ class CoolBarFrame : public QWidget {
       bar_->EndEdgeDrag(true);
       return;
     }
+    if (bar_->IsMoving() && event->button() == Qt::LeftButton) {
+      bar_->EndMove(true, event->globalPosition().toPoint());
+      return;
+    }
     QWidget::mouseReleaseEvent(event);
   }
   void keyPressEvent(QKeyEvent* event) override {
@@ -139,10 +177,15 @@ class CoolBarFrame : public QWidget {
       bar_->EndEdgeDrag(false);
       return;
     }
+    if (bar_->IsMoving() && event->key() == Qt::Key_Escape) {
+      bar_->EndMove(false, QPoint());
+      return;
+    }
     QWidget::keyPressEvent(event);
   }
   bool event(QEvent* event) override {
     if (event->type() == QEvent::UngrabMouse && bar_->IsTracking()) bar_->EndEdgeDrag(false);
+    if (event->type() == QEvent::UngrabMouse && bar_->IsMoving()) bar_->EndMove(false, QPoint());
     return QWidget::event(event);
   }
 
@@ -267,29 +310,92 @@ bool CCoolDialogBar::event(QEvent* event) {
 
 void CCoolDialogBar::BeginEdgeDrag(const QPoint& framePoint) {
   QMainWindow* main = DockSite();
-  if (!main || IsTracking()) return;
+  if (!main || IsTracking() || moving_) return;
   const QRect edge = SizingEdgeRect();
   drag_.Begin(Side(), {edge.left(), edge.top(), edge.right() + 1, edge.bottom() + 1});
   if (!drag_.IsTracking()) return;
   trackerOrigin_ = frame_->mapTo(main, QPoint(0, 0));
-  tracker_ = new EdgeTracker(main);
+  tracker_ = new HalftoneTracker(main, 0);
   const Rect t = drag_.Tracker();
   tracker_->setGeometry(ToQRect(t).translated(trackerOrigin_).adjusted(1, 1, -1, -1));
   tracker_->show();
   tracker_->raise();
   frame_->grabMouse();
   frame_->setFocus(Qt::MouseFocusReason);
+  WatchCapture();
+  MoveEdgeDrag(framePoint);
+}
+
+void CCoolDialogBar::WatchCapture() {
   // Another window taking the mouse ends the drag: the next mouse event then goes to a
   // grabber other than the bar.
   captureWatch_ = std::make_unique<EventFilterFunction>([this](QObject*, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool mouse = type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
                        type == QEvent::MouseButtonRelease || type == QEvent::UngrabMouse;
-    if (mouse && IsTracking() && QWidget::mouseGrabber() != frame_) EndEdgeDrag(false);
+    if (!mouse || QWidget::mouseGrabber() == frame_) return false;
+    if (IsTracking()) EndEdgeDrag(false);
+    if (IsMoving()) EndMove(false, QPoint());
     return false;
   });
   qApp->installEventFilter(captureWatch_.get());
-  MoveEdgeDrag(framePoint);
+}
+
+void CCoolDialogBar::StopWatchingCapture() {
+  if (!captureWatch_) return;
+  qApp->removeEventFilter(captureWatch_.get());
+  // The watch may be the caller: it goes once its event is done.
+  captureWatch_.release()->deleteLater();
+}
+
+void CCoolDialogBar::BeginMove(const QPoint& global) {
+  QMainWindow* main = DockSite();
+  if (!main || moving_ || IsTracking()) return;
+  moving_ = true;
+  movePress_ = global;
+  moveStart_ = QRect(mapTo(main, QPoint(0, 0)), size());
+  frame_->grabMouse();
+  frame_->setFocus(Qt::MouseFocusReason);
+  WatchCapture();
+}
+
+void CCoolDialogBar::Move(const QPoint& global) {
+  QMainWindow* main = DockSite();
+  if (!moving_ || !main) return;
+  const QPoint delta = global - movePress_;
+  if (!tracker_) {
+    if (delta.manhattanLength() < QApplication::startDragDistance()) return;
+    tracker_ = new HalftoneTracker(main, 3);
+    tracker_->show();
+  }
+  tracker_->setGeometry(moveStart_.translated(delta));
+  tracker_->raise();
+}
+
+void CCoolDialogBar::EndMove(bool accept, const QPoint& global) {
+  if (!moving_ || ending_) return;
+  ending_ = true;
+  moving_ = false;
+  StopWatchingCapture();
+  const bool moved = tracker_ != nullptr;
+  delete tracker_;
+  tracker_ = nullptr;
+  if (QWidget::mouseGrabber() == frame_) frame_->releaseMouse();
+  QMainWindow* main = DockSite();
+  if (accept && moved && main) {
+    const QPoint p = main->mapFromGlobal(global);
+    const DockSide side = DockSideForDrop({p.x(), p.y()}, {0, 0, main->width(), main->height()}, kDockBand);
+    if (side == DockSide::None) {
+      setFloating(true);
+      move(moveStart_.translated(global - movePress_).topLeft() + main->mapToGlobal(QPoint(0, 0)));
+      resize(geometry_.floatingSize.cx, geometry_.floatingSize.cy);
+    } else {
+      main->addDockWidget(AreaOfSide(side), this);
+      ApplyDockedSize();
+    }
+  }
+  ending_ = false;
+  Relayout();
 }
 
 void CCoolDialogBar::MoveEdgeDrag(const QPoint& framePoint) {
@@ -300,7 +406,7 @@ void CCoolDialogBar::MoveEdgeDrag(const QPoint& framePoint) {
 void CCoolDialogBar::EndEdgeDrag(bool accept) {
   if (!IsTracking() || ending_) return;
   ending_ = true;
-  if (captureWatch_) qApp->removeEventFilter(captureWatch_.get());
+  StopWatchingCapture();
   QMainWindow* main = DockSite();
   const QSize site = main ? main->size() : QSize();
   drag_.End(accept, geometry_, {site.width(), site.height()});
@@ -310,8 +416,6 @@ void CCoolDialogBar::EndEdgeDrag(bool accept) {
   if (accept) ApplyDockedSize();
   ending_ = false;
   Relayout();
-  // The watch may be the caller: it goes once its event is done.
-  if (captureWatch_) captureWatch_.release()->deleteLater();
 }
 
 }  // namespace kv::ui

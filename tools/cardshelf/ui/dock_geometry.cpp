@@ -92,26 +92,13 @@ Size CoolBarGeometry::CalcFixedLayout(DockSide side, bool stretch, Size topDockB
   return {verticalSize.cx, height};
 }
 
-Size CoolBarGeometry::CalcDynamicLayout(int length, unsigned mode) {
-  if (mode & LM_MRUWIDTH) return floatingSize;
-  if (mode & LM_COMMIT) {
-    floatingSize.cx = length;
-    return floatingSize;
-  }
-  if (mode & LM_LENGTHY) {
-    floatingSize.cy = std::max(minDockedSize.cy, length);
-    return {floatingSize.cx, floatingSize.cy};
-  }
-  return {std::max(minDockedSize.cx, length), floatingSize.cy};
-}
-
-Size CoolBarGeometry::SizeFromCorner(FrameCorner corner, Point p, Rect f) {
-  const bool left = corner == FrameCorner::TopLeft || corner == FrameCorner::BottomLeft;
-  const bool top = corner == FrameCorner::TopLeft || corner == FrameCorner::TopRight;
-  floatingSize.cx = left ? std::max(f.right - p.x, minFrameWidth) - sideBorder : std::max(p.x - f.left, minFrameWidth);
-  floatingSize.cy = top ? std::max(f.bottom - smallCaptionHeight - p.y, minFrameHeight) - 1
-                        : std::max(p.y - f.top - smallCaptionHeight, minFrameHeight);
-  return floatingSize;
+DockSide DockSideForDrop(Point p, Rect site, int band) {
+  if (!site.Contains(p)) return DockSide::None;
+  if (p.x < site.left + band) return DockSide::Left;
+  if (p.x >= site.right - band) return DockSide::Right;
+  if (p.y < site.top + band) return DockSide::Top;
+  if (p.y >= site.bottom - band) return DockSide::Bottom;
+  return DockSide::None;
 }
 
 void EdgeDrag::Begin(DockSide side, Rect sizingEdge) {

@@ -24,6 +24,9 @@ QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValu
 
 COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+Rect FromQRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+
 COLORREF GetSysColor(int index) {
   const QPalette palette = QApplication::palette();
   switch (index) {
@@ -334,7 +337,7 @@ void CGlyphButton::Draw(QPainter& painter, unsigned style) const {
 unsigned CGlyphButton::TrackClick(QWidget* window, const QPoint& point, unsigned repeatId) {
   GlyphClickTracking tracking;
   if (!window) return 0;
-  const Rect button{m_rect.left(), m_rect.top(), m_rect.right() + 1, m_rect.bottom() + 1};
+  const Rect button = FromQRect(m_rect);
   if (!tracking.Begin(m_style, button, {point.x(), point.y()}, QWidget::mouseGrabber() != nullptr)) return 0;
   const auto base = static_cast<uint16_t>(m_style & ~(GBS_PRESSED | GBS_LOWER_PRESSED));
   auto redraw = [&] {

@@ -442,7 +442,13 @@ bool CMenuBar::HandleMenuLoopEvent(QMenu* menu, QEvent* event) {
       return action.consume;
     }
     case QEvent::KeyPress: {
-      const MenuKey key = MenuKeyOf(static_cast<QKeyEvent*>(event)->key());
+      const auto* keyEvent = static_cast<QKeyEvent*>(event);
+      if (keyEvent->modifiers() & Qt::AltModifier) {
+        const MenuLoopAction action = tracking_.OnLoopMnemonic(MnemonicIndex(keyEvent));
+        Apply(action);
+        return action.consume;
+      }
+      const MenuKey key = MenuKeyOf(keyEvent->key());
       if (key != MenuKey::Left && key != MenuKey::Right && key != MenuKey::Escape) return false;
       // The key reaches the innermost open menu: a submenu handles its own Left and
       // Escape, and Right on an item with a submenu opens it.
@@ -470,12 +476,16 @@ void CMenuBar::SetKeyboardFocus(int index) {
   strip_->SetHot(index);
 }
 
+int CMenuBar::MnemonicIndex(const QKeyEvent* event) const {
+  std::vector<std::u32string> texts;
+  for (const std::string& text : texts_) texts.push_back(QString::fromStdString(text).toStdU32String());
+  return FindMnemonic(texts, KeyCharacter(event));
+}
+
 bool CMenuBar::PreTranslateKey(QKeyEvent* event) {
   const MenuKey key = MenuKeyOf(event->key());
   const bool alt = event->modifiers() & Qt::AltModifier;
-  std::vector<std::u32string> texts;
-  for (const std::string& text : texts_) texts.push_back(QString::fromStdString(text).toStdU32String());
-  const int mnemonic = key == MenuKey::Other ? FindMnemonic(texts, KeyCharacter(event)) : -1;
+  const int mnemonic = key == MenuKey::Other ? MnemonicIndex(event) : -1;
   const MenuBarKeyAction action = tracking_.OnFrameKey(key, alt, strip_->hasFocus(), strip_->Hot(), mnemonic);
   switch (action.kind) {
     case MenuBarKeyAction::None:

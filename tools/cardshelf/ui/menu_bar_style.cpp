@@ -17,9 +17,6 @@ constexpr int kMinButtonHeight = 22;
 // owner measures; the text rectangle (30 in from the left, 15 from the right) relies on it.
 constexpr int kSystemCheckMarkWidth = 12;
 
-QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-Rect FromQRect(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
-
 // Fills a rectangle and, with an outline, frames it one pixel wide inside.
 void FillFramed(QPainter* p, const QRect& r, COLORREF fill, const std::optional<COLORREF>& outline) {
   p->fillRect(r, ToQColor(fill));

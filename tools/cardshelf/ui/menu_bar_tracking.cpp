@@ -103,6 +103,16 @@ MenuLoopAction MenuBarTracking::OnLoopKey(MenuKey key) {
   return a;
 }
 
+MenuLoopAction MenuBarTracking::OnLoopMnemonic(int index) {
+  MenuLoopAction a;
+  if (index < 0 || index >= buttons_) return a;
+  if (index == current_) {
+    a.consume = true;  // the open popup stays
+    return a;
+  }
+  return SwitchTo(index, true);
+}
+
 int MenuBarTracking::TakeOpenIndex() {
   if (current_ < 0) current_ = buttons_ - 1;
   if (current_ >= buttons_) current_ = 0;

@@ -2,6 +2,7 @@
 // client area and sizing edge of each dock side, dragging the edge with its limits, a
 // lost mouse discarding the drag, and a bar that is a plain child of its frame.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -30,11 +31,28 @@ struct Frame {
   ~Frame() { delete bar; }
 
   QWidget* BarFrame() const { return bar->widget(); }
-  void Mouse(QEvent::Type type, QPoint p) {
+  void Mouse(QEvent::Type type, QPoint p) { MouseAt(type, p, BarFrame()->mapToGlobal(p)); }
+  void MouseAt(QEvent::Type type, QPoint p, QPoint global) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
-    QMouseEvent event(type, QPointF(p), QPointF(BarFrame()->mapToGlobal(p)), button, held, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(p), QPointF(global), button, held, Qt::NoModifier);
     QApplication::sendEvent(BarFrame(), &event);
+  }
+  // Presses the bar's border and lets go at `to` (in the main window's coordinates).
+  void MoveBar(QPoint to, bool escape = false) {
+    // A point of the border that is not the sizing edge.
+    const QPoint border(bar->Side() == DockSide::Right ? BarFrame()->width() - 2 : 1, 40);
+    Mouse(QEvent::MouseButtonPress, border);
+    const QPoint global = window.mapToGlobal(to);
+    MouseAt(QEvent::MouseMove, BarFrame()->mapFromGlobal(global), global);
+    EXPECT_TRUE(bar->IsMoving());
+    if (escape) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(BarFrame(), &key);
+    } else {
+      MouseAt(QEvent::MouseButtonRelease, BarFrame()->mapFromGlobal(global), global);
+    }
+    QApplication::processEvents();
   }
   // Drags the sizing edge from its centre by (dx, dy).
   void DragEdge(int dx, int dy) {
@@ -141,6 +159,24 @@ TEST(CoolDialogBarWidget, TrackerFollowsThePointerAndALostMouseDiscardsTheDrag) 
   EXPECT_EQ(f.bar->TrackerRect(), QRect());
   EXPECT_EQ(f.bar->Geometry().verticalSize.cx, 206);
   EXPECT_EQ(f.bar->width(), 206);
+}
+
+TEST(CoolDialogBarWidget, DraggedByItsBorderTheBarDocksOrFloats) {
+  Frame f(CBRS_ALIGN_LEFT);
+  f.MoveBar({790, 300}, true);  // Escape: nothing changes
+  EXPECT_FALSE(f.bar->IsMoving());
+  EXPECT_EQ(f.bar->Side(), DockSide::Left);
+  f.MoveBar({790, 300});
+  EXPECT_EQ(f.bar->Side(), DockSide::Right);
+  EXPECT_EQ(f.bar->width(), 206);
+  f.MoveBar({400, 590});
+  EXPECT_EQ(f.bar->Side(), DockSide::Bottom);
+  EXPECT_EQ(f.bar->height(), 306);
+  f.MoveBar({400, 300});  // the middle of the frame: the bar floats
+  EXPECT_TRUE(f.bar->isFloating());
+  EXPECT_EQ(f.bar->Side(), DockSide::None);
+  EXPECT_TRUE(f.bar->SizingEdgeRect().isEmpty());
+  EXPECT_EQ(f.bar->widget()->size(), QSize(200, 300));
 }
 
 TEST(CoolDialogBarWidget, PlainChildHasNoSizingEdge) {

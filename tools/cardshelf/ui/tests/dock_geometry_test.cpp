@@ -41,25 +41,13 @@ TEST(DockGeometry, InsetsEdgesAndBordersPerSide) {
   EXPECT_EQ(DockSideOfBarId(0), DockSide::None);
 }
 
-TEST(DockGeometry, FixedAndDynamicLayouts) {
+TEST(DockGeometry, FixedLayouts) {
   CoolBarGeometry g;
   g.InitFromDialog({200, 300});
   EXPECT_EQ(g.CalcFixedLayout(DockSide::Top, false, {640, 30}, {30, 400}), (Size{644, 306}));
   EXPECT_EQ(g.CalcFixedLayout(DockSide::Left, false, {640, 30}, {30, 400}), (Size{206, 404}));
   EXPECT_EQ(g.CalcFixedLayout(DockSide::Right, true, {640, 30}, {30, 400}), (Size{206, 32767}));
   EXPECT_EQ(g.CalcFixedLayout(DockSide::None, false, {640, 30}, {30, 400}), (Size{200, 300}));
-  EXPECT_EQ(g.CalcDynamicLayout(10, LM_LENGTHY), (Size{200, 32}));
-  EXPECT_EQ(g.CalcDynamicLayout(250, 0), (Size{250, 32}));
-  EXPECT_EQ(g.CalcDynamicLayout(180, LM_COMMIT), (Size{180, 32}));
-  EXPECT_EQ(g.CalcDynamicLayout(0, LM_MRUWIDTH), (Size{180, 32}));
-}
-
-TEST(DockGeometry, FloatingFrameSizedFromItsCorners) {
-  CoolBarGeometry g;
-  const Rect frame{100, 100, 400, 500};
-  EXPECT_EQ(g.SizeFromCorner(FrameCorner::BottomRight, {450, 600}, frame), (Size{350, 484}));
-  EXPECT_EQ(g.SizeFromCorner(FrameCorner::TopLeft, {50, 50}, frame), (Size{347, 433}));
-  EXPECT_EQ(g.SizeFromCorner(FrameCorner::TopRight, {110, 499}, frame), (Size{112, 26}));  // minimum frame
 }
 
 struct DragCase {
@@ -87,6 +75,22 @@ TEST(DockGeometry, DraggingTheEdgeResizesWithinLimits) {
     drag.MoveTo({start.x + c.dx, start.y + c.dy});
     EXPECT_EQ(drag.End(true, g, {640, 480}), c.expected) << static_cast<int>(c.side) << " " << c.dx << "," << c.dy;
     EXPECT_EQ(IsHorizontalSide(c.side) ? g.horizontalSize.cy : g.verticalSize.cx, c.expected);
+  }
+}
+
+TEST(DockGeometry, DroppedBarDocksOnTheNearestBandOrFloats) {
+  const Rect site{0, 0, 800, 600};
+  struct Case {
+    Point p;
+    DockSide side;
+  };
+  const Case cases[] = {
+      {{10, 300}, DockSide::Left},  {{790, 300}, DockSide::Right}, {{400, 5}, DockSide::Top},
+      {{400, 590}, DockSide::Bottom}, {{5, 5}, DockSide::Left},    {{400, 300}, DockSide::None},
+      {{-5, 300}, DockSide::None},  {{800, 300}, DockSide::None},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DockSideForDrop(c.p, site, 32), c.side) << c.p.x << "," << c.p.y;
   }
 }
 

@@ -69,6 +69,21 @@ TEST(MenuBarTracking, ArrowKeysWrapAroundThePopups) {
   EXPECT_EQ(t.TakeOpenIndex(), 3);  // Left on the first popup opens the last
 }
 
+TEST(MenuBarTracking, AltLetterInAnOpenPopupSwitchesToItsPopup) {
+  MenuBarTracking t;
+  t.Load(4);
+  t.ClickButton(0);
+  t.BeginPopup();
+  EXPECT_FALSE(t.OnLoopMnemonic(-1).consume);  // no such menu: the popup's own mnemonics
+  MenuLoopAction a = t.OnLoopMnemonic(0);
+  EXPECT_TRUE(a.consume);
+  EXPECT_FALSE(a.cancelMenu);
+  a = t.OnLoopMnemonic(2);
+  EXPECT_TRUE(a.consume && a.cancelMenu && a.postOpen && a.releaseButton);
+  EXPECT_TRUE(t.KeyboardOpen());
+  EXPECT_EQ(t.TakeOpenIndex(), 2);
+}
+
 TEST(MenuBarTracking, ArrowKeysInsideSubmenusStayWithTheMenu) {
   MenuBarTracking t;
   t.Load(4);

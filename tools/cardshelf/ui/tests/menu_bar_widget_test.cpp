@@ -169,6 +169,22 @@ TEST(MenuBarWidget, ArrowKeysMoveBetweenPopupsAndWrap) {
   EXPECT_EQ(seen[2], f.bar->Popup(3));
 }
 
+TEST(MenuBarWidget, AltLetterInAnOpenPopupSwitchesPopups) {
+  Frame f;
+  QMenu* seen = nullptr;
+  QAction* active = nullptr;
+  f.Script({[&] { QTest::keyClick(f.list, Qt::Key_F, Qt::AltModifier); },
+            [&] { QTest::keyClick(Frame::OpenPopup(), Qt::Key_W, Qt::AltModifier); },
+            [&] {
+              seen = Frame::OpenPopup();
+              active = seen ? seen->activeAction() : nullptr;
+              Frame::CloseAllPopups();
+            }});
+  EXPECT_EQ(seen, f.bar->Popup(2));
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(CMenuBar::CommandOf(active), ID_VIEW_TOOLBAR);
+}
+
 TEST(MenuBarWidget, RightOnASubmenuItemOpensTheSubmenu) {
   Frame f;
   QMenu* inner = nullptr;

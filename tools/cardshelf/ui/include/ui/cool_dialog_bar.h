@@ -58,6 +58,8 @@ class CCoolDialogBar : public QDockWidget {
   // The hosted dialog's area in the bar's coordinates.
   QRect ClientRect() const;
   bool IsTracking() const { return drag_.IsTracking(); }
+  // The bar itself is being dragged by its border.
+  bool IsMoving() const { return moving_; }
   QWidget* HostedDialog() const { return dialog_; }
   // The tracker while the edge is dragged, in the frame's coordinates.
   QRect TrackerRect() const;
@@ -74,6 +76,11 @@ class CCoolDialogBar : public QDockWidget {
   void BeginEdgeDrag(const QPoint& framePoint);
   void MoveEdgeDrag(const QPoint& framePoint);
   void EndEdgeDrag(bool accept);
+  void BeginMove(const QPoint& global);
+  void Move(const QPoint& global);
+  void EndMove(bool accept, const QPoint& global);
+  void WatchCapture();
+  void StopWatchingCapture();
 
   CoolBarGeometry geometry_;
   EdgeDrag drag_;
@@ -84,6 +91,9 @@ class CCoolDialogBar : public QDockWidget {
   QWidget* tracker_ = nullptr;
   QPoint trackerOrigin_;  // the frame's top-left in the dock site
   bool ending_ = false;
+  bool moving_ = false;
+  QPoint movePress_;      // where the border was pressed, in global coordinates
+  QRect moveStart_;       // the bar's rectangle then, in the frame's coordinates
   std::unique_ptr<EventFilterFunction> captureWatch_;
 };
 

@@ -30,23 +30,11 @@ inline constexpr unsigned AFX_IDW_DOCKBAR_LEFT = 0xE81C;
 inline constexpr unsigned AFX_IDW_DOCKBAR_RIGHT = 0xE81D;
 inline constexpr unsigned AFX_IDW_DOCKBAR_BOTTOM = 0xE81E;
 
-// Layout modes the dock context asks with.
-inline constexpr unsigned LM_STRETCH = 0x01;
-inline constexpr unsigned LM_HORZ = 0x02;
-inline constexpr unsigned LM_MRUWIDTH = 0x04;
-inline constexpr unsigned LM_HORZDOCK = 0x08;
-inline constexpr unsigned LM_VERTDOCK = 0x10;
-inline constexpr unsigned LM_LENGTHY = 0x20;
-inline constexpr unsigned LM_COMMIT = 0x40;
-
 // Where the bar sits; None: floating, or a plain child of the frame (no dock bar).
 enum class DockSide { None, Top, Bottom, Left, Right };
 
 DockSide DockSideOfBarId(unsigned dockBarId);
 bool IsHorizontalSide(DockSide side);
-
-// The corner of a floating frame being dragged.
-enum class FrameCorner { TopLeft, TopRight, BottomLeft, BottomRight };
 
 class CoolBarGeometry {
  public:
@@ -57,10 +45,6 @@ class CoolBarGeometry {
   int edgeThickness = 3;
   int leadingBorder = 4;
   int sideBorder = 3;
-  int floatTopAdjust = 3;
-  int minFrameWidth = 112;  // the smallest frame the desktop allows
-  int minFrameHeight = 27;
-  int smallCaptionHeight = 16;
 
   // Sizes at creation from the hosted dialog's window size: floating the dialog's size,
   // docked one edge and one side border more across the bar.
@@ -79,13 +63,13 @@ class CoolBarGeometry {
   // bottom as wide as the top dock bar + 4 (or stretched) and the remembered height;
   // docked left or right the remembered width and as high as the left dock bar + 4.
   Size CalcFixedLayout(DockSide side, bool stretch, Size topDockBar, Size leftDockBar) const;
-  // The dynamic layout for the modes that need no dock context.
-  Size CalcDynamicLayout(int length, unsigned mode);
-  // A floating frame `frame` sized from a corner to the cursor `p`; updates the floating
-  // size and returns it.
-  Size SizeFromCorner(FrameCorner corner, Point p, Rect frame);
 
 };
+
+// Where a bar dragged by its body lands when the button is released at `p`: on the side
+// of the dock site `site` whose band (`band` pixels along that edge, inside the site)
+// holds the point, or floating (None) elsewhere. Left and right bands win in the corners.
+DockSide DockSideForDrop(Point p, Rect site, int band);
 
 // Dragging the sizing edge of a docked bar: a tracker follows the pointer across the bar;
 // releasing stores the new size, clamped between the smallest docked size and the

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "ui/geometry.h"
 #include "ui/glyph_button_logic.h"
 #include "ui/hls_color.h"
 
@@ -41,6 +42,8 @@ enum SysColorIndex {
 };
 
 COLORREF GetSysColor(int index);
+QRect ToQRect(const Rect& rect);
+Rect FromQRect(const QRect& rect);
 QColor ToQColor(COLORREF color);
 COLORREF FromQColor(const QColor& color);
 

@@ -3,7 +3,7 @@
 // mouse to another button switches to its popup, Left and Right move between popups
 // (wrapping around), a click on the open button closes it and Escape leaves the bar with
 // the keyboard focus on that button. Alt with a mnemonic letter opens the matching popup
-// from any window of the frame; Enter, Up, Down, Escape, Left, Right and plain letters
+// from any window of the frame (and from an open popup); Enter, Up, Down, Escape, Left, Right and plain letters
 // are the bar's only while it holds the keyboard focus, so they keep working in the
 // focused list or tree. Popups are painted by CMenuBarStyle.
 //
@@ -103,6 +103,7 @@ class CMenuBar : public QToolBar {
   void ClearMenus();
   QMenu* BuildPopup(const MenuTemplateItem& item, QWidget* parent, std::vector<QMenu*>* all);
   void OnButtonPress(int index);
+  int MnemonicIndex(const QKeyEvent* event) const;
   bool HandleMenuLoopEvent(QMenu* menu, QEvent* event);
   void Apply(const MenuLoopAction& action);
   void PostOpen();

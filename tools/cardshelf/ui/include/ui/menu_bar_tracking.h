@@ -68,6 +68,9 @@ class MenuBarTracking {
   MenuLoopAction OnLoopMouseMove(Point p, int hit);
   MenuLoopAction OnLoopLeftDown(int hit);
   MenuLoopAction OnLoopKey(MenuKey key);
+  // Alt with the mnemonic of button `index` (-1: none) while a popup is open: that
+  // button's popup replaces the open one, its first item selected.
+  MenuLoopAction OnLoopMnemonic(int index);
   // Consumes the pending open request: the current index wrapped into the buttons.
   int TakeOpenIndex();
 
