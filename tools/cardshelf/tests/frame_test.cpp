@@ -69,7 +69,11 @@ class FrameTest : public ::testing::Test {
     const auto found = Tree()->Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
   }
-  bool Enabled(int id) { return frame_->Actions(id).front()->isEnabled(); }
+  // The command's state as its menu items and buttons show it.
+  bool Enabled(int id) {
+    for (QAction* action : frame_->Actions(id)) EXPECT_EQ(action->isEnabled(), frame_->IsCommandEnabled(id)) << id;
+    return frame_->IsCommandEnabled(id);
+  }
   // Runs the list's new-folder command with the dialog answered.
   void NewFolder(const char* id, const char* size) {
     View()->runDialog = [&](QDialog& dialog) {

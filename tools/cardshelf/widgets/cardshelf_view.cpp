@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QMenu>
 #include <algorithm>
 
 #include "cardshelf/command_ids.h"
@@ -193,9 +192,9 @@ bool CCardshelfView::OnCommand(int id) {
 }
 
 void CCardshelfView::contextMenuEvent(QContextMenuEvent* event) {
-  if (m_popup != nullptr) {
+  if (m_popup) {
     emit commandStateChanged();
-    m_popup->popup(event->globalPos());
+    m_popup(event->globalPos());
   }
 }
 

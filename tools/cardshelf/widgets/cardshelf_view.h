@@ -3,13 +3,13 @@
 #pragma once
 
 #include <QTableWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cardshelf/entry_record.h"
 #include "dialog_layout.h"
 
-class QMenu;
 
 namespace kv::cardshelf {
 
@@ -34,7 +34,8 @@ class CCardshelfView : public QTableWidget {
 
   // The selected rows' records, in row order, resolved in the live image.
   std::vector<EntryRecord> SelectedRecords() const;
-  void SetPopup(QMenu* popup) { m_popup = popup; }
+  // Shows the context popup at a screen point (the frame owns the popups).
+  void SetPopup(std::function<void(const QPoint&)> popup) { m_popup = std::move(popup); }
 
   DialogRunner runDialog = RunDialog;
 
@@ -62,7 +63,7 @@ class CCardshelfView : public QTableWidget {
 
   CCardshelfDoc& m_doc;
   UserPort& m_port;
-  QMenu* m_popup = nullptr;
+  std::function<void(const QPoint&)> m_popup;
 };
 
 }  // namespace kv::cardshelf

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -91,32 +92,7 @@ CMainFrame::CMainFrame(CCardshelfDoc& doc, UserPort& port, RecentFileList* recen
   setAcceptDrops(true);
   resize(800, 560);
 
-  auto* treePopup = new QMenu(this);
-  AddAction(treePopup, "刷新节点", ID_REFRESH_TREE);
-  treePopup->addSeparator();
-  AddAction(treePopup, "删除", ID_DELETE_FOLDER);
-  AddAction(treePopup, "擦除根目录", ID_ERASE_ROOT);
-  treePopup->addSeparator();
-  AddAction(treePopup, "修改密码", ID_MODIFY_PIN);
-  m_treeDialog->SetPopup(treePopup);
-
-  auto* listPopup = new QMenu(this);
-  AddAction(listPopup, "打开", ID_OPEN_ENTRY);
-  listPopup->addSeparator();
-  AddAction(listPopup, "刷新", ID_REFRESH_LIST);
-  listPopup->addSeparator();
-  AddAction(listPopup, "复制(&C)\tCtrl+C", ID_EDIT_COPY);
-  AddAction(listPopup, "粘贴(&V)\tCtrl+V", ID_EDIT_PASTE);
-  AddAction(listPopup, "删除(&D)\tDelete", ID_DELETE_ENTRIES);
-  listPopup->addSeparator();
-  AddAction(listPopup, "新建目录", ID_NEW_FOLDER);
-  AddAction(listPopup, "新建文件", ID_NEW_FILE);
-  listPopup->addSeparator();
-  AddAction(listPopup, "编辑文件", ID_EDIT_FILE);
-  listPopup->addSeparator();
-  AddAction(listPopup, "导入文件", ID_IMPORT_FILE);
-  AddAction(listPopup, "导出到磁盘", ID_EXPORT_FILE);
-  m_view->SetPopup(listPopup);
+  CreatePopups();
 
   connect(m_view, &CCardshelfView::refreshTreeRequested, this, [this] { m_treeDialog->OnRefreshTree(); });
   connect(m_view, &CCardshelfView::commandStateChanged, this, &CMainFrame::UpdateCommandUI);
@@ -164,15 +140,6 @@ void CMainFrame::SetPrompt(QAction* action, int id) {
   }
 }
 
-QAction* CMainFrame::AddAction(QMenu* menu, const char* text, int id) {
-  auto* action = new QAction(QString::fromUtf8(text), this);
-  SetPrompt(action, id);
-  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-  if (menu != nullptr) menu->addAction(action);
-  m_actions.emplace(id, action);
-  return action;
-}
-
 std::vector<QAction*> CMainFrame::Actions(int id) const {
   std::vector<QAction*> actions;
   for (auto [it, end] = m_actions.equal_range(id); it != end; ++it) actions.push_back(it->second);
@@ -213,6 +180,7 @@ void CMainFrame::CreateMenus() {
   connect(m_menuBar, &kv::ui::CMenuBar::initMenuPopup, this, [this](QMenu* popup, int) {
     if (popup == m_fileMenu) FillRecentFiles();
     UpdateCommandUI();
+    UpdateMenuItems(popup);
   });
   m_fileMenu = m_menuBar->Popup(0);
   m_recentAnchor = m_menuBar->FindAction(ID_FILE_MRU_FILE1);
@@ -225,6 +193,45 @@ void CMainFrame::CreateMenus() {
     if (id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR || id == ID_VIEW_TREEBAR) action->setCheckable(true);
     SetPrompt(action, id);
     m_actions.emplace(id, action);
+  }
+}
+
+void CMainFrame::CreatePopups() {
+  if (m_menuBar == nullptr) return;
+  using Item = kv::ui::MenuTemplateItem;
+  // Popup 137 of the tree and popup 138 of the list.
+  const kv::ui::MenuTemplate popups = {
+      Item::Popup("137", {Item::Command("刷新节点", ID_REFRESH_TREE), Item::Separator(),
+                          Item::Command("删除", ID_DELETE_FOLDER), Item::Command("擦除根目录", ID_ERASE_ROOT),
+                          Item::Separator(), Item::Command("修改密码", ID_MODIFY_PIN)}),
+      Item::Popup("138", {Item::Command("打开", ID_OPEN_ENTRY), Item::Separator(),
+                          Item::Command("刷新", ID_REFRESH_LIST), Item::Separator(),
+                          Item::Command("复制(&C)\tCtrl+C", ID_EDIT_COPY),
+                          Item::Command("粘贴(&V)\tCtrl+V", ID_EDIT_PASTE),
+                          Item::Command("删除(&D)\tDelete", ID_DELETE_ENTRIES), Item::Separator(),
+                          Item::Command("新建目录", ID_NEW_FOLDER), Item::Command("新建文件", ID_NEW_FILE),
+                          Item::Separator(), Item::Command("编辑文件", ID_EDIT_FILE), Item::Separator(),
+                          Item::Command("导入文件", ID_IMPORT_FILE), Item::Command("导出到磁盘", ID_EXPORT_FILE)}),
+  };
+  if (!m_menuBar->LoadPopupMenu(popups)) return;
+  // Deferred, so that the click that asked for a popup has ended before it runs.
+  m_treeDialog->SetPopup([this](const QPoint& at) {
+    QTimer::singleShot(0, this, [this, at] { m_menuBar->TrackContextPopup(0, at); });
+  });
+  m_view->SetPopup([this](const QPoint& at) {
+    QTimer::singleShot(0, this, [this, at] { m_menuBar->TrackContextPopup(1, at); });
+  });
+}
+
+void CMainFrame::UpdateMenuItems(QMenu* popup) {
+  for (QAction* action : popup->actions()) {
+    const int id = static_cast<int>(kv::ui::CMenuBar::CommandOf(action));
+    if (id == 0) continue;
+    action->setEnabled(IsCommandEnabled(id));
+    if (const std::optional<bool> checked = IsCommandChecked(id)) {
+      action->setCheckable(true);
+      action->setChecked(*checked);
+    }
   }
 }
 
@@ -396,21 +403,39 @@ void CMainFrame::OnEraseRoot() {
   m_view->OnCommand(ID_REFRESH_LIST);
 }
 
+bool CMainFrame::IsCommandEnabled(int id) const {
+  if (CCardshelfView::IsViewCommand(id)) return m_view->IsCommandEnabled(id);
+  switch (id) {
+    case ID_DELETE_FOLDER:
+      return CTreeDialog::RecordPath(m_treeDialog->SelectedItem()).has_value();
+    case ID_UNUSED_BUTTON1:
+    case ID_UNUSED_BUTTON2:
+    case ID_FILE_MRU_FILE1:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::optional<bool> CMainFrame::IsCommandChecked(int id) const {
+  switch (id) {
+    case ID_VIEW_TREEBAR:
+      return m_dialogBar != nullptr && m_dialogBar->isVisible();
+    case ID_VIEW_TOOLBAR:
+      return m_toolBar != nullptr && m_toolBar->isVisible();
+    case ID_VIEW_STATUS_BAR:
+      return statusBar()->isVisible();
+    default:
+      return std::nullopt;
+  }
+}
+
 void CMainFrame::UpdateCommandUI() {
   for (auto& [id, action] : m_actions) {
-    if (CCardshelfView::IsViewCommand(id)) {
-      action->setEnabled(m_view->IsCommandEnabled(id));
-    } else if (id == ID_DELETE_FOLDER) {
-      action->setEnabled(CTreeDialog::RecordPath(m_treeDialog->SelectedItem()).has_value());
-    } else if (id == ID_UNUSED_BUTTON1 || id == ID_UNUSED_BUTTON2) {
-      action->setEnabled(false);
-    } else if (id == ID_VIEW_TREEBAR) {
+    action->setEnabled(IsCommandEnabled(id));
+    if (const std::optional<bool> checked = IsCommandChecked(id)) {
       action->setCheckable(true);
-      action->setChecked(m_dialogBar != nullptr && m_dialogBar->isVisible());
-    } else if (id == ID_VIEW_TOOLBAR) {
-      action->setChecked(m_toolBar != nullptr && m_toolBar->isVisible());
-    } else if (id == ID_VIEW_STATUS_BAR) {
-      action->setChecked(statusBar()->isVisible());
+      action->setChecked(*checked);
     }
   }
 }

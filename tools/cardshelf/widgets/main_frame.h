@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class CMainFrame : public QMainWindow {
   void OnCommand(int id);
   // Brings every action's enabled and checked state up to date.
   void UpdateCommandUI();
+  // The framework's command UI: whether a command is enabled, and checked (nothing for a
+  // command without a check mark).
+  bool IsCommandEnabled(int id) const;
+  std::optional<bool> IsCommandChecked(int id) const;
   // Opens a file as a dropped or recent file is opened.
   bool OpenFile(const std::string& path);
 
@@ -46,7 +51,7 @@ class CMainFrame : public QMainWindow {
   kv::ui::CAlphaToolBar* ToolBar() const { return m_toolBar; }
   QLabel* PathPane() const { return m_pathPane; }
   QLabel* FreePane() const { return m_freePane; }
-  // The actions of a command (menu, toolbar and popup items).
+  // The actions of a command (menu and toolbar items).
   std::vector<QAction*> Actions(int id) const;
 
  protected:
@@ -55,11 +60,12 @@ class CMainFrame : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  QAction* AddAction(QMenu* menu, const char* text, int id);
   static void SetPrompt(QAction* action, int id);
   static const std::vector<unsigned>& ToolbarCommands();
   void CreateMenus();
   void CreateAccelerators();
+  void CreatePopups();
+  void UpdateMenuItems(QMenu* popup);
   void CreateToolBar();
   void CreateStatusBar();
   void OnPathChanged(const std::string& path);

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QMenu>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -162,7 +161,7 @@ void CTreeDialog::OnContextMenu(const QPoint& position) {
   QTreeWidgetItem* item = m_tree->itemAt(position);
   if (item == nullptr) return;
   SelectItem(item);
-  if (m_popup != nullptr) m_popup->popup(m_tree->viewport()->mapToGlobal(position));
+  if (m_popup) m_popup(m_tree->viewport()->mapToGlobal(position));
 }
 
 void CTreeDialog::OnModifyPin() {

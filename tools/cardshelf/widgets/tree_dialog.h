@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "dialog_layout.h"
 
-class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -46,7 +46,8 @@ class CTreeDialog : public QWidget {
   QTreeWidget* Tree() const { return m_tree; }
   QTreeWidgetItem* TopItem() const { return m_top; }
   QTreeWidgetItem* RootItem() const { return m_root; }
-  void SetPopup(QMenu* popup) { m_popup = popup; }
+  // Shows the context popup at a screen point (the frame owns the popups).
+  void SetPopup(std::function<void(const QPoint&)> popup) { m_popup = std::move(popup); }
 
   DialogRunner runDialog = RunDialog;
 
@@ -66,7 +67,7 @@ class CTreeDialog : public QWidget {
   QTreeWidget* m_tree;
   QTreeWidgetItem* m_top;
   QTreeWidgetItem* m_root;
-  QMenu* m_popup = nullptr;
+  std::function<void(const QPoint&)> m_popup;
 };
 
 }  // namespace kv::cardshelf
