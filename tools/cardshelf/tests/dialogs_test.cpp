@@ -10,7 +10,9 @@
 
 #include "cardshelf/document.h"
 #include "folder_file_dialogs.h"
+#include "cardshelf/texts.h"
 #include "import_edit_dialogs.h"
+#include "qt_user_port.h"
 #include "platform/testing/temp_dir.h"
 #include "scripted_user.h"
 #include "ui/hex_edit.h"
@@ -166,6 +168,12 @@ TEST_F(DialogsTest, HardwareInformationShowsAndStoresPaddedValues) {
   image_.GetHardwareSerial(stored);
   EXPECT_EQ(std::vector<uint8_t>(stored, stored + 8), (std::vector<uint8_t>{0xAB, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(image_.GetCustomerNumber(), 0x90000000u);
+}
+
+TEST(QtFileFilter, TurnsTheFrameworksFiltersIntoQtFilters) {
+  EXPECT_EQ(QtFileFilter(text::kDiskFilter), "All Files (*);;Bin files (*.bin)");
+  EXPECT_EQ(QtFileFilter("KV520虚拟文件系统文件 (*.kvfs)|*.kvfs|所有文件 (*.*)|*.*||"),
+            "KV520虚拟文件系统文件 (*.kvfs);;所有文件 (*)");
 }
 
 }  // namespace
