@@ -1,0 +1,120 @@
+// The document: new, open, save and close of the one image, and the framework's prompts.
+#include "cardshelf/document.h"
+
+#include <filesystem>
+
+#include "cardshelf/texts.h"
+#include "cardshelf/user_port.h"
+
+KV520::CKV520Vfs* theVfs = nullptr;
+
+namespace kv::cardshelf {
+namespace {
+
+// The title the framework gives a document: the file name without its folder.
+std::string TitleOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string FileFilter() { return std::string(text::kFilter) + "|*.kvfs|" + text::kAllFilesFilter + "|*.*||"; }
+
+}  // namespace
+
+CCardshelfDoc::CCardshelfDoc(UserPort& port) : m_port(port) {}
+
+CCardshelfDoc::~CCardshelfDoc() {
+  if (m_image) OnCloseDocument();
+}
+
+void CCardshelfDoc::Install(std::unique_ptr<KV520::CKV520Vfs> image) {
+  // The views let go of the old image before it is deleted.
+  if (releasingImage) releasingImage();
+  m_image = std::move(image);
+  theVfs = m_image.get();
+  ++m_serial;
+  if (imageReplaced) imageReplaced();
+}
+
+void CCardshelfDoc::SetModifiedFlag(bool modified) {
+  if (m_modified == modified) return;
+  m_modified = modified;
+  if (titleChanged) titleChanged();
+}
+
+void CCardshelfDoc::SetPathName(const std::string& path) {
+  m_pathName = path;
+  m_title = path.empty() ? std::string(text::kNewTitle) : TitleOf(path);
+  if (titleChanged) titleChanged();
+}
+
+bool CCardshelfDoc::OnNewDocument() {
+  m_modified = false;
+  m_pathName.clear();
+  m_title = text::kNewTitle;
+  Install(std::make_unique<KV520::CKV520Vfs>(0));
+  if (titleChanged) titleChanged();
+  return true;
+}
+
+bool CCardshelfDoc::OnOpenDocument(const std::string& path) {
+  auto image = std::make_unique<KV520::CKV520Vfs>();
+  const KV520::VfsResult result = image->Load(path.c_str());
+  if (result != KV520::VFS_OK) {
+    m_port.Tell(OperationFailedText(text::kOpOpen, image->GetErrorText(result)));
+    return false;
+  }
+  m_modified = false;
+  Install(std::move(image));
+  SetPathName(path);
+  if (fileUsed) fileUsed(path);
+  return true;
+}
+
+bool CCardshelfDoc::OnSaveDocument(const std::string& path) {
+  if (theVfs == nullptr) return false;
+  const KV520::VfsResult result = theVfs->Save(path.c_str());
+  if (result != KV520::VFS_OK) {
+    m_port.Tell(OperationFailedText(text::kOpSave, theVfs->GetErrorText(result)));
+    SetModifiedFlag(true);
+    return false;
+  }
+  SetModifiedFlag(false);
+  SetPathName(path);
+  if (fileUsed) fileUsed(path);
+  return true;
+}
+
+void CCardshelfDoc::OnCloseDocument() {
+  if (releasingImage) releasingImage();
+  theVfs = nullptr;
+  m_image.reset();
+  ++m_serial;
+}
+
+bool CCardshelfDoc::SaveModified() {
+  if (!m_modified) return true;
+  const std::string name = m_pathName.empty() ? m_title : m_pathName;
+  switch (m_port.AskSave(FormatText(text::kSavePrompt, {name}))) {
+    case SaveAnswer::Cancel:
+      return false;
+    case SaveAnswer::No:
+      return true;
+    case SaveAnswer::Yes:
+      return FileSave();
+  }
+  return false;
+}
+
+bool CCardshelfDoc::FileNew() { return SaveModified() && OnNewDocument(); }
+
+bool CCardshelfDoc::FileOpen(const std::string& path) { return SaveModified() && OnOpenDocument(path); }
+
+bool CCardshelfDoc::FileSave() {
+  if (m_pathName.empty()) return FileSaveAs();
+  return OnSaveDocument(m_pathName);
+}
+
+bool CCardshelfDoc::FileSaveAs() {
+  const std::optional<std::string> path = m_port.ChooseSavePath(FileFilter(), m_title, "kvfs");
+  return path && OnSaveDocument(*path);
+}
+
+}  // namespace kv::cardshelf

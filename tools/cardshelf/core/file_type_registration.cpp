@@ -1,0 +1,191 @@
+// Writing the .kvfs type's MIME package, .desktop entry and default application.
+#include "cardshelf/file_type_registration.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "cardshelf/texts.h"
+#include "platform/atomic_file.h"
+#include "platform/ini_text.h"
+
+extern char** environ;
+
+namespace kv::cardshelf {
+namespace {
+
+std::filesystem::path FromEnvironment(const char* variable, const char* homeRelative) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && value[0] == '/') return value;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "/tmp") / homeRelative;
+}
+
+std::optional<std::string> ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Writes `content` unless the file already holds it. False with an error on failure.
+bool WriteIfChanged(const std::filesystem::path& path, const std::string& content, bool& changed,
+                    RegistrationResult& result) {
+  changed = ReadText(path) != content;
+  if (!changed) return true;
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (!platform::WriteFileAtomically(path, content)) {
+    result.ok = false;
+    result.errors.push_back("cannot write " + path.string());
+    return false;
+  }
+  return true;
+}
+
+// The desktop file's string escaping of an Exec value.
+std::string EscapeDesktopString(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  return out;
+}
+
+// Sets "type=desktop" in the [Default Applications] group of a mimeapps.list text,
+// keeping every other line.
+std::string WithDefault(const std::string& text, const std::string& line) {
+  std::istringstream in(text);
+  std::string out, current;
+  bool inGroup = false, placed = false;
+  const std::string key = std::string(kKvfsMimeType) + "=";
+  while (std::getline(in, current)) {
+    if (!current.empty() && current.front() == '[') {
+      if (inGroup && !placed) {
+        out += line + "\n";
+        placed = true;
+      }
+      inGroup = current.rfind("[Default Applications]", 0) == 0;
+    } else if (inGroup && current.rfind(key, 0) == 0) {
+      continue;
+    }
+    out += current + "\n";
+  }
+  if (!placed) {
+    if (!inGroup) out += "[Default Applications]\n";
+    out += line + "\n";
+  }
+  return out;
+}
+
+void RefreshMimeDatabase(const std::filesystem::path& mimeFolder) {
+  const std::string folder = mimeFolder.string();
+  char* const argv[] = {const_cast<char*>("update-mime-database"), const_cast<char*>(folder.c_str()), nullptr};
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (posix_spawnp(&pid, "update-mime-database", &actions, nullptr, argv, environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+}  // namespace
+
+RegistrationFolders RegistrationFoldersFromEnvironment() {
+  return {FromEnvironment("XDG_DATA_HOME", ".local/share"), FromEnvironment("XDG_CONFIG_HOME", ".config")};
+}
+
+std::string MimePackageText() {
+  return std::string(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+             "  <mime-type type=\"") +
+         kKvfsMimeType +
+         "\">\n"
+         "    <comment>KVVfs.Document</comment>\n"
+         "    <comment xml:lang=\"zh_CN\">" +
+         text::kFilter +
+         "</comment>\n"
+         "    <glob pattern=\"*.kvfs\"/>\n"
+         "  </mime-type>\n"
+         "</mime-info>\n";
+}
+
+std::string QuoteExecArgument(const std::string& argument) {
+  // A plain path stays unquoted, which every launcher reads (xdg-open's own reader takes
+  // the first word as it stands).
+  const bool plain = !argument.empty() && std::all_of(argument.begin(), argument.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._+-,@=:", c) != nullptr;
+  });
+  if (plain) return argument;
+  // Inside double quotes the Exec key reserves " ` $ and \ (each escaped with \), and a
+  // literal % is written %%.
+  std::string quoted = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string DesktopEntryText(const std::filesystem::path& program) {
+  std::string exec = QuoteExecArgument(program.string()) + " %f";
+  for (char& c : exec) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return std::string("[Desktop Entry]\n"
+                     "Type=Application\n"
+                     "Name=") +
+         text::kAppTitle +
+         "\n"
+         "Comment=KV520\n"
+         "Exec=" +
+         EscapeDesktopString(exec) +
+         "\n"
+         "MimeType=" +
+         kKvfsMimeType +
+         ";\n"
+         "Terminal=false\n"
+         "Categories=Development;\n";
+}
+
+RegistrationResult RegisterFileType(const RegistrationFolders& folders, const std::filesystem::path& program) {
+  RegistrationResult result;
+  const std::filesystem::path mimeFolder = folders.dataHome / "mime";
+  bool changed = false;
+  if (WriteIfChanged(mimeFolder / "packages" / "kv520-kvvfs-document.xml", MimePackageText(), changed, result)) {
+    result.mimePackageChanged = changed;
+  }
+  WriteIfChanged(folders.dataHome / "applications" / kDesktopFileName, DesktopEntryText(program), changed, result);
+
+  // The default application: set only while nothing else is the type's default.
+  const std::filesystem::path list = folders.configHome / "mimeapps.list";
+  const std::string listText = ReadText(list).value_or("");
+  const std::optional<std::string_view> current =
+      platform::FindIniValue(listText, "Default Applications", kKvfsMimeType);
+  std::string currentFirst;
+  if (current) currentFirst = std::string(current->substr(0, current->find(';')));
+  if (!current || currentFirst.empty() || currentFirst == kDesktopFileName) {
+    const std::string line = std::string(kKvfsMimeType) + "=" + kDesktopFileName + ";";
+    if (WriteIfChanged(list, WithDefault(listText, line), changed, result)) result.defaultSet = true;
+  }
+  if (result.mimePackageChanged || !std::filesystem::exists(mimeFolder / "mime.cache")) RefreshMimeDatabase(mimeFolder);
+  return result;
+}
+
+}  // namespace kv::cardshelf

@@ -1,0 +1,43 @@
+// The .kvfs document type's registration with the desktop, written at every start: a
+// freedesktop MIME package naming the type, a .desktop entry that opens such files with
+// this program, and the type's default application, set only when no other program is
+// the default. Files are rewritten only when their content changes, each atomically.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kv::cardshelf {
+
+inline constexpr const char* kKvfsMimeType = "application/x-kvvfs-document";
+inline constexpr const char* kDesktopFileName = "kv520-cardshelf.desktop";
+
+struct RegistrationFolders {
+  std::filesystem::path dataHome;    // $XDG_DATA_HOME, else ~/.local/share
+  std::filesystem::path configHome;  // $XDG_CONFIG_HOME, else ~/.config
+};
+
+// The folders from the environment.
+RegistrationFolders RegistrationFoldersFromEnvironment();
+
+// The texts of the two files.
+std::string MimePackageText();
+std::string DesktopEntryText(const std::filesystem::path& program);
+
+// A path as one argument of a .desktop Exec line: as it stands when it holds only plain
+// characters, else quoted with the reserved characters escaped.
+std::string QuoteExecArgument(const std::string& argument);
+
+struct RegistrationResult {
+  bool ok = true;
+  bool mimePackageChanged = false;
+  bool defaultSet = false;  // this program is (now or already) the type's default
+  std::vector<std::string> errors;
+};
+
+// Writes the registration for `program` and refreshes the user's MIME database when the
+// package changed (update-mime-database, when installed).
+RegistrationResult RegisterFileType(const RegistrationFolders& folders, const std::filesystem::path& program);
+
+}  // namespace kv::cardshelf

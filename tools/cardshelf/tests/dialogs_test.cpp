@@ -1,0 +1,180 @@
+// The dialogs as widgets: defaults, the hex filter, OK's checks and the file buttons.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "cardshelf/document.h"
+#include "folder_file_dialogs.h"
+#include "cardshelf/texts.h"
+#include "import_edit_dialogs.h"
+#include "qt_user_port.h"
+#include "platform/testing/temp_dir.h"
+#include "scripted_user.h"
+#include "ui/hex_edit.h"
+#include "vfs/kv520_vfs.h"
+
+namespace kv::cardshelf {
+namespace {
+
+using testing::ScriptedUser;
+
+// The image the dialogs ask for the file header size.
+class DialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { theVfs = &image_; }
+  void TearDown() override { theVfs = nullptr; }
+  std::string Write(const char* name, const std::string& bytes) {
+    const auto path = (dir_.Path() / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  KV520::CKV520Vfs image_{0};
+  ScriptedUser user_;
+  platform::testing::TempDir dir_{"cardshelf-dlg-"};
+};
+
+TEST_F(DialogsTest, IdFieldsKeepHexDigitsWithTheCaretAtTheEnd) {
+  CNewFolderDialog dialog(user_);
+  dialog.idEdit->clear();
+  QTest::keyClicks(dialog.idEdit, "12G4");
+  EXPECT_EQ(dialog.idEdit->text(), "124");
+  EXPECT_EQ(dialog.idEdit->cursorPosition(), 3);
+  dialog.idEdit->setText("a中b");
+  EXPECT_EQ(dialog.idEdit->text(), "ab");
+  EXPECT_EQ(dialog.idEdit->cursorPosition(), 2);
+}
+
+TEST_F(DialogsTest, NewFolderShowsItsDefaultsAndPutsTheFreeBytesIntoARefusedSize) {
+  CNewFolderDialog dialog(user_);
+  EXPECT_EQ(dialog.windowTitle(), "创建目录");
+  EXPECT_EQ(dialog.idEdit->text(), "0001");
+  EXPECT_EQ(dialog.sizeEdit->text(), "10240");
+  EXPECT_EQ(dialog.devPinEdit->text(), "409613754096137540961375");
+  EXPECT_EQ(dialog.userPinEdit->text(), "40961375");
+  dialog.SetFreeBytes(5000);
+  dialog.okButton->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_EQ(user_.told.back(), "当前文件夹剩余空间5000字节，不能大于该空间也不能小于或等于0");
+  EXPECT_EQ(dialog.sizeEdit->text(), "5000");
+  dialog.idEdit->setText("3f00");
+  dialog.okButton->click();
+  EXPECT_EQ(user_.told.back(), "目录ID为保留,请更改！");
+  dialog.idEdit->setText("3F02");
+  dialog.okButton->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.GetFolderId(), 0x3F02);
+  EXPECT_EQ(dialog.GetSize(), 5000u);
+}
+
+TEST_F(DialogsTest, NewFileChecksTheSizeLessTheHeaderAndMapsTheType) {
+  CNewFileDialog dialog(user_);
+  EXPECT_EQ(dialog.sizeEdit->text(), "1024");
+  ASSERT_EQ(dialog.typeList->count(), 5);
+  EXPECT_EQ(dialog.typeList->itemText(1), "内部可执行文件（不可写)");
+  dialog.SetFreeBytes(100);
+  dialog.sizeEdit->setText("85");
+  dialog.okButton->click();
+  EXPECT_EQ(dialog.sizeEdit->text(), "84");
+  EXPECT_EQ(user_.told.back(),
+            "当前文件夹剩余空间100字节，不能大于剩余空间－文件头大小（16）,也不能小于或等于0");
+  dialog.typeList->setCurrentIndex(2);
+  dialog.okButton->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.GetFileType(), 1u);
+  EXPECT_EQ(dialog.GetSize(), 84u);
+  EXPECT_EQ(dialog.GetFileId(), 1);
+}
+
+TEST_F(DialogsTest, ImportBrowseSizesTheFileToTheFreeSpace) {
+  const std::string big = Write("big.bin", std::string(5000, 'x'));
+  const std::string near = Write("near.bin", std::string(2990, 'x'));
+  CImportFileDialog dialog(user_);
+  EXPECT_EQ(dialog.windowTitle(), "导入");
+  EXPECT_EQ(dialog.idEdit->text(), "0001");
+  dialog.SetFreeBytes(3000);
+  user_.paths = {big};
+  dialog.OnBrowse();
+  EXPECT_EQ(dialog.nameEdit->text().toStdString(), big);
+  EXPECT_EQ(dialog.sizeEdit->text(), "2984");
+  user_.paths = {near};
+  dialog.OnBrowse();
+  EXPECT_EQ(dialog.sizeEdit->text(), "2990");
+  dialog.okButton->click();
+  EXPECT_EQ(dialog.sizeEdit->text(), "2984");
+  dialog.idEdit->clear();
+  dialog.okButton->click();
+  EXPECT_EQ(user_.told.back(), "请输入文件ID！");
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+  dialog.SetFreeBytes(10);
+  user_.paths = {big};
+  dialog.OnBrowse();
+  EXPECT_EQ(user_.told.back(), "当前目录空间不足建立文件!");
+  EXPECT_EQ(dialog.nameEdit->text().toStdString(), near);
+  EXPECT_EQ(dialog.sizeEdit->text(), "2984");
+}
+
+TEST_F(DialogsTest, EditImportReplacesTheFirstBytesAndExportWritesTheEdits) {
+  CEditFileDialog dialog(user_);
+  EXPECT_EQ(dialog.windowTitle(), "编辑文件");
+  std::vector<uint8_t> original(20);
+  for (int i = 0; i < 20; ++i) original[static_cast<size_t>(i)] = static_cast<uint8_t>(0x40 + i);
+  dialog.SetFileData(original.data(), 20);
+  user_.paths = {Write("five.bin", "ABCDE")};
+  dialog.OnImport();
+  dialog.okButton->click();
+  std::vector<uint8_t> expected = original;
+  std::copy_n("ABCDE", 5, expected.begin());
+  EXPECT_EQ(dialog.GetFileData(), expected);
+
+  // Export writes what the editor shows, before OK.
+  CEditFileDialog other(user_);
+  other.SetFileData(original.data(), 4);
+  other.editor->setFocus();
+  QTest::keyClicks(other.editor, "ff");
+  const std::string out = (dir_.Path() / "out.bin").string();
+  user_.paths = {out};
+  other.OnExport();
+  std::ifstream in(out, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\xFF\x41\x42\x43"));
+}
+
+TEST_F(DialogsTest, PinDialogHidesThePinsAndNamesTheRootFolder) {
+  CModifyPasswordDialog dialog;
+  EXPECT_EQ(dialog.windowTitle(), "修改当前目录的密码");
+  dialog.SetRootFlag(true);
+  EXPECT_EQ(dialog.windowTitle(), "修改根目录的密码");
+  EXPECT_EQ(dialog.devPinEdit->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(dialog.userPinEdit->maxLength(), 8);
+  EXPECT_EQ(dialog.devPinEdit->maxLength(), 24);
+}
+
+TEST_F(DialogsTest, HardwareInformationShowsAndStoresPaddedValues) {
+  const uint8_t serial[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  image_.SetHardwareSerial(serial);
+  image_.SetCustomerNumber(0x1234);
+  CHardInforDialog dialog(image_);
+  EXPECT_EQ(dialog.serialEdit->text(), "0102030405060708");
+  EXPECT_EQ(dialog.customerEdit->text(), "00001234");
+  dialog.serialEdit->setText("ab");
+  dialog.customerEdit->setText("9");
+  dialog.okButton->click();
+  uint8_t stored[8];
+  image_.GetHardwareSerial(stored);
+  EXPECT_EQ(std::vector<uint8_t>(stored, stored + 8), (std::vector<uint8_t>{0xAB, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(image_.GetCustomerNumber(), 0x90000000u);
+}
+
+TEST(QtFileFilter, TurnsTheFrameworksFiltersIntoQtFilters) {
+  EXPECT_EQ(QtFileFilter(text::kDiskFilter), "All Files (*);;Bin files (*.bin)");
+  EXPECT_EQ(QtFileFilter("KV520虚拟文件系统文件 (*.kvfs)|*.kvfs|所有文件 (*.*)|*.*||"),
+            "KV520虚拟文件系统文件 (*.kvfs);;所有文件 (*)");
+}
+
+}  // namespace
+}  // namespace kv::cardshelf

@@ -1,0 +1,171 @@
+// The document: new, open, save, the save prompt and the recent-file list.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <fstream>
+#include <iterator>
+
+#include "cardshelf/document.h"
+#include "cardshelf/recent_files.h"
+#include "platform/testing/temp_dir.h"
+#include "scripted_user.h"
+
+namespace kv::cardshelf {
+namespace {
+
+using testing::ScriptedUser;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  platform::testing::TempDir dir_{"cardshelf-doc-"};
+  ScriptedUser user_;
+  CCardshelfDoc doc_{user_};
+  std::string Path(const char* name) { return (dir_.Path() / name).string(); }
+};
+
+TEST_F(DocumentTest, NewDocumentIsAnEmptyRootNamedNewKvVfs) {
+  int replaced = 0;
+  doc_.imageReplaced = [&] { ++replaced; };
+  ASSERT_TRUE(doc_.OnNewDocument());
+  ASSERT_NE(theVfs, nullptr);
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(doc_.GetTitle(), "NewKvVfs");
+  EXPECT_FALSE(doc_.IsModified());
+  EXPECT_EQ(theVfs->GetRoot()->GetId(), 0x3F00);
+  EXPECT_EQ(theVfs->GetRoot()->GetFreeSize(), 61886u);
+  EXPECT_EQ(theVfs->GetFirstEntry(), nullptr);
+  doc_.OnCloseDocument();
+  EXPECT_EQ(theVfs, nullptr);
+}
+
+TEST_F(DocumentTest, SaveAndOpenRoundTripAndFeedTheRecentFiles) {
+  std::vector<std::string> used;
+  doc_.fileUsed = [&](const std::string& path) { used.push_back(path); };
+  doc_.OnNewDocument();
+  ASSERT_EQ(theVfs->CreateFolder(0x0001, 2048), KV520::VFS_OK);
+  doc_.SetModifiedFlag();
+  ASSERT_TRUE(doc_.OnSaveDocument(Path("a.kvfs")));
+  EXPECT_FALSE(doc_.IsModified());
+  EXPECT_EQ(doc_.GetTitle(), "a.kvfs");
+
+  doc_.OnNewDocument();
+  EXPECT_EQ(theVfs->FindFolder(0x0001), nullptr);
+  ASSERT_TRUE(doc_.OnOpenDocument(Path("a.kvfs")));
+  EXPECT_NE(theVfs->FindFolder(0x0001), nullptr);
+  EXPECT_EQ(used, (std::vector<std::string>{Path("a.kvfs"), Path("a.kvfs")}));
+}
+
+TEST_F(DocumentTest, FailedOpenShowsTheErrorAndKeepsTheOldImage) {
+  std::ofstream(Path("bad.kvfs")) << "this is no archive";
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {Path("bad.kvfs"), "打开文件操作失败, 错误信息：无效的文件格式!"},
+      {Path("missing.kvfs"), "打开文件操作失败, 错误信息：打开文件失败!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    doc_.OnNewDocument();
+    theVfs->CreateFolder(0x0007, 1024);
+    doc_.SetModifiedFlag();
+    KV520::CKV520Vfs* before = theVfs;
+    const uint64_t serial = doc_.ImageSerial();
+    int releases = 0;
+    doc_.releasingImage = [&] { ++releases; };
+    user_.told.clear();
+    EXPECT_FALSE(doc_.OnOpenDocument(c.path));
+    EXPECT_EQ(user_.told, std::vector<std::string>{c.message});
+    EXPECT_EQ(theVfs, before);
+    EXPECT_NE(theVfs->FindFolder(0x0007), nullptr);
+    EXPECT_EQ(doc_.ImageSerial(), serial);
+    EXPECT_EQ(releases, 0);
+    EXPECT_TRUE(doc_.IsModified());
+    EXPECT_EQ(doc_.GetTitle(), "NewKvVfs");
+    doc_.releasingImage = nullptr;
+  }
+}
+
+TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
+  doc_.OnNewDocument();
+  ASSERT_TRUE(doc_.OnSaveDocument(Path("keep.kvfs")));
+  const std::string old = ReadAll(Path("keep.kvfs"));
+  theVfs->CreateFolder(0x0002, 4096);
+  doc_.SetModifiedFlag();
+  // A file-size limit makes the write fail part way, for root as well.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tight = saved;
+  tight.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &tight);
+  const bool saved_ok = doc_.OnSaveDocument(Path("keep.kvfs"));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(saved_ok);
+  EXPECT_TRUE(doc_.IsModified());
+  ASSERT_EQ(user_.told.size(), 1u);
+  EXPECT_EQ(user_.told[0].rfind("保存文件操作失败, 错误信息：", 0), 0u);
+  EXPECT_EQ(ReadAll(Path("keep.kvfs")), old);
+}
+
+TEST_F(DocumentTest, SaveIntoAFolderPathFailsAndKeepsTheMark) {
+  // A path that names a folder cannot be replaced by the archive, also for root.
+  doc_.OnNewDocument();
+  doc_.SetModifiedFlag();
+  EXPECT_FALSE(doc_.OnSaveDocument(dir_.Path().string()));
+  EXPECT_TRUE(doc_.IsModified());
+  EXPECT_EQ(user_.told.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Path()));
+}
+
+TEST_F(DocumentTest, NewAsksToSaveAModifiedDocument) {
+  doc_.OnNewDocument();
+  doc_.SetModifiedFlag();
+  user_.saveAnswers = {SaveAnswer::Cancel};
+  KV520::CKV520Vfs* before = theVfs;
+  EXPECT_FALSE(doc_.FileNew());
+  EXPECT_EQ(theVfs, before);
+  EXPECT_EQ(user_.asked.back(), "是否将改动保存到 NewKvVfs？");
+
+  user_.saveAnswers = {SaveAnswer::Yes};
+  user_.paths = {Path("saved.kvfs")};
+  EXPECT_TRUE(doc_.FileNew());
+  EXPECT_TRUE(std::filesystem::exists(Path("saved.kvfs")));
+  EXPECT_FALSE(doc_.IsModified());
+
+  doc_.SetModifiedFlag();
+  user_.saveAnswers = {SaveAnswer::No};
+  EXPECT_TRUE(doc_.FileNew());
+  EXPECT_FALSE(doc_.IsModified());
+}
+
+TEST(RecentFiles, KeepsFourNewestFirstInTheSettingsFile) {
+  platform::testing::TempDir dir("cardshelf-mru-");
+  const auto file = dir.Path() / "registry.ini";
+  {
+    RecentFileList list(file);
+    for (const char* name : {"/a.kvfs", "/b.kvfs", "/c.kvfs", "/d.kvfs", "/e.kvfs", "/c.kvfs"}) list.Add(name);
+  }
+  RecentFileList reloaded(file);
+  reloaded.Load();
+  EXPECT_EQ(reloaded.Items(), (std::vector<std::string>{"/c.kvfs", "/e.kvfs", "/d.kvfs", "/b.kvfs"}));
+  const std::string ini = ReadAll(file);
+  EXPECT_NE(ini.find("[HKEY_CURRENT_USER\\Software\\应用程序向导生成的本地应用程序\\KV520虚拟文件系统管理器\\Recent File List]"),
+            std::string::npos);
+  EXPECT_NE(ini.find("\"File1\"=\"/c.kvfs\""), std::string::npos);
+  reloaded.Remove("/e.kvfs");
+  RecentFileList again(file);
+  again.Load();
+  EXPECT_EQ(again.Items(), (std::vector<std::string>{"/c.kvfs", "/d.kvfs", "/b.kvfs"}));
+}
+
+}  // namespace
+}  // namespace kv::cardshelf

@@ -1,0 +1,108 @@
+// The .kvfs registration files under temporary data and configuration folders.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "cardshelf/file_type_registration.h"
+#include "platform/testing/temp_dir.h"
+
+namespace kv::cardshelf {
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs a command line and returns its first output line.
+std::string FirstLine(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::array<char, 512> line{};
+    if (fgets(line.data(), line.size(), pipe) != nullptr) out = line.data();
+    pclose(pipe);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+class RegistrationTest : public ::testing::Test {
+ protected:
+  platform::testing::TempDir dir_{"cardshelf-reg-"};
+  RegistrationFolders folders_{dir_.Path() / "data", dir_.Path() / "config"};
+  std::filesystem::path program_ = "/opt/kit dir/bin/cardshelf";
+  std::filesystem::path desktop_ = folders_.dataHome / "applications" / kDesktopFileName;
+  std::filesystem::path list_ = folders_.configHome / "mimeapps.list";
+};
+
+TEST_F(RegistrationTest, WritesThePackageTheEntryAndTheDefaultOnceAndAgainUnchanged) {
+  const RegistrationResult first = RegisterFileType(folders_, program_);
+  EXPECT_TRUE(first.ok);
+  EXPECT_TRUE(first.defaultSet);
+  const std::string package = ReadAll(folders_.dataHome / "mime/packages/kv520-kvvfs-document.xml");
+  EXPECT_NE(package.find("<glob pattern=\"*.kvfs\"/>"), std::string::npos);
+  EXPECT_NE(package.find("type=\"application/x-kvvfs-document\""), std::string::npos);
+  const std::string entry = ReadAll(desktop_);
+  EXPECT_NE(entry.find("Exec=\"/opt/kit dir/bin/cardshelf\" %f\n"), std::string::npos);
+  EXPECT_NE(entry.find("MimeType=application/x-kvvfs-document;\n"), std::string::npos);
+  EXPECT_NE(entry.find("Name=KV520虚拟文件系统管理器\n"), std::string::npos);
+  EXPECT_EQ(ReadAll(list_), "[Default Applications]\napplication/x-kvvfs-document=kv520-cardshelf.desktop;\n");
+
+  const auto stamp = std::filesystem::last_write_time(desktop_);
+  const RegistrationResult second = RegisterFileType(folders_, program_);
+  EXPECT_TRUE(second.ok);
+  EXPECT_FALSE(second.mimePackageChanged);
+  EXPECT_EQ(std::filesystem::last_write_time(desktop_), stamp);
+}
+
+TEST_F(RegistrationTest, LeavesAnotherProgramsDefaultAndOtherLinesAlone) {
+  std::filesystem::create_directories(folders_.configHome);
+  const std::string other =
+      "[Added Associations]\ntext/plain=vim.desktop;\n\n[Default Applications]\n"
+      "application/x-kvvfs-document=other.desktop;\ntext/plain=vim.desktop;\n";
+  std::ofstream(list_) << other;
+  const RegistrationResult result = RegisterFileType(folders_, program_);
+  EXPECT_FALSE(result.defaultSet);
+  EXPECT_EQ(ReadAll(list_), other);
+  // The type's own files are written all the same.
+  EXPECT_TRUE(std::filesystem::exists(desktop_));
+
+  std::ofstream(list_) << "[Default Applications]\ntext/plain=vim.desktop;\n[Added Associations]\n";
+  EXPECT_TRUE(RegisterFileType(folders_, program_).defaultSet);
+  EXPECT_EQ(ReadAll(list_),
+            "[Default Applications]\ntext/plain=vim.desktop;\n"
+            "application/x-kvvfs-document=kv520-cardshelf.desktop;\n[Added Associations]\n");
+}
+
+TEST(QuoteExecArgument, EscapesTheReservedCharacters) {
+  EXPECT_EQ(QuoteExecArgument("/usr/bin/cardshelf"), "/usr/bin/cardshelf");
+  EXPECT_EQ(QuoteExecArgument("/a b/c"), "\"/a b/c\"");
+  EXPECT_EQ(QuoteExecArgument("/x\"$`\\%y"), "\"/x\\\"\\$\\`\\\\%%y\"");
+  // The desktop file doubles the backslashes once more.
+  EXPECT_NE(DesktopEntryText("/x\\y").find("Exec=\"/x\\\\\\\\y\" %f"), std::string::npos);
+}
+
+TEST_F(RegistrationTest, XdgMimeNamesCardshelfForKvfsFiles) {
+  if (std::system("command -v xdg-mime >/dev/null 2>&1 && command -v update-mime-database >/dev/null 2>&1 &&"
+                  " command -v mimetype >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdg-utils, shared-mime-info or libfile-mimeinfo-perl missing (scripts/install-deps.sh)";
+  }
+  ASSERT_TRUE(RegisterFileType(folders_, program_).ok);
+  const std::string env = "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID"
+                          " XDG_DATA_HOME='" + folders_.dataHome.string() + "' XDG_CONFIG_HOME='" +
+                          folders_.configHome.string() + "' XDG_DATA_DIRS='" + folders_.dataHome.string() +
+                          ":/usr/share' XDG_CONFIG_DIRS=/nonexistent ";
+  // The user's MIME database maps the extension to the type, and xdg-open finds the entry.
+  EXPECT_NE(ReadAll(folders_.dataHome / "mime/globs2").find(std::string(kKvfsMimeType) + ":*.kvfs"),
+            std::string::npos);
+  const std::filesystem::path image = dir_.Path() / "sample.kvfs";
+  std::ofstream(image) << "KVFS";
+  EXPECT_EQ(FirstLine(env + "xdg-mime query filetype '" + image.string() + "'"), kKvfsMimeType);
+  EXPECT_EQ(FirstLine(env + "xdg-mime query default " + kKvfsMimeType), kDesktopFileName);
+}
+
+}  // namespace
+}  // namespace kv::cardshelf

@@ -1,0 +1,347 @@
+// The frame with its tree and list over a real document, commands answered by script.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+#include <iterator>
+
+#include "cardshelf/command_ids.h"
+#include "cardshelf/current_path.h"
+#include "cardshelf/document.h"
+#include "cardshelf/entry_clipboard.h"
+#include "cardshelf_view.h"
+#include "folder_file_dialogs.h"
+#include "import_edit_dialogs.h"
+#include "main_frame.h"
+#include "platform/testing/temp_dir.h"
+#include "scripted_user.h"
+#include "tree_dialog.h"
+#include "ui/alpha_toolbar.h"
+#include "ui/cool_dialog_bar.h"
+#include "ui/hex_edit.h"
+#include "ui/menu_bar.h"
+
+namespace kv::cardshelf {
+namespace {
+
+using testing::ScriptedUser;
+
+QStringList ChildTexts(const QTreeWidgetItem* item) {
+  QStringList texts;
+  for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
+  return texts;
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetClipboardEntries({});
+    frame_ = std::make_unique<CMainFrame>(doc_, user_, nullptr);
+    ASSERT_TRUE(doc_.OnNewDocument());
+    frame_->show();
+  }
+  void TearDown() override {
+    frame_.reset();
+    doc_.OnCloseDocument();
+  }
+
+  CCardshelfView* View() { return frame_->View(); }
+  CTreeDialog* Tree() { return frame_->TreeDialog(); }
+  QStringList Rows() {
+    QStringList rows;
+    for (int r = 0; r < View()->rowCount(); ++r) rows << View()->item(r, 0)->text();
+    return rows;
+  }
+  void SelectRow(const QString& id) {
+    View()->clearSelection();
+    for (int r = 0; r < View()->rowCount(); ++r) {
+      if (View()->item(r, 0)->text() == id) View()->selectRow(r);
+    }
+  }
+  QTreeWidgetItem* TreeItem(const QString& text) {
+    const auto found = Tree()->Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  // The command's state as its menu items and buttons show it.
+  bool Enabled(int id) {
+    for (QAction* action : frame_->Actions(id)) EXPECT_EQ(action->isEnabled(), frame_->IsCommandEnabled(id)) << id;
+    return frame_->IsCommandEnabled(id);
+  }
+  // Runs the list's new-folder command with the dialog answered.
+  void NewFolder(const char* id, const char* size) {
+    View()->runDialog = [&](QDialog& dialog) {
+      auto& d = dynamic_cast<CNewFolderDialog&>(dialog);
+      d.idEdit->setText(id);
+      d.sizeEdit->setText(size);
+      d.okButton->click();
+      return d.result();
+    };
+    frame_->OnCommand(ID_NEW_FOLDER);
+  }
+  void NewFile(const char* id, const char* size) {
+    View()->runDialog = [&](QDialog& dialog) {
+      auto& d = dynamic_cast<CNewFileDialog&>(dialog);
+      d.idEdit->setText(id);
+      d.sizeEdit->setText(size);
+      d.typeList->setCurrentIndex(2);
+      d.okButton->click();
+      return d.result();
+    };
+    frame_->OnCommand(ID_NEW_FILE);
+  }
+
+  ScriptedUser user_;
+  CCardshelfDoc doc_{user_};
+  std::unique_ptr<CMainFrame> frame_;
+  platform::testing::TempDir dir_{"cardshelf-frame-"};
+};
+
+TEST_F(FrameTest, ANewImageShowsTheRootAloneAtPathRoot) {
+  EXPECT_EQ(frame_->windowTitle(), "NewKvVfs - KV520虚拟文件系统管理器");
+  EXPECT_EQ(Tree()->TopItem()->text(0), "KV520 VFS");
+  EXPECT_EQ(ChildTexts(Tree()->TopItem()), QStringList{"ROOT DIR(MF)"});
+  EXPECT_EQ(Tree()->RootItem()->childCount(), 0);
+  EXPECT_EQ(Tree()->Tree()->currentItem(), Tree()->RootItem());
+  EXPECT_EQ(GetCurrentPath(), "\\");
+  EXPECT_EQ(frame_->PathPane()->text(), "当前路径：\\");
+  EXPECT_EQ(frame_->FreePane()->text(), "剩余空间 61886 字节");
+  EXPECT_EQ(frame_->DialogBar()->windowTitle(), "VFS Info");
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_FALSE(Enabled(ID_DELETE_FOLDER));
+  EXPECT_FALSE(Enabled(ID_UNUSED_BUTTON1));
+}
+
+TEST_F(FrameTest, FoldersShowInCreationOrderAndSelectingOneMakesItCurrent) {
+  NewFolder("0001", "4096");
+  NewFolder("0002", "2048");
+  NewFolder("0003", "2048");
+  EXPECT_TRUE(doc_.IsModified());
+  EXPECT_EQ(ChildTexts(Tree()->RootItem()), (QStringList{"0001", "0002", "0003"}));
+  EXPECT_EQ(Rows(), (QStringList{"0001", "0002", "0003"}));
+  EXPECT_EQ(View()->item(0, 1)->text(), "4096/3994");
+  EXPECT_EQ(View()->item(0, 2)->text(), "文件夹");
+
+  Tree()->Tree()->setCurrentItem(TreeItem("0001"));
+  EXPECT_EQ(GetCurrentPath(), "\\0001");
+  EXPECT_EQ(frame_->PathPane()->text(), "当前路径：\\0001");
+  EXPECT_EQ(frame_->FreePane()->text(), "剩余空间 3994 字节");
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_TRUE(Enabled(ID_DELETE_FOLDER));
+
+  // Opening a folder row selects its tree item; the top item acts as the root.
+  Tree()->Tree()->setCurrentItem(Tree()->TopItem());
+  EXPECT_EQ(GetCurrentPath(), "\\");
+  SelectRow("0002");
+  frame_->OnCommand(ID_OPEN_ENTRY);
+  EXPECT_EQ(GetCurrentPath(), "\\0002");
+  EXPECT_EQ(Tree()->Tree()->currentItem(), TreeItem("0002"));
+  EXPECT_EQ(theVfs->GetCurrentFolder()->GetId(), 0x0002);
+}
+
+TEST_F(FrameTest, DeleteFolderAndEraseRootFollowTheAnswers) {
+  NewFolder("0001", "4096");
+  NewFolder("0002", "4096");
+  doc_.SetModifiedFlag(false);
+  Tree()->Tree()->setCurrentItem(TreeItem("0002"));
+  user_.asks = {false};
+  frame_->OnCommand(ID_DELETE_FOLDER);
+  EXPECT_NE(TreeItem("0002"), nullptr);
+  EXPECT_FALSE(doc_.IsModified());
+  user_.asks = {true};
+  frame_->OnCommand(ID_DELETE_FOLDER);
+  EXPECT_EQ(TreeItem("0002"), nullptr);
+  EXPECT_EQ(Tree()->Tree()->currentItem(), Tree()->RootItem());
+  EXPECT_EQ(Rows(), QStringList{"0001"});
+  EXPECT_TRUE(doc_.IsModified());
+
+  Tree()->Tree()->setCurrentItem(TreeItem("0001"));
+  user_.asks = {true};
+  frame_->OnCommand(ID_ERASE_ROOT);
+  EXPECT_EQ(Tree()->RootItem()->childCount(), 0);
+  EXPECT_TRUE(Rows().isEmpty());
+  EXPECT_EQ(user_.asked.back(), "擦除根目录将导致整个虚拟文件系统清空, 确实要擦除么? ");
+}
+
+TEST_F(FrameTest, CopyPasteRefusesDuplicatesAndStopsAtADeletedSource) {
+  NewFolder("0001", "4096");
+  NewFile("0002", "10");
+  SelectRow("0002");
+  EXPECT_FALSE(Enabled(ID_EDIT_PASTE));
+  SelectRow("0001");
+  frame_->OnCommand(ID_EDIT_COPY);
+  EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
+  frame_->OnCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(user_.told.back(), "粘贴操作失败, 错误信息：文件或子目录已存在!");
+
+  SelectRow("0002");
+  frame_->OnCommand(ID_EDIT_COPY);
+  Tree()->Tree()->setCurrentItem(TreeItem("0001"));
+  View()->clearSelection();
+  frame_->OnCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(Rows(), QStringList{"0002"});
+
+  // The source goes; its copy stays and the paste says it cannot read the source.
+  Tree()->Tree()->setCurrentItem(Tree()->RootItem());
+  SelectRow("0002");
+  user_.asks = {true};
+  frame_->OnCommand(ID_DELETE_ENTRIES);
+  EXPECT_EQ(Rows(), QStringList{"0001"});
+  Tree()->Tree()->setCurrentItem(TreeItem("0001"));
+  View()->clearSelection();
+  user_.told.clear();
+  frame_->OnCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(user_.told, std::vector<std::string>{"粘贴操作出错，无法从原始位置读数据！"});
+
+  // A new image leaves the clipboard's entries behind as well.
+  SelectRow("0002");
+  frame_->OnCommand(ID_EDIT_COPY);
+  doc_.SetModifiedFlag(false);
+  ASSERT_TRUE(doc_.FileNew());
+  user_.told.clear();
+  frame_->OnCommand(ID_EDIT_PASTE);
+  EXPECT_EQ(user_.told, std::vector<std::string>{"粘贴操作出错，无法从原始位置读数据！"});
+  EXPECT_TRUE(Rows().isEmpty());
+}
+
+TEST_F(FrameTest, ImportEditAndExportAFile) {
+  const std::string disk = (dir_.Path() / "in.bin").string();
+  std::ofstream(disk, std::ios::binary) << "0123456789";
+  View()->runDialog = [&](QDialog& dialog) {
+    auto& d = dynamic_cast<CImportFileDialog&>(dialog);
+    user_.paths = {disk};
+    d.OnBrowse();
+    d.idEdit->setText("0005");
+    d.sizeEdit->setText("16");
+    d.okButton->click();
+    return d.result();
+  };
+  frame_->OnCommand(ID_IMPORT_FILE);
+  ASSERT_EQ(Rows(), QStringList{"0005"});
+  EXPECT_EQ(View()->item(0, 1)->text(), "16");
+  EXPECT_EQ(View()->item(0, 2)->text(), "可执行文件");
+
+  SelectRow("0005");
+  doc_.SetModifiedFlag(false);
+  View()->runDialog = [&](QDialog& dialog) {
+    auto& d = dynamic_cast<CEditFileDialog&>(dialog);
+    d.editor->setFocus();
+    QTest::keyClicks(d.editor, "ab");
+    d.okButton->click();
+    return d.result();
+  };
+  frame_->OnCommand(ID_EDIT_FILE);
+  EXPECT_TRUE(doc_.IsModified());
+
+  const std::string out = (dir_.Path() / "out.bin").string();
+  user_.paths = {out};
+  frame_->OnCommand(ID_EXPORT_FILE);
+  std::ifstream in(out, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            std::string("\xAB" "123456789\0\0\0\0\0\0", 16));
+}
+
+TEST_F(FrameTest, AFailedOpenLeavesTreeListTitleAndMarkAlone) {
+  NewFolder("0001", "4096");
+  const std::string bad = (dir_.Path() / "bad.kvfs").string();
+  std::ofstream(bad) << "this is no archive";
+  user_.saveAnswers = {SaveAnswer::No};
+  EXPECT_FALSE(frame_->OpenFile(bad));
+  EXPECT_EQ(user_.told.back(), "打开文件操作失败, 错误信息：无效的文件格式!");
+  EXPECT_EQ(ChildTexts(Tree()->RootItem()), QStringList{"0001"});
+  EXPECT_EQ(Rows(), QStringList{"0001"});
+  EXPECT_EQ(frame_->windowTitle(), "NewKvVfs - KV520虚拟文件系统管理器");
+  EXPECT_TRUE(doc_.IsModified());
+
+  const std::string good = (dir_.Path() / "good.kvfs").string();
+  ASSERT_TRUE(doc_.OnSaveDocument(good));
+  ASSERT_TRUE(doc_.FileNew());
+  EXPECT_EQ(Tree()->RootItem()->childCount(), 0);
+  EXPECT_TRUE(frame_->OpenFile(good));
+  EXPECT_EQ(ChildTexts(Tree()->RootItem()), QStringList{"0001"});
+  EXPECT_EQ(frame_->windowTitle(), "good.kvfs - KV520虚拟文件系统管理器");
+}
+
+TEST_F(FrameTest, PinChangeStoresTheTypedPinAndMarksTheDocument) {
+  NewFolder("0001", "4096");
+  doc_.SetModifiedFlag(false);
+  Tree()->Tree()->setCurrentItem(TreeItem("0001"));
+  Tree()->runDialog = [&](QDialog& dialog) {
+    auto& d = dynamic_cast<CModifyPasswordDialog&>(dialog);
+    EXPECT_EQ(d.windowTitle(), "修改当前目录的密码");
+    EXPECT_EQ(d.GetUserPin(), "40961375");
+    d.userPinEdit->setText("1234");
+    d.okButton->click();
+    return d.result();
+  };
+  frame_->OnCommand(ID_MODIFY_PIN);
+  EXPECT_TRUE(doc_.IsModified());
+  uint8_t pin[8];
+  auto* folder = static_cast<KV520::CFolderHeader*>(FindEntryByPath(*theVfs, "\\0001"));
+  ASSERT_NE(folder, nullptr);
+  folder->GetUserPin(pin);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(pin), 8), std::string("1234\0\0\0\0", 8));
+
+  Tree()->Tree()->setCurrentItem(Tree()->RootItem());
+  Tree()->runDialog = [&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), "修改根目录的密码");
+    return int(QDialog::Rejected);
+  };
+  frame_->OnCommand(ID_MODIFY_PIN);
+}
+
+TEST_F(FrameTest, MenuBarToolbarAndTreeBarCarryTheCommands) {
+  kv::ui::CMenuBar* menu = frame_->MenuBar();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->ButtonCount(), 4);
+  EXPECT_EQ(menu->ButtonText(0), "文件(&F)");
+  EXPECT_EQ(menu->ButtonText(3), "帮助(&H)");
+  ASSERT_NE(frame_->ToolBar(), nullptr);
+  EXPECT_FALSE(frame_->ToolBar()->ButtonForCommand(ID_UNUSED_BUTTON2)->isEnabled());
+  EXPECT_EQ(frame_->ToolBar()->ButtonForCommand(ID_NEW_FOLDER)->toolTip(), "新建目录");
+
+  // The menu's and the toolbar's items run the frame's commands.
+  for (QAction* action : frame_->Actions(ID_VIEW_TREEBAR)) EXPECT_TRUE(action->isChecked());
+  menu->FindAction(ID_VIEW_TREEBAR)->trigger();
+  EXPECT_FALSE(frame_->DialogBar()->isVisible());
+  for (QAction* action : frame_->Actions(ID_VIEW_TREEBAR)) EXPECT_FALSE(action->isChecked());
+  frame_->ToolBar()->ButtonForCommand(ID_VIEW_TREEBAR)->trigger();
+  EXPECT_TRUE(frame_->DialogBar()->isVisible());
+
+  // Enter and Escape in the tree leave the bar as it is.
+  Tree()->Tree()->setFocus();
+  QTest::keyClick(Tree()->Tree(), Qt::Key_Escape);
+  QTest::keyClick(Tree()->Tree(), Qt::Key_Return);
+  EXPECT_TRUE(frame_->DialogBar()->isVisible());
+  EXPECT_TRUE(Tree()->isVisible());
+}
+
+TEST_F(FrameTest, ClosingAModifiedDocumentAsksAndCancelKeepsTheWindow) {
+  NewFolder("0001", "4096");
+  user_.saveAnswers = {SaveAnswer::Cancel};
+  EXPECT_FALSE(frame_->close());
+  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_NE(theVfs, nullptr);
+  EXPECT_EQ(user_.asked.back(), "是否将改动保存到 NewKvVfs？");
+  user_.saveAnswers = {SaveAnswer::No};
+  EXPECT_TRUE(frame_->close());
+  EXPECT_EQ(theVfs, nullptr);
+}
+
+TEST_F(FrameTest, TheTreeBarTogglesAndIsChecked) {
+  EXPECT_TRUE(frame_->Actions(ID_VIEW_TREEBAR).front()->isChecked());
+  frame_->OnCommand(ID_VIEW_TREEBAR);
+  EXPECT_FALSE(frame_->DialogBar()->isVisible());
+  EXPECT_FALSE(frame_->Actions(ID_VIEW_TREEBAR).front()->isChecked());
+  frame_->OnCommand(ID_VIEW_TREEBAR);
+  EXPECT_TRUE(frame_->DialogBar()->isVisible());
+}
+
+}  // namespace
+}  // namespace kv::cardshelf

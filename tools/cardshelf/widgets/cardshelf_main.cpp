@@ -1,0 +1,13 @@
+// cardshelf: the KV520 image manager.
+#include <QApplication>
+
+#include "cardshelf_app.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  kv::cardshelf::CCardshelfApp app;
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  if (!app.InitInstance(arguments)) return 1;
+  return QApplication::exec();
+}
