@@ -15,7 +15,7 @@
 
 #include "cardshelf/texts.h"
 #include "platform/atomic_file.h"
-#include "platform/ini_text.h"
+#include "platform/ini_file.h"
 
 extern char** environ;
 
@@ -64,29 +64,7 @@ std::string EscapeDesktopString(const std::string& value) {
 
 // Sets "type=desktop" in the [Default Applications] group of a mimeapps.list text,
 // keeping every other line.
-std::string WithDefault(const std::string& text, const std::string& line) {
-  std::istringstream in(text);
-  std::string out, current;
-  bool inGroup = false, placed = false;
-  const std::string key = std::string(kKvfsMimeType) + "=";
-  while (std::getline(in, current)) {
-    if (!current.empty() && current.front() == '[') {
-      if (inGroup && !placed) {
-        out += line + "\n";
-        placed = true;
-      }
-      inGroup = current.rfind("[Default Applications]", 0) == 0;
-    } else if (inGroup && current.rfind(key, 0) == 0) {
-      continue;
-    }
-    out += current + "\n";
-  }
-  if (!placed) {
-    if (!inGroup) out += "[Default Applications]\n";
-    out += line + "\n";
-  }
-  return out;
-}
+constexpr std::string_view kDefaultsGroup = "Default Applications";
 
 void RefreshMimeDatabase(const std::filesystem::path& mimeFolder) {
   const std::string folder = mimeFolder.string();
@@ -175,14 +153,13 @@ RegistrationResult RegisterFileType(const RegistrationFolders& folders, const st
 
   // The default application: set only while nothing else is the type's default.
   const std::filesystem::path list = folders.configHome / "mimeapps.list";
-  const std::string listText = ReadText(list).value_or("");
-  const std::optional<std::string_view> current =
-      platform::FindIniValue(listText, "Default Applications", kKvfsMimeType);
+  platform::IniFile defaults(ReadText(list).value_or(""));
+  const std::optional<std::string> current = defaults.Value(kDefaultsGroup, kKvfsMimeType);
   std::string currentFirst;
-  if (current) currentFirst = std::string(current->substr(0, current->find(';')));
+  if (current) currentFirst = current->substr(0, current->find(';'));
   if (!current || currentFirst.empty() || currentFirst == kDesktopFileName) {
-    const std::string line = std::string(kKvfsMimeType) + "=" + kDesktopFileName + ";";
-    if (WriteIfChanged(list, WithDefault(listText, line), changed, result)) result.defaultSet = true;
+    defaults.SetString(kDefaultsGroup, kKvfsMimeType, std::string(kDesktopFileName) + ";");
+    if (WriteIfChanged(list, defaults.Text(), changed, result)) result.defaultSet = true;
   }
   if (result.mimePackageChanged || !std::filesystem::exists(mimeFolder / "mime.cache")) RefreshMimeDatabase(mimeFolder);
   return result;
