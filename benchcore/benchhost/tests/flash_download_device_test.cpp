@@ -8,6 +8,7 @@
 
 #include "emulator/testing/token_daemon.h"
 #include "flash_program.h"
+#include "full_capacity_image.h"
 #include "session_runner.h"
 #include "stored_token_image.h"
 #include "vfs/card_type.h"
@@ -15,7 +16,7 @@
 namespace {
 
 using benchhost_test::SessionFolder;
-using benchhost_test::TreeListing;
+using kv::tokenforge::testing::TreeDifferences;
 using kv::tokenforge::testing::StoredTokenImage;
 
 class TwoTokens : public ::testing::Test {
@@ -32,14 +33,15 @@ class TwoTokens : public ::testing::Test {
     folder.WriteSettingsFile("RealCard=" + std::to_string(realCard) + "\nCardPassword=" + password + "\n");
   }
 
-  std::string Token(int n) const {
-    return TreeListing(*StoredTokenImage(daemon.StateDir() / ("token-" + std::to_string(n))));
+  std::unique_ptr<KV520::CKV520Vfs> Token(int n) const {
+    return StoredTokenImage(daemon.StateDir() / ("token-" + std::to_string(n)));
   }
-  std::string Card() const {
-    KV520::CKV520Vfs card;
-    EXPECT_EQ(card.Load(folder.CardPath().c_str()), KV520::VFS_OK);
-    return TreeListing(card);
+  std::unique_ptr<KV520::CKV520Vfs> Card() const {
+    auto card = std::make_unique<KV520::CKV520Vfs>();
+    EXPECT_EQ(card->Load(folder.CardPath().c_str()), KV520::VFS_OK);
+    return card;
   }
+  static std::vector<std::string> None() { return {}; }
 
   kv::emulator::testing::TokenDaemon daemon{2};
   SessionFolder folder;
@@ -48,7 +50,8 @@ class TwoTokens : public ::testing::Test {
 };
 
 TEST_F(TwoTokens, RealCardTwoWritesTheImageIntoTheSecondTokenOnly) {
-  const std::string firstBefore = Token(0);
+  const auto firstBefore = Token(0);
+  ASSERT_NE(firstBefore->GetRoot(), nullptr);  // a fresh token has its root
   Configure(2, devPin);
   const auto result = folder.Run("download " + hex + "\n");
   EXPECT_EQ(result.status, 0);
@@ -59,27 +62,28 @@ TEST_F(TwoTokens, RealCardTwoWritesTheImageIntoTheSecondTokenOnly) {
                                "progress: end\nflash program -> 0\n"),
             std::string::npos)
       << result.output;
-  EXPECT_NE(Card().find("\\0001 file type 0 size 4352"), std::string::npos) << Card();
-  EXPECT_EQ(Token(1), Card());
-  EXPECT_EQ(Token(0), firstBefore);
+  bool found = false;
+  EXPECT_EQ(benchhost_test::ProgramFile(folder.CardPath(), "\\", 0x0001, found).size(), 4352u);
+  EXPECT_EQ(TreeDifferences(*Card(), *Token(1)), None());
+  EXPECT_EQ(TreeDifferences(*firstBefore, *Token(0)), None());
 }
 
 TEST_F(TwoTokens, APositionBeyondTheTokensWritesNone) {
-  const std::string before0 = Token(0), before1 = Token(1);
+  const auto before0 = Token(0), before1 = Token(1);
   Configure(3, devPin);
   const auto result = folder.Run("download " + hex + "\n");
   EXPECT_NE(result.output.find("flash output: download virtual file system into device\n"
                                "flash output: Can not find the device at position 3\nprogress: end\n"),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(Token(0), before0);
-  EXPECT_EQ(Token(1), before1);
+  EXPECT_EQ(TreeDifferences(*before0, *Token(0)), None());
+  EXPECT_EQ(TreeDifferences(*before1, *Token(1)), None());
 }
 
 // Each attempt with a wrong PIN spends exactly one try (the token's answer counts them
 // down) and the writer never starts: the token keeps its tree.
 TEST_F(TwoTokens, AWrongCardPasswordStopsBeforeTheWriter) {
-  const std::string before = Token(0);
+  const auto before = Token(0);
   Configure(1, "wrong-pin");
   unsigned tries[2] = {};
   for (unsigned& left : tries) {
@@ -92,7 +96,7 @@ TEST_F(TwoTokens, AWrongCardPasswordStopsBeforeTheWriter) {
     EXPECT_EQ(result.output.find("wrong-pin"), std::string::npos) << "the PIN is never shown";
   }
   EXPECT_EQ(tries[1], tries[0] - 1);
-  EXPECT_EQ(Token(0), before);
+  EXPECT_EQ(TreeDifferences(*before, *Token(0)), None());
 }
 
 // Esc at the first round of messages: the writer is stopped and waited for, the token is
@@ -108,7 +112,7 @@ TEST_F(TwoTokens, EscStopsTheWriterAndTheNextDownloadCompletes) {
   EXPECT_NE(result.output.find("flash output: Flash Write Done: 4352 bytes programmed.\nprogress: end\n"),
             std::string::npos)
       << result.output;
-  EXPECT_EQ(Token(0), Card());
+  EXPECT_EQ(TreeDifferences(*Card(), *Token(0)), None());
 }
 
 }  // namespace

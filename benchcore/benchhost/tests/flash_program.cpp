@@ -53,40 +53,4 @@ std::vector<uint8_t> ProgramFile(const std::string& imagePath, const char* folde
   return std::vector<uint8_t>(file->GetData(), file->GetData() + file->GetSize());
 }
 
-namespace {
-
-void List(const KV520::CFolderHeader& folder, const std::string& path, std::string& out) {
-  std::map<uint16_t, const KV520::CUnknownHeader*> children;
-  for (const KV520::CUnknownHeader* c = folder.GetFirstChild(); c != nullptr; c = c->GetNext()) children[c->GetId()] = c;
-  char line[128];
-  for (const auto& [id, child] : children) {
-    char name[8];
-    std::snprintf(name, sizeof name, "%04X", id);
-    if (child->IsFolder()) {
-      const auto& sub = static_cast<const KV520::CFolderHeader&>(*child);
-      std::snprintf(line, sizeof line, "%s\\%s folder free %u\n", path.c_str(), name, sub.GetFreeSize());
-      out += line;
-      List(sub, path + "\\" + name, out);
-    } else {
-      const auto& file = static_cast<const KV520::CFileHeader&>(*child);
-      uint32_t sum = 0;
-      for (uint32_t i = 0; i < file.GetSize(); ++i) sum = sum * 31 + file.GetData()[i];
-      std::snprintf(line, sizeof line, "%s\\%s file type %u size %u sum %08X\n", path.c_str(), name, file.GetType(),
-                    file.GetSize(), sum);
-      out += line;
-    }
-  }
-}
-
-}  // namespace
-
-std::string TreeListing(const KV520::CKV520Vfs& image) {
-  if (image.GetRoot() == nullptr) return "no tree\n";
-  char line[64];
-  std::snprintf(line, sizeof line, "root free %u\n", image.GetRoot()->GetFreeSize());
-  std::string out = line;
-  List(*image.GetRoot(), "", out);
-  return out;
-}
-
 }  // namespace benchhost_test

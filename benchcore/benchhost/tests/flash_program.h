@@ -25,8 +25,4 @@ std::vector<uint8_t> Flat(const std::map<uint16_t, std::vector<uint8_t>>& progra
 // `found` false when there is none.
 std::vector<uint8_t> ProgramFile(const std::string& imagePath, const char* folder, uint16_t id, bool& found);
 
-// One line per entry, sorted by ID within each folder (a token lists its entries in its
-// own order): path, kind, type, size, free space and a checksum of the data.
-std::string TreeListing(const KV520::CKV520Vfs& image);
-
 }  // namespace benchhost_test

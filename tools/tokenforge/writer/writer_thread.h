@@ -19,8 +19,8 @@ std::string FormatFileId(uint16_t id);
 
 // Whether StopVfsDownload asked the running writer to stop.
 bool VfsDownloadStopRequested();
-// Throws kv520_exception(kVfsDownloadStopped) once a stop was requested; called before
-// each device call of the tree walk.
+// Throws kv520_exception(kVfsDownloadStopped) once a stop was requested; TokenSession
+// calls it before each device call.
 void ThrowIfStopRequested();
 
 // The whole thread: erase the current directory (a token without a root is fine), create
