@@ -123,8 +123,10 @@ uint32_t CFileBurner::VerifyDevPin(int position, const std::string& password) {
 
 kv::tokenforge::ThreadHandle CFileBurner::StartDownload() {
   // A refused PIN stops here: the writer's first commands would fail on it anyway, and
-  // every further attempt would spend another of the token's tries.
-  if (VerifyDevPin(RealCard, CardPassword) != KV_S_SUCCESS) return kInvalidThreadHandle;
+  // every further attempt would spend another of the token's tries. A token without a
+  // root (nothing to verify) is left to the writer, which creates one.
+  const uint32_t verified = VerifyDevPin(RealCard, CardPassword);
+  if ((verified & 0xFFFFFF00u) == KV_E_INCORRECT_PIN || verified == KV_E_PIN_BLOCKED) return kInvalidThreadHandle;
   m_thread = kv::tokenforge::StartVfsDownload(Device(RealCard), VirtualCardPath.c_str());
   if (m_thread == kInvalidThreadHandle) {
     const char* why = "the download thread can not be started";

@@ -55,8 +55,8 @@ class CFileBurner {
   uint32_t VerifyDevPin(int position, const std::string& password);
 
   // Verifies the developer PIN of the RealCard-th token and starts the image writer on it
-  // with VirtualCardPath. kInvalidThreadHandle when the PIN was refused (each attempt
-  // spends a try) or the writer could not start; either is reported as a line.
+  // with VirtualCardPath. kInvalidThreadHandle when the token refused the PIN (each
+  // attempt spends a try) or the writer could not start; either is reported as a line.
   kv::tokenforge::ThreadHandle StartDownload();
   // The writer's percentage.
   uint32_t GetProgress() const;

@@ -54,7 +54,7 @@ TEST_F(TwoTokens, RealCardTwoWritesTheImageIntoTheSecondTokenOnly) {
   ASSERT_NE(firstBefore->GetRoot(), nullptr);  // a fresh token has its root
   Configure(2, devPin);
   const auto result = folder.Run("download " + hex + "\n");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("progress: begin Loading...\nflash output: download virtual file system into device\n"),
             std::string::npos)
       << result.output;
@@ -104,7 +104,7 @@ TEST_F(TwoTokens, AWrongCardPasswordStopsBeforeTheWriter) {
 TEST_F(TwoTokens, EscStopsTheWriterAndTheNextDownloadCompletes) {
   Configure(1, devPin);
   const auto result = folder.Run("download " + hex + " esc 1\ndownload " + hex + "\n");
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("key: Esc\nflash output: Download virtual file system into device is terminated!\n"
                                "progress: end\nflash program -> 0\n"),
             std::string::npos)
