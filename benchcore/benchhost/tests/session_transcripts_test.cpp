@@ -4,7 +4,9 @@
 // the trace, uninitialise and the virtual-card check.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -398,10 +400,13 @@ write data 0x0010 -> 0 (error address 0x00000000)
 > regacc read 0x500
 regacc read 0x500 -> 0, 0xFF000001
 )"},
-    {"FlashDownloadStepsReportTheyAreNotAvailable", "download\n",
+    {"ADownloadWithoutChunksMakesAnEmptyProgramFile", "download\n",
      R"(> download
+flash output: Flash Erase Done.
 flash prepare -> 0
-flash output: *** Error: flash download is not available in this build
+progress: begin Loading...
+progress: 100%
+flash output: Flash Write Done: 0 bytes programmed.
 progress: end
 flash program -> 0
 )"},
@@ -491,6 +496,29 @@ TEST(Benchhost, AnUnusableCardIsOfferedTheSetupDialog) {
   const auto badFolder = folder.Run("regs\n", {"--card", folder.CardPath(), "--folder", "\\1000"});
   EXPECT_NE(badFolder.output.find("-Make sure the file path is available !\\n\\nWould you want"), std::string::npos)
       << badFolder.output;
+
+  // A setup dialog that ends with OK but leaves the folder missing: the load cannot enter
+  // it, which is reported, and initialise fails.
+  const auto stillBad =
+      folder.Run("answer box ok\nanswer setup ok\nregs\n", {"--card", folder.CardPath(), "--folder", "\\1000"});
+  EXPECT_NE(stillBad.output.find("dialog: setup (target): OK\noutput: *** change dir error :"), std::string::npos)
+      << stillBad.output;
+  EXPECT_NE(stillBad.output.find("initialise -> 1\n"), std::string::npos) << stillBad.output;
+}
+
+// The driver's first load in an empty configuration folder makes the settings file and
+// an empty image beside it, and initialises on them at once.
+TEST(Benchhost, AFirstLoadMakesTheSettingsAndAnEmptyCard) {
+  SessionFolder folder;
+  const auto result = folder.Run("regs\n", {"--options", "-S1 -B115200 -O1792"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find(benchhost_test::kStartLines), std::string::npos) << result.output;
+  const std::filesystem::path config = std::filesystem::path(folder.SettingsPath()).parent_path();
+  EXPECT_EQ(std::filesystem::file_size(config / "KV520.kvfs"), 63u);
+  std::ifstream ini(folder.SettingsPath());
+  const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "[CONFIG]\nVirtualCardPath=" + (config / "KV520.kvfs").string() +
+                      "\nFilePath=\\\nFileID=0001\nRealCard=0\nCardPassword=409613754096137540961375\n");
 }
 
 // A stop from a second thread ends a go that would run for ever.

@@ -1,5 +1,8 @@
-// The process's table of worker-thread handles. Threads are detached: each keeps its own
-// record of its end alive, so closing a handle never waits for or disturbs its thread.
+// The process's table of worker-thread handles. Each thread keeps its own record of its
+// end alive, so closing the handle of a running thread never waits for or disturbs it (the
+// thread is let go). Closing the handle of a thread that has ended joins it, which returns
+// at once: afterwards none of its code runs any more, so a library that started it may be
+// unloaded.
 #include "tokenforge/thread_handle.h"
 
 #include <condition_variable>
@@ -19,27 +22,54 @@ struct ThreadRecord {
   uint32_t exitCode = 0;
 };
 
+struct ThreadEntry {
+  std::shared_ptr<ThreadRecord> record;
+  std::thread thread;
+};
+
 class ThreadTable {
  public:
-  ThreadHandle Add(std::shared_ptr<ThreadRecord> record) {
+  ~ThreadTable() {
+    for (auto& [handle, entry] : entries_) {
+      if (entry.thread.joinable()) entry.thread.detach();  // handles never closed
+    }
+  }
+  ThreadHandle Add(std::shared_ptr<ThreadRecord> record, std::thread thread) {
     std::lock_guard lock(mutex_);
     const ThreadHandle handle = next_++;
-    records_.emplace(handle, std::move(record));
+    entries_.emplace(handle, ThreadEntry{std::move(record), std::move(thread)});
     return handle;
   }
   std::shared_ptr<ThreadRecord> Find(ThreadHandle handle) {
     std::lock_guard lock(mutex_);
-    const auto it = records_.find(handle);
-    return it == records_.end() ? nullptr : it->second;
+    const auto it = entries_.find(handle);
+    return it == entries_.end() ? nullptr : it->second.record;
   }
   bool Remove(ThreadHandle handle) {
-    std::lock_guard lock(mutex_);
-    return records_.erase(handle) == 1;
+    ThreadEntry entry;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = entries_.find(handle);
+      if (it == entries_.end()) return false;
+      entry = std::move(it->second);
+      entries_.erase(it);
+    }
+    bool ended = false;
+    {
+      std::lock_guard lock(entry.record->mutex);
+      ended = entry.record->ended;
+    }
+    if (ended) {
+      entry.thread.join();  // only its last steps are left
+    } else {
+      entry.thread.detach();
+    }
+    return true;
   }
 
  private:
   std::mutex mutex_;
-  std::unordered_map<ThreadHandle, std::shared_ptr<ThreadRecord>> records_;
+  std::unordered_map<ThreadHandle, ThreadEntry> entries_;
   ThreadHandle next_ = 1;  // counts up; never 0 or -1
 };
 
@@ -54,8 +84,9 @@ ThreadTable& Threads() {
 
 ThreadHandle StartThread(std::function<uint32_t()> body) {
   auto record = std::make_shared<ThreadRecord>();
+  std::thread thread;
   try {
-    std::thread([record, body = std::move(body)] {
+    thread = std::thread([record, body = std::move(body)] {
       uint32_t code = kThreadBodyThrew;
       try {
         code = body();
@@ -67,11 +98,11 @@ ThreadHandle StartThread(std::function<uint32_t()> body) {
         record->ended = true;
       }
       record->endedSignal.notify_all();
-    }).detach();
+    });
   } catch (const std::system_error&) {
     return kInvalidThreadHandle;
   }
-  return Threads().Add(std::move(record));
+  return Threads().Add(std::move(record), std::move(thread));
 }
 
 ThreadWait WaitForThread(ThreadHandle handle, std::chrono::milliseconds timeout) {

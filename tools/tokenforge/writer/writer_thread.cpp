@@ -37,6 +37,10 @@ std::string FormatFileId(uint16_t id) {
   return text;
 }
 
+void ThrowIfStopRequested() {
+  if (VfsDownloadStopRequested()) throw kv520_exception(kVfsDownloadStopped);
+}
+
 uint32_t WriteImageToToken(const KV520::CKV520Vfs& image, KVContext* context) {
   try {
     TokenSession session(context);

@@ -3,6 +3,7 @@
 #include "tokenforge/thread_handle.h"
 
 #include <future>
+#include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,17 @@ TEST(ThreadHandle, AClosedHandleLeavesItsThreadRunningToItsEnd) {
   ASSERT_TRUE(CloseThreadHandle(handle));
   release.set_value();
   EXPECT_EQ(done.wait_for(10s), std::future_status::ready);
+}
+
+// Once the handle of an ended thread is closed, nothing of the thread is left: not even
+// its last steps (which free its body) run afterwards, so the library that started it
+// may be unloaded.
+TEST(ThreadHandle, ClosingTheHandleOfAnEndedThreadWaitsForItsLastSteps) {
+  const auto held = std::make_shared<int>(0);
+  const ThreadHandle handle = StartThread([held] { return uint32_t{7}; });
+  ASSERT_EQ(WaitForThread(handle, 10s), ThreadWait::Ended);
+  ASSERT_TRUE(CloseThreadHandle(handle));
+  EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST(ThreadHandle, EachThreadHasItsOwnHandleAndABodyThatThrowsEndsWithAFailureCode) {

@@ -220,4 +220,29 @@ TEST(VfsDownload, ASecondStartIsRefusedWhileADownloadRuns) {
   EXPECT_EQ(TreeDifferences(small, *token.StoredImage()), std::vector<std::string>{});
 }
 
+// A stop request ends the writer at its next device call with kVfsDownloadStopped; the
+// next start drops the request and writes the whole image.
+TEST(VfsDownload, AStopRequestEndsTheWriterAndTheNextStartForgetsIt) {
+  TokenUnderTest token;
+  const auto full = FullCapacityImage();
+  const std::string fullPath = token.Save(*full, "full.kvfs");
+  token.SelectRootWithDevPin();
+
+  token.Daemon().Signal(SIGSTOP);  // the writer's first call waits for the token
+  const ThreadHandle first = StartVfsDownload(token.Context(), fullPath.c_str());
+  ASSERT_NE(first, kInvalidThreadHandle);
+  StopVfsDownload();
+  token.Daemon().Signal(SIGCONT);
+  ASSERT_EQ(WaitForThread(first, kWaitForever), ThreadWait::Ended);
+  EXPECT_EQ(GetThreadExitCode(first), kVfsDownloadStopped);
+  EXPECT_TRUE(CloseThreadHandle(first));
+  EXPECT_LT(theDownloadDone.load(), theDownloadTotal.load());
+
+  // The stop came at the latest after the erase that was under way: the token keeps its
+  // root with the default PINs, or has none.
+  if (token.StoredImage()->GetRoot() != nullptr) token.SelectRootWithDevPin();
+  EXPECT_EQ(token.Download(fullPath).exitCode, 0u);
+  EXPECT_EQ(TreeDifferences(*full, *token.StoredImage()), std::vector<std::string>{});
+}
+
 }  // namespace

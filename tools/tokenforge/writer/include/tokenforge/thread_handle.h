@@ -39,8 +39,9 @@ ThreadWait WaitForThread(ThreadHandle handle, std::chrono::milliseconds timeout)
 // names no thread.
 std::optional<uint32_t> GetThreadExitCode(ThreadHandle handle);
 
-// Releases the handle (a running thread goes on to its end). False for a handle that
-// names no thread.
+// Releases the handle: a running thread goes on to its end; a thread that has ended is
+// joined, so that none of its code runs afterwards (a library that started it may then be
+// unloaded). False for a handle that names no thread.
 bool CloseThreadHandle(ThreadHandle handle);
 
 }  // namespace kv::tokenforge
