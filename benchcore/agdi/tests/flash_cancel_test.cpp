@@ -27,8 +27,9 @@ TEST(FlashCancel, EscStopsTheWriterBeforeTheTokenIsClosed) {
 
   agdi_test::RecordingHost host;
   ASSERT_EQ(AG_Init(AG_INIT_INITIALISE, nullptr), 0u);
-  // Esc once the writer has written part of the image.
-  host.escape = [&host] { return host.progress > 0 && host.progress < 100; };
+  // Esc at the first message round of the download: the writer is asked to stop while it
+  // runs (it checks before every device call), however fast this machine is.
+  host.escape = [] { return true; };
   ASSERT_EQ(AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PREPARE, nullptr), 0u);
   AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PROGRAM, nullptr);
   std::string text = host.Text(AG_MSG_FLASH_TEXT);
