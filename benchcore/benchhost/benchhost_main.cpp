@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "benchhost/bench_session.h"
@@ -15,7 +16,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: benchhost [--driver <libbenchcore.so>] [--card <image.kvfs>] [--folder <path>]\n"
-    "                 [--options <text>] [--script <file>]\n"
+    "                 [--options <text>] [--script <file>] [--windows | --no-windows]\n"
     "\n"
     "Runs and debugs an 8051 token program on the simulated KV520 the way the IDE does: it\n"
     "loads the Benchcore debug driver, hands it the IDE's items, initialises it and then runs\n"
@@ -31,6 +32,8 @@ const char* const kUsage =
     "  --options  the target option text handed to EnumUv351 (\"-S1 -B115200 -O1792\")\n"
     "  --script   run the commands of this file; each is echoed after \"> \", and the first\n"
     "             failing command ends the session with status 1\n"
+    "  --windows  the driver shows its own dialog windows (the default without a script when\n"
+    "             a display is there); --no-windows: benchhost answers them (`answer`)\n"
     "\n"
     "The driver is started before the first command other than `answer`, so that a script can\n"
     "answer the dialogs of the start (the virtual-card check) with leading `answer` lines.\n"
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
   std::string driverPath;
   std::string scriptPath;
   std::string options;
+  std::optional<bool> windows;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
       ::setenv("KV520_VIRTUAL_CARD", argv[++i], 1);
     } else if (arg == "--folder" && hasValue) {
       ::setenv("KV520_VIRTUAL_CARD_FOLDER", argv[++i], 1);
+    } else if (arg == "--windows" || arg == "--no-windows") {
+      windows = arg == "--windows";
     } else if (arg == "--options" && hasValue) {
       options = argv[++i];
     } else {
@@ -108,6 +114,8 @@ int main(int argc, char** argv) {
     benchhost::CBenchSession session(
         library->Exports(), [](const std::string& line) { std::cout << line << "\n" << std::flush; }, options);
     const bool interactive = scriptPath.empty();
+    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (windows.value_or(interactive && display)) session.LeaveDialogsToDriver();
     const bool prompt = interactive && ::isatty(STDIN_FILENO);
     std::istream& in = interactive ? std::cin : script;
     std::string line;

@@ -2,6 +2,7 @@
 #include "dialogs/input_dialog.h"
 
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,29 +37,30 @@ CInputDlg::CInputDlg(CSetupServices& services, std::function<bool(QWidget*)> run
   setFont(kv::ui::DialogFont());
   setWindowTitle(kInputDataCaption);
   const kv::ui::DialogUnits units(font());
-  units.SizeDialog(this, 380, 230);
+  units.SizeDialog(this, 338, 230);
 
   units.Place(new QLabel("KV520 VFS:", this), 7, 9, 45, 10);
-  units.Place(m_cardPath, 55, 7, 318, 13);
+  units.Place(m_cardPath, 55, 7, 276, 13);
   units.Place(new QLabel("File Path:", this), 7, 26, 45, 10);
-  units.Place(m_filePath, 55, 24, 200, 13);
-  units.Place(new QLabel("File ID:", this), 268, 26, 30, 10);
-  units.Place(m_fileId, 300, 24, 73, 13);
+  units.Place(m_filePath, 55, 24, 160, 13);
+  units.Place(new QLabel("File ID:", this), 225, 26, 30, 10);
+  units.Place(m_fileId, 258, 24, 73, 13);
   for (QLineEdit* shown : {m_cardPath, m_filePath, m_fileId}) shown->setReadOnly(true);
 
   auto* frame = new QGroupBox(this);
-  units.Place(frame, 7, 40, 366, 162);
+  units.Place(frame, 7, 40, 324, 162);
   units.Place(m_lengthLabel, 15, 52, 75, 10);
   units.Place(m_lengthEdit, 92, 50, 40, 13);
   units.Place(new QLabel("bytes", this), 137, 52, 30, 10);
-  units.Place(m_editor, 15, 68, 350, 128);
+  units.Place(m_editor, 15, 68, 308, 128);
+  m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
   auto* setup = new QPushButton("Setup", this);
   auto* ok = new QPushButton("OK", this);
   units.Place(m_load, 7, 209, 50, 14);
   units.Place(m_save, 61, 209, 50, 14);
   units.Place(setup, 115, 209, 50, 14);
-  units.Place(ok, 323, 209, 50, 14);
+  units.Place(ok, 281, 209, 50, 14);
   ok->setDefault(true);
 
   ConnectInsertCommands(m_editor);
