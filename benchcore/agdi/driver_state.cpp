@@ -1,9 +1,12 @@
 // The driver's one state and the card-OS host of programs under the debugger.
 #include "driver_state.h"
 
+#include "benchcore/driver_settings.h"
 #include "frame.h"
 
 namespace benchcore {
+
+CDebuggerApp::CDebuggerApp() { InitDefaultSettings(); }
 
 DriverState::DriverState() : machine(std::make_unique<SimMachine>()) {
   cardOs = std::make_unique<CCardOs>(*machine, theVirtualCard, cardOsHost);

@@ -12,6 +12,7 @@
 #include "cardos/card_os.h"
 #include "driver_card_os_host.h"
 #include "driver_ui.h"
+#include "file_burner.h"
 #include "memory_maps.h"
 #include "sim51/sim_machine.h"
 
@@ -21,6 +22,12 @@ struct TargetOptions {
   int32_t S = 1;       // port; kept and written back only
   int32_t B = 115200;  // baud rate; kept and written back only
   int32_t O = 0x700;   // AG_OPT_ bits
+};
+
+// The library's application object: its construction makes the first-run settings (the
+// settings file and the default image) when no virtual card is configured yet.
+struct CDebuggerApp {
+  CDebuggerApp();
 };
 
 struct DriverState {
@@ -58,7 +65,11 @@ struct DriverState {
   CAttributeMaps theAttributeMaps;
 
   std::unique_ptr<SimMachine> machine;
+  // The library's static objects, made in this order when it is loaded (see
+  // library_load.cpp) and destroyed in the reverse order.
   KV520::CDebuggerVfs theVirtualCard{0};
+  CFileBurner theFileBurner{theVirtualCard};
+  CDebuggerApp theDebuggerApp;
   CDriverCardOsHost cardOsHost;
   std::unique_ptr<CCardOs> cardOs;
 

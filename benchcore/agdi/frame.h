@@ -2,9 +2,9 @@
 // registers, the register view, options, memory, breakpoints, run control, the virtual
 // card and the flash download steps. Each is defined in the file that owns its part.
 //
-// Where the rest of the driver plugs in: the settings (ReadSettings, driver_settings.cpp),
-// the flash download steps (flash_download.cpp) and the driver's own dialogs
-// (MakeOwnDialogs, own_dialogs.cpp); everything asks its dialogs through DriverUi().
+// The settings file is benchcore/driver_settings.h (kv_benchcore_settings); the flash
+// download's device side is CFileBurner (file_burner.h); everything asks its dialogs
+// through DriverUi().
 #pragma once
 
 #include <cstdint>
@@ -80,11 +80,14 @@ void StopSimulation();
 // 0 when the virtual card was loaded, 1 when the configuration stays unusable.
 int CheckVirtualCard();
 int ReloadVirtualCard();
-std::string ReadVirtualCardPath();
 
 // ---- Flash download steps (flash_download.cpp) ----
+// Item 19: flash mode on, the settings loaded and checked; 1 when the check failed.
 int FlashInit();
+// Item 19 after FlashInit: with option bit AG_OPT_ERASE the program file is removed from
+// the virtual card and the card saved; 1 when that failed.
 int FlashEraseIfEnabled();
+// Item 20: the program into the virtual card and, when configured, the card into a token.
 int FlashProgram();
 void FlashDone();
 

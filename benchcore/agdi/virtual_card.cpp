@@ -1,30 +1,9 @@
 // The virtual card at initialise and reset: the check of the configuration with its
 // problem list, the offer of the setup dialog, and the load of the image.
-#include <filesystem>
-#include <system_error>
-
-#include "driver_settings.h"
+#include "benchcore/driver_settings.h"
 #include "frame.h"
 
 namespace benchcore {
-
-std::string CheckSettings(const DriverSettings& settings) {
-  std::error_code error;
-  if (settings.VirtualCardPath.empty() || !std::filesystem::exists(settings.VirtualCardPath, error)) {
-    return "-Make sure the virtual file system is exist ! \n ";
-  }
-  std::string problems;
-  KV520::CDebuggerVfs scratch(0);
-  if (scratch.Load(settings.VirtualCardPath.c_str()) != KV520::VFS_OK) {
-    problems += "-Make sure the virtual device file can be openned !\n";
-  } else if (scratch.ChangeDir(settings.FilePath.c_str()) != KV520::VFS_OK) {
-    problems += "-Make sure the file path is available !\n";
-  }
-  if (settings.FileID.size() != 4) problems += "-Make sure the file  is available !\n";
-  return problems;
-}
-
-std::string ReadVirtualCardPath() { return ReadSettings().VirtualCardPath; }
 
 int CheckVirtualCard() {
   DriverSettings settings = ReadSettings();
@@ -38,9 +17,20 @@ int CheckVirtualCard() {
     }
     settings = ReadSettings();  // the setup dialog has written them
   }
-  KV520::CDebuggerVfs& card = Driver().theVirtualCard;
-  card.Load(settings.VirtualCardPath.c_str());
-  card.ChangeDir(settings.FilePath.c_str());
+  // The check loaded the image into a scratch card; the file may still have changed or
+  // gone since. A card that did not load, or whose folder is missing, is no usable
+  // configuration: the failure is reported and initialise fails.
+  DriverState& d = Driver();
+  KV520::VfsResult status = d.theVirtualCard.Load(settings.VirtualCardPath.c_str());
+  if (status != KV520::VFS_OK) {
+    d.cardOs->ReportCardOsError("load virtual card", status);
+    return 1;
+  }
+  status = d.theVirtualCard.ChangeDir(settings.FilePath.c_str());
+  if (status != KV520::VFS_OK) {
+    d.cardOs->ReportCardOsError("change dir", status);
+    return 1;
+  }
   return 0;
 }
 

@@ -40,7 +40,10 @@ const char* const kCommandHelp =
     "  answer input ok|cancel [length <n>] <byte>...\n"
     "  answer box ok|cancel | answer setup ok|cancel | answer value <text>|cancel\n"
     "                                  queue the answer of the next such dialog\n"
-    "  download                        flash download (AG_Init items 19 and 20)\n"
+    "  download [<file.hex>] [esc <n>] flash download (AG_Init items 19 and 20): the driver asks\n"
+    "                                  for the program chunk by chunk (the file's, else the\n"
+    "                                  loaded program's); with esc, the n-th round of messages\n"
+    "                                  while the token is written is a key-down of Esc\n"
     "  echo <text> | help | quit\n"
     "A \"#\" outside quotes starts a comment.\n";
 
@@ -201,12 +204,7 @@ bool CBenchSession::Run(const Args& args) {
     m_host.Report(std::string("options: \"") + m_host.OptionRecord().options + "\"");
     return true;
   }
-  if (command == "download" && args.size() == 1) {
-    m_host.SetProgram(m_program);
-    m_host.Report("flash prepare -> " + std::to_string(d.AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PREPARE, nullptr)));
-    m_host.Report("flash program -> " + std::to_string(d.AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PROGRAM, nullptr)));
-    return true;
-  }
+  if (command == "download") return Download(args);
   return Fail("not a command or wrong arguments: " + command + " (try help)");
 }
 
@@ -227,6 +225,33 @@ bool CBenchSession::Load(const Args& args) {
   }
   m_program = std::move(file.chunks);
   m_host.Report("loaded " + std::to_string(total) + " bytes in " + std::to_string(m_program.size()) + " chunks");
+  return true;
+}
+
+bool CBenchSession::Download(const Args& args) {
+  const DriverExports& d = m_host.Driver();
+  std::vector<kv::hexflat::HexChunk> program = m_program;
+  uint32_t escapeAt = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "esc" && i + 1 < args.size() && Number(args[i + 1])) {
+      escapeAt = *Number(args[++i]);
+    } else if (i == 1) {
+      kv::hexflat::IntelHexFile file = kv::hexflat::ReadIntelHexFile(args[i]);
+      if (!file.error.empty()) return Fail(file.error);
+      program = std::move(file.chunks);
+    } else {
+      return Fail("download [<file.hex>] [esc <n>]");
+    }
+  }
+  m_host.SetProgram(std::move(program));
+  m_host.EscapeAtDispatch(escapeAt);
+  // The IDE gives item 20 only after item 19 succeeded.
+  const uint32_t prepared = d.AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PREPARE, nullptr);
+  m_host.Report("flash prepare -> " + std::to_string(prepared));
+  if (prepared == 0) {
+    m_host.Report("flash program -> " + std::to_string(d.AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PROGRAM, nullptr)));
+  }
+  m_host.EscapeAtDispatch(0);
   return true;
 }
 

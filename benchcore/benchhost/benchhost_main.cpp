@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "benchcore/driver_settings.h"
 #include "benchhost/bench_session.h"
 
 namespace {
@@ -26,14 +27,17 @@ const char* const kUsage =
     "\n"
     "  --driver   the driver library (default: libbenchcore.so beside benchhost, in ../lib,\n"
     "             or in the build tree)\n"
-    "  --card     the virtual card's image (sets KV520_VIRTUAL_CARD)\n"
-    "  --folder   the program's folder in the image, \"\\\" by default\n"
-    "             (sets KV520_VIRTUAL_CARD_FOLDER)\n"
+    "  --card     the virtual card's image: written as VirtualCardPath into the driver's\n"
+    "             settings file before the driver starts, as the setup dialog does\n"
+    "  --folder   the program's folder in the image (FilePath), likewise\n"
     "  --options  the target option text handed to EnumUv351 (\"-S1 -B115200 -O1792\")\n"
     "  --script   run the commands of this file; each is echoed after \"> \", and the first\n"
     "             failing command ends the session with status 1\n"
     "  --windows  the driver shows its own dialog windows (the default without a script when\n"
     "             a display is there); --no-windows: benchhost answers them (`answer`)\n"
+    "\n"
+    "The driver keeps its settings in $XDG_CONFIG_HOME/kv520/KV520.ini (~/.config/kv520);\n"
+    "its first load there creates the file and an empty image KV520.kvfs beside it.\n"
     "\n"
     "The driver is started before the first command other than `answer`, so that a script can\n"
     "answer the dialogs of the start (the virtual-card check) with leading `answer` lines.\n"
@@ -70,6 +74,8 @@ int main(int argc, char** argv) {
   std::string scriptPath;
   std::string options;
   std::optional<bool> windows;
+  std::optional<std::string> card;
+  std::optional<std::string> folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -81,9 +87,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--script" && hasValue) {
       scriptPath = argv[++i];
     } else if (arg == "--card" && hasValue) {
-      ::setenv("KV520_VIRTUAL_CARD", argv[++i], 1);
+      card = argv[++i];
     } else if (arg == "--folder" && hasValue) {
-      ::setenv("KV520_VIRTUAL_CARD_FOLDER", argv[++i], 1);
+      folder = argv[++i];
     } else if (arg == "--windows" || arg == "--no-windows") {
       windows = arg == "--windows";
     } else if (arg == "--options" && hasValue) {
@@ -108,6 +114,18 @@ int main(int argc, char** argv) {
   if (!library) {
     std::cerr << "benchhost: " << error << "\n";
     return 2;
+  }
+  // The driver has made its first-run settings as it was loaded; the options change them
+  // as the setup dialog would, before the driver reads them at its start.
+  if (card || folder) {
+    benchcore::DriverSettings settings = benchcore::ReadSettings();
+    if (card) settings.VirtualCardPath = std::filesystem::absolute(*card).string();
+    if (folder) settings.FilePath = *folder;
+    if (!benchcore::WriteSettings(settings, &error)) {
+      std::cerr << "benchhost: cannot write the settings file " << benchcore::GetSettingsFilePath() << ": " << error
+                << "\n";
+      return 2;
+    }
   }
 
   {

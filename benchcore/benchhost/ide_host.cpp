@@ -59,7 +59,7 @@ std::string VisibleText(const std::string& text) {
 
 CIdeHost::CIdeHost(const DriverExports& driver, LineSink sink) : m_driver(driver), m_sink(std::move(sink)) {
   m_dialogs = AgDialogAnswers{this, DataDialog, SetupDialog, MessageBox, TypedValue};
-  m_window = AgHostWindow{this, Send, Post, &m_dialogs};
+  m_window = AgHostWindow{this, Send, Post, &m_dialogs, DispatchMessage};
   theHost = this;
 }
 
@@ -228,6 +228,13 @@ int32_t CIdeHost::TypedValue(void* context, int32_t kind, char* text, uint32_t c
   if (!answer || capacity == 0) return AG_DIALOG_CANCEL;
   std::snprintf(text, capacity, "%s", answer->c_str());
   return AG_DIALOG_OK;
+}
+
+int32_t CIdeHost::DispatchMessage(void* context) {
+  auto* host = static_cast<CIdeHost*>(context);
+  if (host->m_escapeAt == 0 || ++host->m_dispatches != host->m_escapeAt) return 0;
+  host->Report("key: Esc");
+  return AG_KEY_ESCAPE;
 }
 
 void CIdeHost::Relink() {

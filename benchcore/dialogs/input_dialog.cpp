@@ -111,7 +111,7 @@ void CInputDlg::Initialise() {
 }
 
 void CInputDlg::ShowSettings() {
-  const SetupValues values = m_services.ReadSettings();
+  const DriverSettings values = m_services.ReadSettings();
   m_cardPath->setText(QString::fromStdString(values.VirtualCardPath));
   m_filePath->setText(QString::fromStdString(values.FilePath));
   m_fileId->setText(QString::fromStdString(values.FileID));

@@ -127,7 +127,7 @@ int CSetupDlg::exec() {
 }
 
 void CSetupDlg::ShowValues() {
-  const SetupValues& values = m_logic.Values();
+  const DriverSettings& values = m_logic.Values();
   m_path->setText(QString::fromStdString(values.VirtualCardPath));
   m_picker->SetPathText(values.FilePath);
   m_fileId->setText(QString::fromStdString(values.FileID));
@@ -135,7 +135,7 @@ void CSetupDlg::ShowValues() {
 }
 
 void CSetupDlg::TakeValues() {
-  SetupValues& values = m_logic.Values();
+  DriverSettings& values = m_logic.Values();
   values.VirtualCardPath = m_path->text().toStdString();
   values.FilePath = m_picker->GetPathText();
   values.FileID = m_fileId->text().toStdString();

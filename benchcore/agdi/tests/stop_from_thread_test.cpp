@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "benchcore/agdi.h"
+#include "benchcore/driver_settings.h"
 #include "platform/testing/temp_dir.h"
 #include "vfs/kv520_vfs.h"
 
 namespace {
 
-using kv::platform::testing::ScopedEnv;
 using kv::platform::testing::TempDir;
 
 intptr_t Send(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
@@ -24,6 +24,9 @@ class StopFromThread : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(KV520::CKV520Vfs(0).Save(card.c_str()), KV520::VFS_OK);
+    benchcore::DriverSettings settings;
+    settings.VirtualCardPath = card;
+    ASSERT_TRUE(benchcore::WriteSettings(settings));
     AG_Init(AG_INIT_ITEM | AG_ITEM_HOST_WINDOW, &window);
     AG_Init(AG_INIT_ITEM | AG_ITEM_HOST_MESSAGE, reinterpret_cast<void*>(uintptr_t{0x8001}));
     AG_Init(AG_INIT_ITEM | AG_ITEM_CALLBACK, reinterpret_cast<void*>(&Callback));
@@ -47,8 +50,7 @@ class StopFromThread : public ::testing::Test {
 
   TempDir dir;
   std::string card = (dir.Path() / "card.kvfs").string();
-  ScopedEnv cardSetting{"KV520_VIRTUAL_CARD", card};
-  AgHostWindow window{nullptr, Send, Post, nullptr};
+  AgHostWindow window{nullptr, Send, Post, nullptr, nullptr};
   AgBreakpoint* list = nullptr;
   uint32_t pcCell = 0;
 };

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "vfs/kv520_vfs.h"
@@ -21,7 +22,8 @@ SessionFolder::SessionFolder() { KV520::CKV520Vfs(0).Save(CardPath().c_str()); }
 SessionResult SessionFolder::Run(const std::string& script, const std::vector<std::string>& arguments) const {
   const std::string scriptPath = PathOf("session.txt");
   std::ofstream(scriptPath) << script;
-  std::string command = std::string("'") + BENCHHOST_PATH + "' --driver '" + BENCHCORE_PATH + "' --script '" +
+  // The driver's settings file lives in the session's folder, never in the user's.
+  std::string command = "XDG_CONFIG_HOME='" + PathOf("config") + "' '" + BENCHHOST_PATH + "' --driver '" + BENCHCORE_PATH + "' --script '" +
                         scriptPath + "'";
   const std::vector<std::string> args = arguments.empty() ? std::vector<std::string>{"--card", CardPath()} : arguments;
   for (const std::string& arg : args) command += " '" + arg + "'";
@@ -35,6 +37,11 @@ SessionResult SessionFolder::Run(const std::string& script, const std::vector<st
   const int status = ::pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+void SessionFolder::WriteSettingsFile(const std::string& keys) const {
+  std::filesystem::create_directories(std::filesystem::path(SettingsPath()).parent_path());
+  std::ofstream(SettingsPath(), std::ios::binary) << "[CONFIG]\nVirtualCardPath=" << CardPath() << "\n" << keys;
 }
 
 std::string WithoutStart(const std::string& output) {

@@ -24,6 +24,12 @@ class SessionFolder {
   std::string CardPath() const { return (m_dir.Path() / "card.kvfs").string(); }
   std::string PathOf(const std::string& name) const { return (m_dir.Path() / name).string(); }
 
+  // The driver's settings file of the sessions (in the folder's config/kv520).
+  std::string SettingsPath() const { return (m_dir.Path() / "config" / "kv520" / "KV520.ini").string(); }
+  // Writes the settings file before a session: section CONFIG with VirtualCardPath naming
+  // the folder's card, then the `keys` lines.
+  void WriteSettingsFile(const std::string& keys) const;
+
   // Runs benchhost with the script and `--card <card>` (or the given arguments instead).
   SessionResult Run(const std::string& script, const std::vector<std::string>& arguments = {}) const;
 

@@ -398,10 +398,13 @@ write data 0x0010 -> 0 (error address 0x00000000)
 > regacc read 0x500
 regacc read 0x500 -> 0, 0xFF000001
 )"},
-    {"FlashDownloadStepsReportTheyAreNotAvailable", "download\n",
+    {"ADownloadWithoutChunksMakesAnEmptyProgramFile", "download\n",
      R"(> download
+flash output: Flash Erase Done.
 flash prepare -> 0
-flash output: *** Error: flash download is not available in this build
+progress: begin Loading...
+progress: 100%
+flash output: Flash Write Done: 0 bytes programmed.
 progress: end
 flash program -> 0
 )"},

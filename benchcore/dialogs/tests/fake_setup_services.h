@@ -1,5 +1,7 @@
-// A driver around the dialogs for their tests: settings kept in memory, a real virtual
-// card, a given number of tokens, and every output line and message box recorded.
+// A driver around the dialogs for their tests: the settings as the test gives them, written
+// to the real settings file in a temporary configuration folder and checked by the real
+// check; a real virtual card; a given number of tokens; every output line and message box
+// recorded.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +9,9 @@
 #include <vector>
 
 #include "benchcore/agdi.h"
+#include "benchcore/driver_settings.h"
 #include "dialogs/setup_logic.h"
+#include "platform/testing/temp_dir.h"
 
 namespace benchcore::dialogs::testing {
 
@@ -19,7 +23,9 @@ struct Box {
 
 class CFakeSetupServices : public CSetupServices {
  public:
-  SetupValues settings;
+  kv::platform::testing::TempDir configHome;
+  kv::platform::testing::ScopedEnv configVariable{"XDG_CONFIG_HOME", configHome.Path().string()};
+  DriverSettings settings;
   int writes = 0;
   KV520::CDebuggerVfs card{0};
   int tokens = 0;
@@ -31,17 +37,13 @@ class CFakeSetupServices : public CSetupServices {
   std::vector<std::string> lines;
   std::vector<Box> boxes;
 
-  SetupValues ReadSettings() override { return settings; }
-  bool WriteSettings(const SetupValues& values) override {
+  DriverSettings ReadSettings() override { return settings; }
+  bool WriteSettings(const DriverSettings& values) override {
     settings = values;
     ++writes;
-    return true;
+    return benchcore::WriteSettings(values);
   }
-  // The problems the driver lists, as far as these tests need them.
-  std::string CheckSettings(const SetupValues& values) override {
-    if (!std::filesystem::exists(values.VirtualCardPath)) return "-Make sure the virtual file system is exist ! \n ";
-    return values.FileID.size() == 4 ? "" : "-Make sure the file  is available !\n";
-  }
+  std::string CheckSettings(const DriverSettings& values) override { return benchcore::CheckSettings(values); }
   KV520::CDebuggerVfs& VirtualCard() override { return card; }
   void OutputText(const std::string& line) override { lines.push_back(line); }
   int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override {

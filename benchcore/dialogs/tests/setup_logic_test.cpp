@@ -82,6 +82,7 @@ TEST_F(SetupLogic, OkReplacesTheCardWithTheShownImageAndWritesTheSettings) {
   logic.Values().FilePath = "\\3f02\\0002\\";
   ASSERT_TRUE(logic.Accept());
   EXPECT_EQ(services.writes, 1);
+  EXPECT_EQ(ReadSettings(), services.settings);  // the settings file holds them
   EXPECT_EQ(services.settings.FilePath, "\\3f02\\0002\\");
   ASSERT_TRUE(services.card.HasTree());
   EXPECT_EQ(services.card.GetCurrentFolder()->GetId(), 0x0002);

@@ -20,6 +20,7 @@ std::mutex startMutex;  // one start at a time
 // the counters and the token with the running one.
 std::atomic<bool> downloadRunning{false};
 std::atomic<VfsDownloadStart> lastStart{VfsDownloadStart::Started};
+std::atomic<bool> stopRequested{false};
 
 uint32_t WorkOf(const KV520::CKV520Vfs& image) {
   const int cardType = image.GetCardType();
@@ -44,6 +45,7 @@ ThreadHandle StartVfsDownload(KVContext* context, const char* imagePath) {
   if (imagePath == nullptr || theDownloadVfs->Load(imagePath) != KV520::VFS_OK)
     return Refuse(VfsDownloadStart::ImageNotLoaded);
 
+  stopRequested = false;
   theDownloadDone = 0;
   theDownloadTotal = WorkOf(*theDownloadVfs);
 
@@ -60,6 +62,10 @@ ThreadHandle StartVfsDownload(KVContext* context, const char* imagePath) {
   lastStart = VfsDownloadStart::Started;
   return handle;
 }
+
+void StopVfsDownload() { stopRequested = true; }
+
+bool VfsDownloadStopRequested() { return stopRequested; }
 
 uint32_t GetVfsDownloadPercent() {
   const uint32_t done = theDownloadDone;

@@ -37,9 +37,14 @@ std::string FormatFileId(uint16_t id) {
   return text;
 }
 
+void ThrowIfStopRequested() {
+  if (VfsDownloadStopRequested()) throw kv520_exception(kVfsDownloadStopped);
+}
+
 uint32_t WriteImageToToken(const KV520::CKV520Vfs& image, KVContext* context) {
   try {
     TokenSession session(context);
+    ThrowIfStopRequested();
     try {
       session.EraseDir(nullptr);
     } catch (const kv520_exception& error) {
@@ -77,10 +82,12 @@ void VerifyFolderDevPin(TokenSession& session, const KV520::CKV520Vfs& image, co
 void DownloadFileData(TokenSession& session, const char* fileId, const uint8_t* data, uint32_t size) {
   uint32_t offset = 0;
   for (; size - offset >= kDownloadPieceSize; offset += kDownloadPieceSize) {
+    ThrowIfStopRequested();
     session.WriteFile(fileId, offset, data + offset, kDownloadPieceSize);
     theDownloadDone += kDownloadPieceSize;
   }
   if (const uint32_t rest = size - offset; rest != 0) {
+    ThrowIfStopRequested();
     session.WriteFile(fileId, offset, data + offset, rest);
     theDownloadDone += rest;
   }
@@ -91,6 +98,7 @@ void DownloadFolder(TokenSession& session, const KV520::CKV520Vfs& image, const 
   const KV520::CUnknownHeader* child = folder.GetFirstChild();
   SetFolderPins(session, image, folder);
   for (; child != nullptr; child = child->GetNext()) {
+    ThrowIfStopRequested();
     const std::string id = FormatFileId(child->GetId());
     if (child->IsFolder()) {
       const auto& subFolder = static_cast<const KV520::CFolderHeader&>(*child);

@@ -17,6 +17,12 @@ inline constexpr uint32_t kDownloadPieceSize = 1019;
 // The ID text of the device calls: exactly four lower-case hexadecimal digits.
 std::string FormatFileId(uint16_t id);
 
+// Whether StopVfsDownload asked the running writer to stop.
+bool VfsDownloadStopRequested();
+// Throws kv520_exception(kVfsDownloadStopped) once a stop was requested; called before
+// each device call of the tree walk.
+void ThrowIfStopRequested();
+
 // The whole thread: erase the current directory (a token without a root is fine), create
 // the root, then DownloadFolder on the image's root. Returns 0, or the code of the first
 // device call that failed.

@@ -35,7 +35,13 @@ typedef struct AgHostWindow {
   /* Optional: a host that answers the driver's dialogs itself (a scripted or test host).
    * Null: the driver shows its own dialogs. */
   const struct AgDialogAnswers* dialogs;
+  /* Optional: runs one waiting message of the host's thread, if there is one, as the IDE's
+   * message loop does while the driver waits for the flash download's writer. Answers
+   * AG_KEY_ESCAPE when that message was a key-down of Esc (the user cancels), else 0.
+   * Null: the host has nothing to run. */
+  int32_t (*DispatchMessage)(void* context);
 } AgHostWindow;
+enum { AG_KEY_ESCAPE = 1 };
 
 /* Record of AG_MSG_SERIAL: AG_Serial's a and b in words 0 and 1, c in word 4. */
 typedef struct AgSerialRecord {

@@ -41,6 +41,7 @@ class CBenchSession {
   using Args = std::vector<std::string>;
   bool Run(const Args& args);
   bool Load(const Args& args);
+  bool Download(const Args& args);
   bool Reset();
   bool Breakpoint(const Args& args);
   bool GoOrStep(const Args& args);

@@ -86,6 +86,12 @@ class CIdeHost {
 
   // The program the flash download asks for chunk by chunk.
   void SetProgram(std::vector<kv::hexflat::HexChunk> chunks) { m_program = std::move(chunks); }
+  // The driver runs the host's messages while it waits for the flash download's writer:
+  // the n-th of those rounds (1-based) is a key-down of Esc; 0 never.
+  void EscapeAtDispatch(uint32_t n) {
+    m_escapeAt = n;
+    m_dispatches = 0;
+  }
 
  private:
   static intptr_t Send(void* context, uint32_t message, uintptr_t code, intptr_t argument);
@@ -95,6 +101,7 @@ class CIdeHost {
   static int32_t SetupDialog(void* context, int32_t which);
   static int32_t MessageBox(void* context, const char* text, const char* caption, uint32_t flags);
   static int32_t TypedValue(void* context, int32_t kind, char* text, uint32_t capacity);
+  static int32_t DispatchMessage(void* context);
 
   intptr_t HandleMessage(uint32_t message, uintptr_t code, intptr_t argument);
   void* HandleCallback(uint32_t code, void* argument);
@@ -126,6 +133,8 @@ class CIdeHost {
   std::vector<kv::hexflat::HexChunk> m_program;
   AgFlashChunk m_chunk{};
   size_t m_chunkIndex = 0;
+  uint32_t m_escapeAt = 0;
+  uint32_t m_dispatches = 0;
 };
 
 // "48 65 6C" for bytes; "\n" shown as the two characters \ and n in texts.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcore/driver_settings.h"
 #include "cardos/debugger_vfs.h"
 #include "dialogs/folder_tree.h"
 
@@ -21,24 +22,15 @@ inline constexpr const char* kVerifyCaption = "Virtual file system  Dialog";
 inline constexpr size_t kMaxPinLength = 24;
 inline constexpr size_t kFileIdLength = 4;
 
-// The five settings of the driver as the dialog shows and writes them.
-struct SetupValues {
-  std::string VirtualCardPath;
-  std::string FilePath = "\\";
-  std::string FileID = "0001";
-  int RealCard = 0;
-  std::string CardPassword;
-};
-
 // What the dialog needs of the driver around it.
 class CSetupServices {
  public:
   virtual ~CSetupServices() = default;
-  virtual SetupValues ReadSettings() = 0;
+  virtual DriverSettings ReadSettings() = 0;
   // False when the settings file could not be written.
-  virtual bool WriteSettings(const SetupValues& values) = 0;
+  virtual bool WriteSettings(const DriverSettings& values) = 0;
   // The problem lines of a configuration, empty when it is usable.
-  virtual std::string CheckSettings(const SetupValues& values) = 0;
+  virtual std::string CheckSettings(const DriverSettings& values) = 0;
   virtual KV520::CDebuggerVfs& VirtualCard() = 0;
   // A finished line for the host's output window.
   virtual void OutputText(const std::string& line) = 0;
@@ -66,8 +58,8 @@ class CSetupDlgLogic {
   // The dialog's opening: token list, settings, the image and its folder tree.
   void Initialise();
 
-  SetupValues& Values() { return m_values; }
-  const SetupValues& Values() const { return m_values; }
+  DriverSettings& Values() { return m_values; }
+  const DriverSettings& Values() const { return m_values; }
   // The folder tree of the shown image; only the root when no image is loaded.
   const FolderNode& Tree() const { return m_tree; }
   bool ImageLoaded() const { return m_scratch.HasTree(); }
@@ -98,7 +90,7 @@ class CSetupDlgLogic {
 
   CSetupServices& m_services;
   bool m_showLoadErrors;
-  SetupValues m_values;
+  DriverSettings m_values;
   KV520::CDebuggerVfs m_scratch{0};
   FolderNode m_tree{"\\", 0, {}};
   std::vector<std::string> m_devices;

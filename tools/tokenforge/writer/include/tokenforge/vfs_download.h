@@ -35,6 +35,13 @@ namespace kv::tokenforge {
 // when nothing was started; nothing is sent to the token then.
 ThreadHandle StartVfsDownload(KVContext* context, const char* imagePath);
 
+// Asks the running writer to stop: it makes no further device call and its thread ends
+// with kVfsDownloadStopped. The caller still waits for the thread before it closes the
+// token. The request is dropped by the next start.
+void StopVfsDownload();
+// The exit code of a writer thread that stopped on request.
+inline constexpr uint32_t kVfsDownloadStopped = KV_E_ERROR_UNKNOWN;
+
 // theDownloadDone * 100 / theDownloadTotal: 0 before any download, 100 after a complete one.
 uint32_t GetVfsDownloadPercent();
 

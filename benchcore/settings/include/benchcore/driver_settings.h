@@ -1,0 +1,69 @@
+// Benchcore's settings file KV520.ini, section CONFIG: which image is the virtual card,
+// the folder and ID of the program file in it, the real token of the flash download and
+// that token's developer PIN.
+//
+//   DriverSettings settings = ReadSettings();          // every key, its default when missing
+//   std::string problems = CheckSettings(settings);    // "" when the configuration is usable
+//   settings.RealCard = 2;
+//   if (!WriteSettings(settings, &error)) report(error);
+//
+// The file lives in the kit's configuration folder (ConfigDir(): $XDG_CONFIG_HOME/kv520),
+// the default image KV520.kvfs beside it. It is read and written as a Windows profile file
+// (platform/ini_file.h): names without regard to case, values trimmed, other sections and
+// keys kept as they are, written atomically; a new file is owner-only (0600) since it
+// holds a PIN.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace benchcore {
+
+inline constexpr const char* kSettingsFileName = "KV520.ini";
+inline constexpr const char* kDefaultImageName = "KV520.kvfs";
+inline constexpr const char* kSettingsSection = "CONFIG";
+
+// The keys, in the order they are written.
+inline constexpr const char* kVirtualCardPathKey = "VirtualCardPath";
+inline constexpr const char* kFilePathKey = "FilePath";
+inline constexpr const char* kFileIdKey = "FileID";
+inline constexpr const char* kRealCardKey = "RealCard";
+inline constexpr const char* kCardPasswordKey = "CardPassword";
+
+// Texts are read as through a 500-character buffer: at most 499 characters.
+inline constexpr size_t kSettingsTextLimit = 499;
+
+struct DriverSettings {
+  std::string VirtualCardPath;               // the image file that is the virtual card
+  std::string FilePath = "\\";               // folder of the program file in the image
+  std::string FileID = "0001";               // ID of the program file, four hexadecimal digits
+  int RealCard = 0;                          // 0 no real token; n the n-th token found (1-based)
+  std::string CardPassword = "864209753";    // developer PIN of the real token's root
+
+  bool operator==(const DriverSettings&) const = default;
+};
+
+// The settings file's full path, and the default image's beside it.
+std::string GetSettingsFilePath();
+std::string GetDefaultImagePath();
+
+// The five keys, each with its default when the file, the section or the key is missing.
+DriverSettings ReadSettings();
+// "VirtualCardPath" alone.
+std::string ReadVirtualCardPath();
+
+// Writes the five keys in their order, keeping everything else of the file. False with the
+// reason in `error` when the file cannot be written or a value cannot be held by the
+// format (a line break); nothing is changed then.
+bool WriteSettings(const DriverSettings& settings, std::string* error = nullptr);
+
+// The problem lines of a configuration, empty when it is usable.
+std::string CheckSettings(const DriverSettings& settings);
+
+// First-run defaults: when no virtual card is set, the default image (an empty image of
+// card type 0, made only when the file is missing) and the settings naming it, the root
+// folder, file ID 0001, no real token and the card type's default developer PIN. Failures
+// are not reported: the next check lists what is missing.
+void InitDefaultSettings();
+
+}  // namespace benchcore

@@ -1,0 +1,161 @@
+// The settings file KV520.ini: the first run, reading a file another program wrote, the
+// problem lines of the check and the file's privacy.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "benchcore/driver_settings.h"
+#include "platform/testing/temp_dir.h"
+#include "vfs/kv520_vfs.h"
+
+namespace {
+
+using benchcore::CheckSettings;
+using benchcore::DriverSettings;
+using benchcore::ReadSettings;
+using benchcore::WriteSettings;
+using kv::platform::testing::ScopedEnv;
+using kv::platform::testing::TempDir;
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  std::filesystem::path Config() const { return home.Path() / "kv520"; }
+  std::filesystem::path Ini() const { return Config() / "KV520.ini"; }
+  void WriteIni(const std::string& text) {
+    std::filesystem::create_directories(Config());
+    std::ofstream(Ini(), std::ios::binary) << text;
+  }
+  std::string NewImage(const std::string& name) {
+    const std::string path = (home.Path() / name).string();
+    EXPECT_EQ(KV520::CKV520Vfs(0).Save(path.c_str()), KV520::VFS_OK);
+    return path;
+  }
+
+  TempDir home{"benchcore-settings-"};
+  ScopedEnv xdg{"XDG_CONFIG_HOME", home.Path().string()};
+};
+
+TEST_F(SettingsFile, FirstRunMakesAnEmptyImageAndTheFiveKeysInOrder) {
+  EXPECT_EQ(benchcore::GetSettingsFilePath(), Ini().string());
+  EXPECT_EQ(ReadSettings(), DriverSettings{});  // no file: every default
+  benchcore::InitDefaultSettings();
+
+  const std::filesystem::path image = Config() / "KV520.kvfs";
+  EXPECT_EQ(benchcore::GetDefaultImagePath(), image.string());
+  EXPECT_EQ(std::filesystem::file_size(image), 63u);
+  KV520::CKV520Vfs loaded;
+  ASSERT_EQ(loaded.Load(image.c_str()), KV520::VFS_OK);
+  EXPECT_EQ(loaded.GetRoot()->GetId(), 0x3F00);
+  EXPECT_EQ(loaded.GetRoot()->GetFirstChild(), nullptr);
+
+  EXPECT_EQ(Contents(Ini()), "[CONFIG]\nVirtualCardPath=" + image.string() +
+                                 "\nFilePath=\\\nFileID=0001\nRealCard=0\nCardPassword=409613754096137540961375\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(Ini().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // the file holds a PIN
+  EXPECT_EQ(CheckSettings(ReadSettings()), "");
+
+  // Once a card is named, a later load changes nothing.
+  const std::string before = Contents(Ini());
+  benchcore::InitDefaultSettings();
+  EXPECT_EQ(Contents(Ini()), before);
+}
+
+TEST_F(SettingsFile, AnImageAlreadyAtTheDefaultPlaceIsNamedNotReplaced) {
+  std::filesystem::create_directories(Config());
+  KV520::CKV520Vfs user(0);
+  ASSERT_EQ(user.NewFile(0x0002, KV520::FILE_TYPE_DATA, 10), KV520::VFS_OK);
+  ASSERT_EQ(user.Save((Config() / "KV520.kvfs").c_str()), KV520::VFS_OK);
+  const std::string saved = Contents(Config() / "KV520.kvfs");
+  WriteIni("[CONFIG]\nVirtualCardPath=\nRealCard=2\n");
+
+  benchcore::InitDefaultSettings();
+  EXPECT_EQ(Contents(Config() / "KV520.kvfs"), saved);
+  EXPECT_EQ(ReadSettings().VirtualCardPath, (Config() / "KV520.kvfs").string());
+  EXPECT_EQ(ReadSettings().RealCard, 0);
+}
+
+TEST_F(SettingsFile, AFileWrittenElsewhereIsReadAndRewrittenWithItsOtherSectionsKept) {
+  const std::string card = NewImage("card.kvfs");
+  WriteIni("; written by hand\r\n[Other]\r\nkeep = this\r\n\r\n[ config ]\r\n  virtualcardpath =  " + card +
+           "  \r\nFILEPATH=\\\r\nFileId = 1A2B\r\nrealcard= 2 \r\ncardpassword=\"secret pin\"\r\n[Tail]\r\nx=1\r\n");
+  DriverSettings settings = ReadSettings();
+  EXPECT_EQ(settings.VirtualCardPath, card);
+  EXPECT_EQ(settings.FilePath, "\\");
+  EXPECT_EQ(settings.FileID, "1A2B");
+  EXPECT_EQ(settings.RealCard, 2);
+  EXPECT_EQ(settings.CardPassword, "secret pin");
+
+  settings.RealCard = 1;
+  settings.FileID = "0003";
+  std::string error;
+  ASSERT_TRUE(WriteSettings(settings, &error)) << error;
+  EXPECT_EQ(Contents(Ini()), "; written by hand\r\n[Other]\r\nkeep = this\r\n\r\n[ config ]\r\n  virtualcardpath =  " +
+                                 card + "\r\nFILEPATH=\\\r\nFileId = 0003\r\nrealcard= 1\r\n"
+                                 "cardpassword=secret pin\r\n[Tail]\r\nx=1\r\n");
+  EXPECT_EQ(ReadSettings(), settings);
+}
+
+TEST_F(SettingsFile, MissingKeysGiveTheirDefaultsAndLongTextsAreCut) {
+  WriteIni("[CONFIG]\nVirtualCardPath=" + std::string(600, 'x') + "\nRealCard=-3\n");
+  const DriverSettings settings = ReadSettings();
+  EXPECT_EQ(settings.VirtualCardPath, std::string(499, 'x'));
+  EXPECT_EQ(settings.FilePath, "\\");
+  EXPECT_EQ(settings.FileID, "0001");
+  EXPECT_EQ(settings.RealCard, 0);
+  EXPECT_EQ(settings.CardPassword, "864209753");  // the 9-character default
+}
+
+TEST_F(SettingsFile, AValueTheFormatCannotHoldChangesNothing) {
+  WriteIni("[CONFIG]\nFileID=0001\n");
+  DriverSettings settings;
+  settings.CardPassword = "one\ntwo";
+  std::string error;
+  EXPECT_FALSE(WriteSettings(settings, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(Contents(Ini()), "[CONFIG]\nFileID=0001\n");
+}
+
+TEST_F(SettingsFile, CheckListsTheProblemsOfAConfiguration) {
+  const std::string card = NewImage("card.kvfs");
+  KV520::CKV520Vfs withFolder(0);
+  ASSERT_EQ(withFolder.CreateFolder(0x1000, 400), KV520::VFS_OK);
+  const std::string foldered = (home.Path() / "foldered.kvfs").string();
+  ASSERT_EQ(withFolder.Save(foldered.c_str()), KV520::VFS_OK);
+  const std::string text = (home.Path() / "text.kvfs").string();
+  std::ofstream(text) << "not an image";
+  const std::string missing = (home.Path() / "missing.kvfs").string();
+
+  struct Case {
+    std::string path, folder, id, problems;
+  };
+  const Case cases[] = {
+      {card, "\\", "0001", ""},
+      {foldered, "\\1000", "0001", ""},
+      {card, "\\", "01", "-Make sure the file  is available !\n"},
+      {missing, "\\", "01", "-Make sure the virtual file system is exist ! \n "},
+      {"", "\\", "0001", "-Make sure the virtual file system is exist ! \n "},
+      {text, "\\", "01",
+       "-Make sure the virtual device file can be openned !\n-Make sure the file  is available !\n"},
+      {card, "\\1000", "0001", "-Make sure the file path is available !\n"},
+  };
+  for (const Case& c : cases) {
+    DriverSettings settings;
+    settings.VirtualCardPath = c.path;
+    settings.FilePath = c.folder;
+    settings.FileID = c.id;
+    EXPECT_EQ(CheckSettings(settings), c.problems) << c.path << " " << c.folder << " " << c.id;
+  }
+}
+
+}  // namespace
