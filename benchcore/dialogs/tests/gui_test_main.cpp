@@ -1,5 +1,5 @@
-// The dialogs' widget tests run in one QApplication on the offscreen platform, with Qt's
-// runtime folder in a temporary folder.
+// The widget tests of the driver's dialogs run in one QApplication on the offscreen
+// platform, with Qt's runtime folder in a temporary folder.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
