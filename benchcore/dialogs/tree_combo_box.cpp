@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -17,6 +19,7 @@ namespace {
 constexpr int kDropButtonWidth = 16;
 constexpr int kTreeHeight = 220;
 constexpr int kEditLeft = 22;
+constexpr int kTallHeight = 32;
 
 void AddChildren(QTreeWidgetItem* parent, const FolderNode& node) {
   for (const FolderNode& child : node.children) {
@@ -33,16 +36,19 @@ QIcon FolderIcon(bool open) {
 }  // namespace
 
 CTreeComboBox::CTreeComboBox(QWidget* parent)
-    : QWidget(parent), m_edit(new QLineEdit(this)), m_tree(new QTreeWidget(this)) {
+    : QWidget(parent), m_edit(new QLineEdit(this)), m_lines(new QPlainTextEdit(this)), m_tree(new QTreeWidget(this)) {
   setFocusPolicy(Qt::StrongFocus);
   m_edit->setFrame(false);
   m_edit->setObjectName("edit1025");
   m_edit->installEventFilter(this);
-  connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-    m_icon = QIcon();
-    m_edit->setToolTip(text);
-    update();
-  });
+  connect(m_edit, &QLineEdit::textChanged, this, &CTreeComboBox::OnTextChanged);
+  m_lines->setFrameShape(QFrame::NoFrame);
+  m_lines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_lines->setLineWrapMode(QPlainTextEdit::NoWrap);
+  m_lines->setTabChangesFocus(true);
+  m_lines->installEventFilter(this);
+  m_lines->hide();
+  connect(m_lines, &QPlainTextEdit::textChanged, this, [this] { OnTextChanged(m_lines->toPlainText()); });
 
   m_tree->setWindowFlags(Qt::Popup);
   m_tree->setHeaderHidden(true);
@@ -52,18 +58,45 @@ CTreeComboBox::CTreeComboBox(QWidget* parent)
   m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
   m_tree->installEventFilter(this);
   connect(m_tree, &QTreeWidget::itemEntered, m_tree, [this](QTreeWidgetItem* item) { m_tree->setCurrentItem(item); });
-  connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { SelectTreeItem(item); });
+  // In the tall form a folder with sub-folders is opened rather than chosen.
+  connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (m_tall && item->childCount() > 0) return;
+    SelectTreeItem(item);
+  });
   connect(m_tree, &QTreeWidget::itemExpanded, this, [](QTreeWidgetItem* item) { item->setIcon(0, FolderIcon(true)); });
   connect(m_tree, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* item) { item->setIcon(0, FolderIcon(false)); });
 }
 
 CTreeComboBox::~CTreeComboBox() = default;
 
-void CTreeComboBox::SetPathText(const std::string& text) { m_edit->setText(QString::fromStdString(text)); }
+// The edit shows the text with every ", " as a line break (CR LF in the tall form).
+void CTreeComboBox::SetPathText(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  if (m_tall) {
+    m_lines->setPlainText(shown.replace(", ", "\n"));
+  } else {
+    m_edit->setText(shown);
+  }
+}
 
-std::string CTreeComboBox::GetPathText() const { return m_edit->text().toStdString(); }
+std::string CTreeComboBox::GetPathText() const {
+  if (!m_tall) return m_edit->text().toStdString();
+  return m_lines->toPlainText().replace("\n", "\r\n").toStdString();
+}
 
-void CTreeComboBox::SetReadOnly(bool readOnly) { m_edit->setReadOnly(readOnly); }
+void CTreeComboBox::SetReadOnly(bool readOnly) {
+  m_edit->setReadOnly(readOnly);
+  m_lines->setReadOnly(readOnly);
+}
+
+QWidget* CTreeComboBox::EditPart() const { return m_tall ? static_cast<QWidget*>(m_lines) : m_edit; }
+
+void CTreeComboBox::OnTextChanged(const QString& text) {
+  m_icon = QIcon();
+  // The tool tip shows the whole text in the tall form only.
+  EditPart()->setToolTip(m_tall ? text : QString());
+  update();
+}
 
 void CTreeComboBox::SetTree(const FolderNode& root) {
   m_tree->clear();
@@ -78,7 +111,7 @@ bool CTreeComboBox::IsDropped() const { return m_tree->isVisible(); }
 void CTreeComboBox::ToggleDropDown() {
   if (IsDropped()) {
     HideDropDown();
-    m_edit->setFocus();
+    EditPart()->setFocus();
     return;
   }
   m_tree->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(width(), kTreeHeight)));
@@ -96,11 +129,26 @@ void CTreeComboBox::SelectTreeItem(QTreeWidgetItem* item) {
   if (item == nullptr) return;
   std::vector<std::string> texts;
   for (QTreeWidgetItem* at = item; at != nullptr; at = at->parent()) texts.insert(texts.begin(), at->text(0).toStdString());
-  m_edit->setText(QString::fromStdString(TreeItemPath(texts)));
-  m_edit->selectAll();
+  const std::string path = TreeItemPath(texts);
+  if (m_tall) {
+    const std::string text = m_lines->toPlainText().replace("\n", "\r\n").toStdString();
+    m_lines->setPlainText(QString::fromStdString(AddPathLine(text, path, m_sorted)).remove('\r'));
+    // The path's line selected.
+    for (QTextBlock block = m_lines->document()->begin(); block.isValid(); block = block.next()) {
+      if (block.text().toStdString() == path) {
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        m_lines->setTextCursor(cursor);
+        break;
+      }
+    }
+  } else {
+    m_edit->setText(QString::fromStdString(path));
+    m_edit->selectAll();
+  }
   m_icon = item->icon(0);
   HideDropDown();
-  m_edit->setFocus();
+  EditPart()->setFocus();
 }
 
 QRect CTreeComboBox::DropButtonRect() const {
@@ -108,7 +156,16 @@ QRect CTreeComboBox::DropButtonRect() const {
 }
 
 void CTreeComboBox::resizeEvent(QResizeEvent*) {
-  m_edit->setGeometry(kEditLeft, 4, width() - 18 - kEditLeft, height() - 8);
+  const bool tall = height() > kTallHeight;
+  if (tall != m_tall) {
+    const std::string text = GetPathText();
+    m_tall = tall;
+    m_edit->setVisible(!tall);
+    m_lines->setVisible(tall);
+    SetPathText(text);
+  }
+  const int margin = m_tall ? 2 : 4;
+  EditPart()->setGeometry(kEditLeft, margin, width() - 18 - kEditLeft, height() - 2 * margin);
 }
 
 void CTreeComboBox::paintEvent(QPaintEvent*) {
@@ -120,7 +177,7 @@ void CTreeComboBox::paintEvent(QPaintEvent*) {
   frame.state |= QStyle::State_Sunken;
   painter.fillRect(rect().adjusted(2, 2, -2, -2), palette().base());
   style()->drawPrimitive(QStyle::PE_Frame, &frame, &painter, this);
-  if (!m_icon.isNull()) m_icon.paint(&painter, QRect(3, (height() - 16) / 2, 16, 16));
+  if (!m_tall && !m_icon.isNull()) m_icon.paint(&painter, QRect(3, (height() - 16) / 2, 16, 16));
 
   QStyleOptionButton button;
   button.initFrom(this);
@@ -157,11 +214,11 @@ void CTreeComboBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void CTreeComboBox::focusInEvent(QFocusEvent*) {
-  if (!m_pressed) m_edit->setFocus();
+  if (!m_pressed) EditPart()->setFocus();
 }
 
 bool CTreeComboBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_edit) {
+  if (watched == m_edit || watched == m_lines) {
     if (event->type() == QEvent::KeyPress) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier)) {

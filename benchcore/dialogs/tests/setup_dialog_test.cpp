@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -108,3 +109,33 @@ TEST_F(SetupDialog, BrowseThenCancelKeepsTheCardAndSettings) {
 }  // namespace
 }  // namespace benchcore::dialogs
 
+
+namespace benchcore::dialogs {
+namespace {
+
+TEST(TreeComboBox, TheTallFormKeepsASortedListOfChosenPaths) {
+  FolderNode root{"\\", 0, {{"3f02", 0x3F02, {{"0002", 2, {}}}}, {"1000", 0x1000, {}}}};
+  CTreeComboBox picker;
+  picker.resize(200, 60);
+  picker.show();
+  ASSERT_TRUE(picker.IsTall());
+  picker.SetTree(root);
+  QTreeWidgetItem* top = picker.Tree()->topLevelItem(0);
+  picker.SelectTreeItem(top->child(1));              // \1000\ .
+  picker.SelectTreeItem(top->child(0)->child(0));    // \3f02\0002\ .
+  EXPECT_EQ(picker.GetPathText(), "\\1000\\\r\n\\3f02\\0002\\");
+  EXPECT_EQ(picker.Lines()->textCursor().selectedText(), "\\3f02\\0002\\");
+  picker.SelectTreeItem(top->child(1));              // already a line: only selected
+  EXPECT_EQ(picker.GetPathText(), "\\1000\\\r\n\\3f02\\0002\\");
+  EXPECT_EQ(picker.Lines()->textCursor().selectedText(), "\\1000\\");
+
+  // A click on a folder with sub-folders opens it instead of choosing it.
+  emit picker.Tree()->itemClicked(top->child(0), 0);
+  EXPECT_EQ(picker.GetPathText(), "\\1000\\\r\n\\3f02\\0002\\");
+
+  picker.SetPathText("\\a\\, \\b\\");
+  EXPECT_EQ(picker.GetPathText(), "\\a\\\r\n\\b\\");
+}
+
+}  // namespace
+}  // namespace benchcore::dialogs

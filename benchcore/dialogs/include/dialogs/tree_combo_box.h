@@ -1,5 +1,8 @@
 // CTreeComboBox: the folder picker, an edit line with a drop button that drops down a tree
 // of the image's folders. Choosing a folder puts its path text (\3f01\ ...) into the line.
+// A picker taller than 32 pixels is a multi-line list of paths instead: a chosen path is
+// added as a line of its own (the lines kept sorted), and folders with sub-folders are
+// opened rather than chosen.
 #pragma once
 
 #include <QIcon>
@@ -9,6 +12,7 @@
 #include "dialogs/folder_tree.h"
 
 class QLineEdit;
+class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -33,7 +37,9 @@ class CTreeComboBox : public QWidget {
   // Chooses an item of the tree as a click on it does.
   void SelectTreeItem(QTreeWidgetItem* item);
 
+  bool IsTall() const { return m_tall; }
   QLineEdit* Edit() const { return m_edit; }
+  QPlainTextEdit* Lines() const { return m_lines; }
   QTreeWidget* Tree() const { return m_tree; }
 
  protected:
@@ -48,10 +54,15 @@ class CTreeComboBox : public QWidget {
 
  private:
   QRect DropButtonRect() const;
+  QWidget* EditPart() const;
+  void OnTextChanged(const QString& text);
 
   QIcon m_icon;
+  bool m_tall = false;
   bool m_pressed = false;
+  bool m_sorted = true;
   QLineEdit* m_edit;
+  QPlainTextEdit* m_lines;
   QTreeWidget* m_tree;
 };
 
