@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -68,11 +69,17 @@ TEST_F(DriverWindows, TheSetupPageShowsTheSetupDialogAndOkKeepsTheOptions) {
   AnswerModal("OK", [&](QDialog* dialog) {
     EXPECT_EQ(dialog->windowTitle(), "KV520 Virtual File System Config");
     shownPath = dialog->findChildren<QLineEdit*>().front()->text();
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+      if (edit->text() == "0001") edit->setText("00ab");  // the file ID, shown in upper case
+    }
   });
   EXPECT_EQ(dllUv3Cap(1, &record), 1u);
   EXPECT_STREQ(options, "-S3 -B9600 -O512");
-  // The first load made the default image and named it in the settings.
+  // The first load made the default image and named it in the settings; OK wrote them.
   EXPECT_EQ(shownPath.toStdString(), (config.Path() / "kv520" / "KV520.kvfs").string());
+  std::ifstream ini(config.Path() / "kv520" / "KV520.ini");
+  const std::string text((std::istreambuf_iterator<char>(ini)), {});
+  EXPECT_NE(text.find("FileID=00AB"), std::string::npos) << text;
 
   AnswerModal("Cancel");
   EXPECT_EQ(dllUv3Cap(1, &record), 0u);
