@@ -98,14 +98,12 @@ void CSetupDlgLogic::Modify() {
     m_services.MessageBox("can not modify the virtual file !", kApplicationName, AG_BOX_ICON_WARNING);
     return;
   }
-  const std::string filePath = m_values.FilePath;
   if (!LoadImage(m_values.VirtualCardPath)) {
     m_tree = FolderNode{"\\", 0, {}};
     m_services.MessageBox("can not modify the virtual file !", kApplicationName, AG_BOX_ICON_WARNING);
     return;
   }
-  FillFolderTree();
-  m_values.FilePath = filePath;
+  FillFolderTree();  // the folders may have changed: the file path starts again at the root
 }
 
 void CSetupDlgLogic::Verify(const std::string& pin) {

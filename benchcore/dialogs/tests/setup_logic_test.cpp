@@ -158,6 +158,7 @@ TEST_F(SetupLogic, ModifyWithoutARegisteredProgramIsReported) {
   logic.Modify();
   ASSERT_EQ(logic.Tree().children.size(), 1u);
   EXPECT_EQ(logic.Tree().children[0].text, "4000");
+  EXPECT_EQ(logic.Values().FilePath, "\\");
 }
 
 TEST(SetupFields, FileIdAndPinFilters) {
