@@ -24,8 +24,9 @@ class CDriverUi {
   virtual CardInput InputDataDialog(uint32_t length) = 0;
   // The data dialog in output mode showing the response (at most its first 256 bytes).
   virtual void OutputDataDialog(std::span<const uint8_t> response) = 0;
-  // The setup dialog (AG_SETUP_TARGET or AG_SETUP_FLASH); true when closed with OK.
-  virtual bool SetupDialog(int which) = 0;
+  // The setup dialog (AG_SETUP_TARGET or AG_SETUP_FLASH); true when closed with OK. The
+  // start-up check opens it without showing the image's load errors.
+  virtual bool SetupDialog(int which, bool showLoadErrors) = 0;
   // A message box (AG_BOX_ flags); AG_DIALOG_OK or AG_DIALOG_CANCEL.
   virtual int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) = 0;
   // The text typed for a value of `kind`, or nothing when the entry was cancelled.

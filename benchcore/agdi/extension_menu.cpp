@@ -13,7 +13,7 @@ void CloseModelessDialog(AgDialogDesc* desc) { desc->window = 0; }
 
 AgDialogDesc theModelessDialogDesc = {0, {-1, 0, 0, 0}, DoNothing, CloseModelessDialog};
 
-void OnTargetSettings(AgMenuEntry*) { DriverUi().SetupDialog(AG_SETUP_TARGET); }
+void OnTargetSettings(AgMenuEntry*) { DriverUi().SetupDialog(AG_SETUP_TARGET, true); }
 
 void ToggleModelessDialog(AgMenuEntry* entry) {
   AgDialogDesc* desc = entry->dialog;

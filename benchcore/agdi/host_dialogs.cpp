@@ -29,7 +29,7 @@ class CHostAnsweredDialogs : public CDriverUi {
     std::memcpy(shown, response.data(), length);
     m_answers.DataDialog(m_answers.context, AG_DATA_OUTPUT, &length, shown);
   }
-  bool SetupDialog(int which) override {
+  bool SetupDialog(int which, bool) override {
     return m_answers.SetupDialog != nullptr && m_answers.SetupDialog(m_answers.context, which) == AG_DIALOG_OK;
   }
   int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override {

@@ -50,7 +50,7 @@ AG_EXPORT uint32_t DllUv3Cap(uint32_t code, AgSetupRecord* record) {
     case 1:
     case 110: {
       ParseTargetOptions(options);
-      if (!DriverUi().SetupDialog(code == 1 ? AG_SETUP_TARGET : AG_SETUP_FLASH)) return 0;
+      if (!DriverUi().SetupDialog(code == 1 ? AG_SETUP_TARGET : AG_SETUP_FLASH, true)) return 0;
       if (options != nullptr) FormatTargetOptions(options);
       if (code == 110 && (Driver().theTargetOptions.O & (AG_OPT_ERASE | AG_OPT_PROGRAM | AG_OPT_VERIFY)) == 0) {
         DriverUi().MessageBox("Nothing to do. All Download Functions are now disabled.", "Flash Download Warning",

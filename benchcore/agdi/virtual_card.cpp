@@ -12,7 +12,7 @@ int CheckVirtualCard() {
     const std::string text = std::string(kVirtualCardErrorLead) + problems + "\nWould you want to setup it ?";
     CDriverUi& ui = DriverUi();
     if (ui.MessageBox(text, kVirtualCardErrorCaption, AG_BOX_OK_CANCEL | AG_BOX_ICON_QUESTION) != AG_DIALOG_OK ||
-        !ui.SetupDialog(AG_SETUP_TARGET)) {
+        !ui.SetupDialog(AG_SETUP_TARGET, false)) {
       return 1;
     }
     settings = ReadSettings();  // the setup dialog has written them

@@ -17,7 +17,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: benchhost [--driver <libbenchcore.so>] [--card <image.kvfs>] [--folder <path>]\n"
-    "                 [--options <text>] [--script <file>]\n"
+    "                 [--options <text>] [--script <file>] [--windows | --no-windows]\n"
     "\n"
     "Runs and debugs an 8051 token program on the simulated KV520 the way the IDE does: it\n"
     "loads the Benchcore debug driver, hands it the IDE's items, initialises it and then runs\n"
@@ -33,6 +33,8 @@ const char* const kUsage =
     "  --options  the target option text handed to EnumUv351 (\"-S1 -B115200 -O1792\")\n"
     "  --script   run the commands of this file; each is echoed after \"> \", and the first\n"
     "             failing command ends the session with status 1\n"
+    "  --windows  the driver shows its own dialog windows (the default without a script when\n"
+    "             a display is there); --no-windows: benchhost answers them (`answer`)\n"
     "\n"
     "The driver keeps its settings in $XDG_CONFIG_HOME/kv520/KV520.ini (~/.config/kv520);\n"
     "its first load there creates the file and an empty image KV520.kvfs beside it.\n"
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
   std::string driverPath;
   std::string scriptPath;
   std::string options;
+  std::optional<bool> windows;
   std::optional<std::string> card;
   std::optional<std::string> folder;
   for (int i = 1; i < argc; ++i) {
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
       card = argv[++i];
     } else if (arg == "--folder" && hasValue) {
       folder = argv[++i];
+    } else if (arg == "--windows" || arg == "--no-windows") {
+      windows = arg == "--windows";
     } else if (arg == "--options" && hasValue) {
       options = argv[++i];
     } else {
@@ -127,6 +132,8 @@ int main(int argc, char** argv) {
     benchhost::CBenchSession session(
         library->Exports(), [](const std::string& line) { std::cout << line << "\n" << std::flush; }, options);
     const bool interactive = scriptPath.empty();
+    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (windows.value_or(interactive && display)) session.LeaveDialogsToDriver();
     const bool prompt = interactive && ::isatty(STDIN_FILENO);
     std::istream& in = interactive ? std::cin : script;
     std::string line;

@@ -49,6 +49,20 @@ TEST(RunProgram, AProgramThatIsNotThereIsNotStarted) {
   EXPECT_EQ(RunProgram({}), std::nullopt);
 }
 
+TEST(ProgramOutput, GivesWhatAProgramWroteOnlyWhenItSucceeded) {
+  TempDir bin;
+  ScopedEnv path("PATH", bin.Path().string());
+  const auto write = [&](int status) {
+    std::ofstream(bin.Path() / "talker") << "#!/bin/sh\nprintf '%s|' \"$@\"\nexit " << status << "\n";
+    std::filesystem::permissions(bin.Path() / "talker", std::filesystem::perms::owner_all);
+  };
+  write(0);
+  EXPECT_EQ(ProgramOutput({"talker", "a b", "$HOME"}), "a b|$HOME|");
+  write(1);
+  EXPECT_EQ(ProgramOutput({"talker", "x"}), std::nullopt);
+  EXPECT_EQ(ProgramOutput({"no-such-program"}), std::nullopt);
+}
+
 TEST(ShellOpen, HandsTheTargetToXdgOpenAndReportsItsResult) {
   TempDir bin;
   ScopedEnv path("PATH", bin.Path().string());

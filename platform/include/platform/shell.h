@@ -14,6 +14,10 @@ namespace kv::platform {
 // started (not found, not executable, arguments too long).
 std::optional<int> RunProgram(const std::vector<std::string>& argv);
 
+// Runs argv[0] as RunProgram does with its standard output into a pipe, and answers what
+// it wrote when it ended with status 0; nothing when it could not be started or failed.
+std::optional<std::string> ProgramOutput(const std::vector<std::string>& argv);
+
 // Opens a file, folder or link (a mailto: link, for one) with the desktop's registered
 // program through xdg-open. True when xdg-open reported success.
 bool ShellOpen(const std::string& target);

@@ -253,7 +253,11 @@ void CHexEdit::paintEvent(QPaintEvent*) {
       const int width = static_cast<int>(t.text.size()) * plan.charWidth;
       if (t.background) painter.fillRect(t.x, t.y, width, plan.charHeight, toColour(*t.background));
       painter.setPen(toColour(t.foreground));
-      painter.drawText(t.x, t.y + metrics.ascent(), QString::fromLatin1(t.text.data(), static_cast<qsizetype>(t.text.size())));
+      // Each character in its own cell: a font whose advance is not a whole pixel would
+      // otherwise drift out of the columns the layout measured.
+      for (size_t i = 0; i < t.text.size(); ++i) {
+        painter.drawText(t.x + static_cast<int>(i) * plan.charWidth, t.y + metrics.ascent(), QString(QLatin1Char(t.text[i])));
+      }
     }
   }
   QPainter window(viewport());

@@ -18,6 +18,14 @@
 #include "vfs/file_ptr.h"
 #include "vfs/folder_header.h"
 
+namespace KV520 {
+
+// The desktop's MIME type of .kvfs files: the image manager registers itself for it, and
+// the debug driver looks up the program registered for it.
+inline constexpr const char* kKvfsMimeType = "application/x-kvvfs-document";
+
+}  // namespace KV520
+
 namespace KV520::VfsArchive {
 
 constexpr uint32_t kHeaderSize = 16;

@@ -24,6 +24,10 @@ class CBenchSession {
   // is not an `answer`, so that answers can be queued for the dialogs of initialise.
   CBenchSession(const DriverExports& driver, LineSink sink, std::string options);
 
+  // The driver shows its own dialog windows (`answer` lines then go unused); before the
+  // first command.
+  void LeaveDialogsToDriver() { m_host.LeaveDialogsToDriver(); }
+
   // Runs one command line (blank lines and "#" comments do nothing). False with the
   // reason reported when the line is not a command or its arguments are wrong.
   bool Execute(const std::string& line);

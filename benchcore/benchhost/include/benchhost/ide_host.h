@@ -74,6 +74,10 @@ class CIdeHost {
   AgMenuEntry* Menu() const { return m_menu; }
   void (*UpdateDialogs() const)() { return m_updateDialogs; }
 
+  // Leaves the driver's dialogs to the driver, which shows its own windows, instead of
+  // answering them; called before Start.
+  void LeaveDialogsToDriver() { m_window.dialogs = nullptr; }
+
   // Answers for the driver's dialogs, used in order; a dialog without one is cancelled.
   void QueueDataAnswer(DataAnswer answer) { m_dataAnswers.push_back(std::move(answer)); }
   void QueueBoxAnswer(bool ok) { m_boxAnswers.push_back(ok); }

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "vfs/vfs_archive.h"
+
 namespace kv::cardshelf {
 
-inline constexpr const char* kKvfsMimeType = "application/x-kvvfs-document";
+using KV520::kKvfsMimeType;
 inline constexpr const char* kDesktopFileName = "kv520-cardshelf.desktop";
 
 struct RegistrationFolders {

@@ -1,0 +1,123 @@
+// The registered image program, found through the MIME database and its desktop entry.
+#include "dialogs/image_editor.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/shell.h"
+
+namespace benchcore::dialogs {
+namespace {
+
+std::string Trim(const std::string& text) {
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+}
+
+std::vector<std::filesystem::path> ApplicationFolders() {
+  std::vector<std::filesystem::path> folders;
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (dataHome != nullptr && *dataHome != '\0') {
+    folders.emplace_back(std::filesystem::path(dataHome) / "applications");
+  } else if (home != nullptr && *home != '\0') {
+    folders.emplace_back(std::filesystem::path(home) / ".local/share/applications");
+  }
+  const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+  std::stringstream dirs(dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (!dir.empty()) folders.emplace_back(std::filesystem::path(dir) / "applications");
+  }
+  return folders;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ExecArguments(const std::string& exec, const std::string& file) {
+  std::vector<std::string> arguments;
+  std::string argument;
+  bool inArgument = false;
+  bool quoted = false;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    const char c = exec[i];
+    if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else if (c == '\\' && i + 1 < exec.size()) {
+        argument += exec[++i];
+      } else {
+        argument += c;
+      }
+    } else if (c == ' ' || c == '\t') {
+      if (inArgument) arguments.push_back(argument);
+      argument.clear();
+      inArgument = false;
+    } else if (c == '"') {
+      quoted = true;
+      inArgument = true;
+    } else if (c == '%' && i + 1 < exec.size()) {
+      const char code = exec[++i];
+      if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
+        argument += file;
+        inArgument = true;
+      } else if (code == '%') {
+        argument += '%';
+        inArgument = true;
+      }
+    } else {
+      argument += c;
+      inArgument = true;
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (inArgument) arguments.push_back(argument);
+  if (arguments.empty()) return std::nullopt;
+  return arguments;
+}
+
+std::optional<std::string> DesktopEntryExec(const std::string& desktopId) {
+  if (desktopId.empty() || desktopId.find('/') != std::string::npos) return std::nullopt;
+  for (const std::filesystem::path& folder : ApplicationFolders()) {
+    std::ifstream entry(folder / desktopId);
+    if (!entry) continue;
+    std::string line;
+    bool inEntry = false;
+    while (std::getline(entry, line)) {
+      line = Trim(line);
+      if (!line.empty() && line.front() == '[') {
+        inEntry = line == "[Desktop Entry]";
+      } else if (inEntry && line.rfind("Exec=", 0) == 0) {
+        return Trim(line.substr(5));
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool EditImageWithRegisteredProgram(const std::string& path, std::string& why) {
+  const std::optional<std::string> answer = kv::platform::ProgramOutput({"xdg-mime", "query", "default", kImageMimeType});
+  const std::string desktopId = answer ? Trim(*answer) : "";
+  if (desktopId.empty()) {
+    why = std::string("no program is registered for image files (") + kImageMimeType + ")";
+    return false;
+  }
+  const std::optional<std::string> exec = DesktopEntryExec(desktopId);
+  const auto arguments = exec ? ExecArguments(*exec, path) : std::nullopt;
+  if (!arguments) {
+    why = "the desktop entry " + desktopId + " gives no program to start";
+    return false;
+  }
+  std::vector<std::string> argv = *arguments;
+  if (exec->find('%') == std::string::npos) argv.push_back(path);
+  if (!kv::platform::RunProgram(argv)) {
+    why = "cannot start " + argv.front();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace benchcore::dialogs

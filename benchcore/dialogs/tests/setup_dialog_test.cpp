@@ -1,0 +1,141 @@
+// The setup dialog's window: the folder picker, the fields' filters and the token list.
+#include "dialogs/setup_dialog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "dialogs/tree_combo_box.h"
+#include "fake_setup_services.h"
+#include "modal.h"
+#include "platform/testing/temp_dir.h"
+
+namespace benchcore::dialogs {
+namespace {
+
+class SetupDialog : public ::testing::Test {
+ protected:
+  SetupDialog() {
+    image = dir.Path() / "card.kvfs";
+    testing::WriteImageWithFolders(image);
+    services.settings = {image.string(), "\\", "0001", 0, "409613754096137540961375"};
+  }
+  kv::platform::testing::TempDir dir;
+  std::filesystem::path image;
+  testing::CFakeSetupServices services;
+};
+
+TEST_F(SetupDialog, ThePickersTextsAreFoldersTheImageAccepts) {
+  CSetupDlg dialog(services, true);
+  dialog.Initialise();
+  CTreeComboBox* picker = dialog.Picker();
+  EXPECT_EQ(picker->GetPathText(), "\\");
+  QTreeWidgetItem* root = picker->Tree()->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->childCount(), 1);
+  QTreeWidgetItem* sub = root->child(0)->child(0);
+  ASSERT_NE(sub, nullptr);
+
+  picker->ToggleDropDown();
+  EXPECT_TRUE(picker->IsDropped());
+  picker->SelectTreeItem(sub);
+  EXPECT_FALSE(picker->IsDropped());
+  EXPECT_EQ(picker->GetPathText(), "\\3f02\\0002\\");
+  EXPECT_EQ(picker->Edit()->selectedText(), "\\3f02\\0002\\");
+  picker->SelectTreeItem(root);
+  EXPECT_EQ(picker->GetPathText(), "\\");
+  picker->SelectTreeItem(root->child(0));
+  ASSERT_EQ(picker->GetPathText(), "\\3f02\\");
+
+  KV520::CDebuggerVfs card(0);
+  ASSERT_EQ(card.Load(image.c_str()), KV520::VFS_OK);
+  EXPECT_EQ(card.ChangeDir(picker->GetPathText().c_str()), KV520::VFS_OK);
+  dialog.accept();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(services.settings.FilePath, "\\3f02\\");
+}
+
+TEST_F(SetupDialog, FieldsFilterWhatIsTyped) {
+  CSetupDlg dialog(services, true);
+  dialog.Initialise();
+  dialog.FileIdEdit()->clear();
+  QTest::keyClicks(dialog.FileIdEdit(), "1g2z");
+  EXPECT_EQ(dialog.FileIdEdit()->text(), "12");
+  QTest::keyClicks(dialog.FileIdEdit(), "ab");
+  EXPECT_EQ(dialog.FileIdEdit()->text(), "12AB");
+
+  EXPECT_EQ(dialog.PinEdit()->echoMode(), QLineEdit::Password);
+  dialog.PinEdit()->setEnabled(true);
+  dialog.PinEdit()->clear();
+  QTest::keyClicks(dialog.PinEdit(), QString(30, '5'));
+  EXPECT_EQ(dialog.PinEdit()->text(), QString(24, '5'));
+}
+
+TEST_F(SetupDialog, WithoutTokensOnlyTheEmptyEntryAndNoPinCheck) {
+  CSetupDlg dialog(services, true);
+  dialog.Initialise();
+  EXPECT_EQ(dialog.DeviceList()->count(), 1);
+  EXPECT_FALSE(dialog.PinEdit()->isEnabled());
+  EXPECT_FALSE(dialog.VerifyButton()->isEnabled());
+
+  services.tokens = 2;
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->text() == "Refresh") button->click();
+  }
+  EXPECT_EQ(dialog.DeviceList()->count(), 3);
+  EXPECT_EQ(dialog.DeviceList()->currentText(), "Real Device [ 1 ]");
+  EXPECT_TRUE(dialog.VerifyButton()->isEnabled());
+  dialog.DeviceList()->setCurrentIndex(0);
+  EXPECT_FALSE(dialog.PinEdit()->isEnabled());
+}
+
+TEST_F(SetupDialog, BrowseThenCancelKeepsTheCardAndSettings) {
+  services.card.Load(image.c_str());
+  const auto other = dir.Path() / "other.kvfs";
+  KV520::CDebuggerVfs(0).Save(other.c_str());
+  CSetupDlg dialog(services, true);
+  dialog.Initialise();
+  dialog.Browse(other.string());
+  EXPECT_EQ(dialog.PathEdit()->text().toStdString(), other.string());
+  EXPECT_EQ(dialog.Picker()->Tree()->topLevelItem(0)->childCount(), 0);
+  dialog.reject();
+  EXPECT_EQ(services.writes, 0);
+  EXPECT_NE(services.card.FindFolder(0x3F02), nullptr);
+}
+
+}  // namespace
+}  // namespace benchcore::dialogs
+
+
+namespace benchcore::dialogs {
+namespace {
+
+TEST(TreeComboBox, TheTallFormKeepsASortedListOfChosenPaths) {
+  FolderNode root{"\\", 0, {{"3f02", 0x3F02, {{"0002", 2, {}}}}, {"1000", 0x1000, {}}}};
+  CTreeComboBox picker;
+  picker.resize(200, 60);
+  picker.show();
+  ASSERT_TRUE(picker.IsTall());
+  picker.SetTree(root);
+  QTreeWidgetItem* top = picker.Tree()->topLevelItem(0);
+  picker.SelectTreeItem(top->child(1));              // \1000\ .
+  picker.SelectTreeItem(top->child(0)->child(0));    // \3f02\0002\ .
+  EXPECT_EQ(picker.GetPathText(), "\\1000\\\r\n\\3f02\\0002\\");
+  EXPECT_EQ(picker.Lines()->textCursor().selectedText(), "\\3f02\\0002\\");
+  picker.SelectTreeItem(top->child(1));              // already a line: only selected
+  EXPECT_EQ(picker.GetPathText(), "\\1000\\\r\n\\3f02\\0002\\");
+  EXPECT_EQ(picker.Lines()->textCursor().selectedText(), "\\1000\\");
+
+  // A click on a folder with sub-folders opens it instead of choosing it.
+  emit picker.Tree()->itemClicked(top->child(0), 0);
+  EXPECT_EQ(picker.GetPathText(), "\\1000\\\r\n\\3f02\\0002\\");
+
+  picker.SetPathText("\\a\\, \\b\\");
+  EXPECT_EQ(picker.GetPathText(), "\\a\\\r\n\\b\\");
+}
+
+}  // namespace
+}  // namespace benchcore::dialogs
