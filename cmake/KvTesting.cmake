@@ -1,11 +1,17 @@
-# kv_add_gtest(<name> LABELS <label>... SOURCES <src>... LIBS <lib>...)
+# kv_add_gtest(<name> [QT_MAIN] LABELS <label>... SOURCES <src>... LIBS <lib>...)
+# QT_MAIN: a widget test program, run by the kit's Qt test main instead of GoogleTest's.
 # Builds one GoogleTest program and registers its tests with CTest under the given labels.
 function(kv_add_gtest name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(ARG_QT_MAIN)
+    # Widget tests: the kit's one Qt test main (tools/cardshelf/ui/tests/qt_test_main.cpp).
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:kv_qt_test_main>)
+    target_link_libraries(${name} PRIVATE kv_hid_testing Qt6::Widgets)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(props LABELS "${ARG_LABELS}")
   if(ARG_ENV)

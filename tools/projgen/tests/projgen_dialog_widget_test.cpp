@@ -110,14 +110,3 @@ TEST_F(ProjgenWidgetTest, KeilPathDialogListsCandidatesSortedWithTheFirstSelecte
 
 }  // namespace
 }  // namespace kv::projgen
-
-int main(int argc, char** argv) {
-  // Headless, also when the test list is read; Qt's runtime folder is never the user's.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir runtime;
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

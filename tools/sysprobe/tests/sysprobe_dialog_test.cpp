@@ -147,14 +147,14 @@ TEST(CAboutDlg, ShowsTheVersionAndAnOkButton) {
 }  // namespace
 }  // namespace kv::sysprobe
 
-int main(int argc, char** argv) {
-  // Widget tests run headless, with Qt's runtime folder never the user's.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir runtime;
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Sysprobe"));
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
+namespace {
+
+// The dialog's message boxes carry the program's name.
+class SysprobeApplicationName : public ::testing::Environment {
+ public:
+  void SetUp() override { QApplication::setApplicationName(QStringLiteral("Sysprobe")); }
+};
+[[maybe_unused]] ::testing::Environment* const theApplicationName =
+    ::testing::AddGlobalTestEnvironment(new SysprobeApplicationName);
+
+}  // namespace

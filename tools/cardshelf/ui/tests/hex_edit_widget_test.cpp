@@ -267,14 +267,3 @@ TEST(HexEditWidget, TheCaretIsAnInvertedBlock) {
 
 }  // namespace
 }  // namespace kv::ui
-
-int main(int argc, char** argv) {
-  // Widget tests run headless; the platform is also set when the test list is read.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir runtime;  // Qt's runtime folder, never the user's
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
