@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tokenforge/pages/field_check.h"
 #include "tokenforge/pages/id_text.h"
 #include "vfs/card_type.h"
 
@@ -14,21 +15,6 @@ int thePinPageLastType = kPinTypeDeveloper;
 namespace {
 
 constexpr char kOperation[] = "修改密码";
-
-bool ParseRetryCount(const std::string& text, uint32_t* count) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size()) return false;
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-    if (value > 255) return false;
-  }
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i != text.size()) return false;
-  *count = value;
-  return true;
-}
 
 // At most `length` characters of `pin`, padded with zero bytes to `length`.
 std::vector<uint8_t> PinBuffer(const std::string& pin, uint32_t length) {
@@ -54,10 +40,10 @@ PinLogic::PinLogic(const DeviceApi& api) : api_(api) {
 ActionResult PinLogic::Modify() {
   retryRefused_ = false;
   uint32_t retryCount = 0;
-  if (!ParseRetryCount(fields_.retryText, &retryCount)) {
+  if (!ParseDecimalField(fields_.retryText, 255, &retryCount)) {
     fields_.retryText = "255";
     retryRefused_ = true;
-    return {false, "请输入一个在 0 和 255 之间的整数。"};
+    return {false, RangeMessage(255)};
   }
   if (fields_.path.empty() || !IsValidIdText(fields_.path, true)) return {false, "非法文件路径!"};
   if (fields_.newPin != fields_.confirmation) return {false, "新口令和确认口令不一致"};

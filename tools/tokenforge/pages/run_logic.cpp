@@ -16,21 +16,6 @@ constexpr size_t kIdLength = 4;
 
 }  // namespace
 
-bool ParseInputLength(const std::string& text, int* length) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size()) return false;
-  int value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > kMaxRunInput) return false;
-  }
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i != text.size()) return false;
-  *length = value;
-  return true;
-}
-
 RunLogic::RunLogic(const DeviceApi& api) : api_(api) { fields_.userPin = KV520::CardDefaultUserPin(0); }
 
 ActionResult RunLogic::Run(const uint8_t* editorData, int editorLength) {

@@ -105,14 +105,5 @@ TEST_F(Run, RefusalsAndFailuresKeepTheLastAnswer) {
   EXPECT_EQ(Shown(logic), (Bytes{0x10, 0x20, 0xAA, 0xBB}));
 }
 
-TEST(RunInputLength, AcceptsZeroTo256) {
-  int length = -1;
-  EXPECT_TRUE(ParseInputLength("0", &length));
-  EXPECT_EQ(length, 0);
-  EXPECT_TRUE(ParseInputLength("256", &length));
-  EXPECT_EQ(length, 256);
-  for (const char* refused : {"257", "300", "", "-1", "12a", "1.5"}) EXPECT_FALSE(ParseInputLength(refused, &length));
-}
-
 }  // namespace
 }  // namespace kv::tokenforge::testing

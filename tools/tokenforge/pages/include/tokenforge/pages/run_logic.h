@@ -20,9 +20,6 @@ struct RunFields {
   std::string status;
 };
 
-// The input length edit's check: a decimal number from 0 to 256.
-bool ParseInputLength(const std::string& text, int* length);
-
 class RunLogic {
  public:
   explicit RunLogic(const DeviceApi& api);

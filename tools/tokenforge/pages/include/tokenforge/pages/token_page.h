@@ -1,0 +1,68 @@
+// The common frame of Tokenforge's pages: a child window of the main window's page frame
+// (318 x 270 dialog units), its controls placed in dialog units, Enter running the page's
+// action and Escape doing nothing, and the message boxes every page shows (caption
+// "KV520加密锁设置工具", OK only).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "ui/dialog_units.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kv::tokenforge {
+
+inline constexpr char kTokenforgeCaption[] = "KV520加密锁设置工具";
+inline constexpr int kPageWidth = 318;
+inline constexpr int kPageHeight = 270;
+
+class CTokenPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CTokenPage(QWidget* parent);
+
+  // Where the page's messages go; by default a message box. Tests read them here.
+  using MessageHandler = std::function<void(const QString&)>;
+  void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+  void ShowMessage(const std::string& text);
+
+ protected:
+  // The action Enter runs (the page's OK button).
+  void SetDefaultButton(QPushButton* button);
+
+  // Controls at their designed rectangles (dialog units).
+  QLabel* AddLabel(const char* text, int x, int y, int cx, int cy);
+  QLineEdit* AddEdit(int x, int y, int cx, int cy, const char* name);
+  QLineEdit* AddPasswordEdit(int x, int y, int cx, int cy, const char* name);
+  QPushButton* AddButton(const char* text, int x, int y, int cx, int cy, const char* name);
+  QGroupBox* AddGroup(const char* title, int x, int y, int cx, int cy);
+  QComboBox* AddDropList(int x, int y, int cx, int cy, const char* name);
+  QCheckBox* AddCheckBox(const char* text, int x, int y, int cx, int cy, const char* name);
+
+  // An edit's text changed by the page: shown with the caret at its end, scrolled into
+  // view, focused.
+  static void ShowEdited(QLineEdit* edit, const std::string& text);
+  // A token path or file ID edit changed: an ID keeps its first 4 characters, then
+  // FilterIdEdit; a changed text is shown again.
+  static void FilterIdEditor(QLineEdit* edit, bool isPath);
+
+  void keyPressEvent(QKeyEvent* event) override;
+
+  const ui::DialogUnits& Units() const { return units_; }
+
+ private:
+  ui::DialogUnits units_;
+  QPushButton* defaultButton_ = nullptr;
+  MessageHandler messageHandler_;
+};
+
+}  // namespace kv::tokenforge
