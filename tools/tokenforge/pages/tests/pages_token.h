@@ -15,6 +15,7 @@
 #include "recording_device.h"
 #include "stored_token_image.h"
 #include "tokenforge/pages/device_api.h"
+#include "tokenforge/pages/down_file_logic.h"
 #include "vfs/card_type.h"
 
 namespace kv::tokenforge::testing {
@@ -32,6 +33,23 @@ class PagesToken : public ::testing::Test {
       std::copy_n(pin.begin(), std::min<size_t>(pin.size(), 24), buffer);
       return device_.Api().VerifyPin(context, buffer, 24, KV_DEV_PIN);
     };
+  }
+
+  // Puts the test program (its input back, then AA BB) into executable file 0001 of the
+  // root with the download page's logic; false when SDCC could not build it.
+  bool InstallEchoProgram() {
+#ifdef KV_ECHO_TAIL_BINARY
+    DownFileFields fields;
+    fields.pcPath = KV_ECHO_TAIL_BINARY;
+    fields.size = ProposedSize(fields.pcPath);
+    EXPECT_GT(fields.size, 0u);
+    const ActionResult result = DownFileLogic(device_.Api(), Prompt()).Download(fields);
+    EXPECT_TRUE(result.succeeded) << result.message;
+    device_.Clear();
+    return result.succeeded;
+#else
+    return false;
+#endif
   }
 
   std::filesystem::path PcFile(const std::string& name, const Bytes& content) {

@@ -95,13 +95,7 @@ TEST_F(PageWidgets, DownloadPageFiltersItsEditsAndDownloads) {
 }
 
 TEST_F(PageWidgets, RunPageRunsAProgramAndQuickEditWritesTypedValues) {
-#ifndef KV_ECHO_TAIL_BINARY
-  GTEST_SKIP() << "SDCC is not installed: no token program to run";
-#else
-  DownFileFields program;
-  program.pcPath = KV_ECHO_TAIL_BINARY;
-  program.size = ProposedSize(program.pcPath);
-  ASSERT_TRUE(DownFileLogic(device_.Api(), Prompt()).Download(program).succeeded);
+  if (!InstallEchoProgram()) GTEST_SKIP() << "no token program to run (SDCC missing)";
 
   CPageRun page(nullptr, device_.Api());
   Show(page);
@@ -168,7 +162,6 @@ TEST_F(PageWidgets, RunPageRunsAProgramAndQuickEditWritesTypedValues) {
   Child<QPushButton>(page, "button1023")->click();
   EXPECT_EQ(messages_.back(), "请输入8位的用户口令!");
   EXPECT_TRUE(device_.Calls().empty());
-#endif
 }
 
 TEST_F(PageWidgets, PinPageCutsUserPinsEmptiesOnTypeChangeAndRefusesAMismatch) {

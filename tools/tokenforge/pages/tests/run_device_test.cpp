@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "pages_token.h"
-#include "tokenforge/pages/down_file_logic.h"
 #include "tokenforge/pages/run_logic.h"
 
 namespace kv::tokenforge::testing {
@@ -12,17 +11,7 @@ namespace {
 class Run : public PagesToken {
  protected:
   void SetUp() override {
-#ifndef KV_ECHO_TAIL_BINARY
-    GTEST_SKIP() << "SDCC is not installed: no token program to run";
-#else
-    DownFileFields fields;
-    fields.pcPath = KV_ECHO_TAIL_BINARY;
-    fields.size = ProposedSize(fields.pcPath);
-    fields.idText = "0001";
-    ASSERT_GT(fields.size, 0u);
-    ASSERT_TRUE(DownFileLogic(device_.Api(), Prompt()).Download(fields).succeeded);
-    device_.Clear();
-#endif
+    if (!InstallEchoProgram()) GTEST_SKIP() << "no token program to run (SDCC missing)";
   }
   Bytes Shown(const RunLogic& logic) const {
     return Bytes(logic.Output().begin(), logic.Output().begin() + logic.OutputLength());
