@@ -4,8 +4,8 @@
 namespace kv::tokenforge {
 
 const DeviceApi& RealDevice() {
-  static const DeviceApi api{KVEnum,    KVOpen,    KVClose,     KVChangeDir, KVCreateFile, KVWriteFile,
-                             KVExecute, KVVerifyPin, KVChangePin, KVGenRsaKey, KVControl,    KVFormatErrorMessage};
+  static const DeviceApi api{KVEnum,    KVOpen,      KVClose,     KVChangeDir, KVCreateFile, KVWriteFile,
+                             KVExecute, KVVerifyPin, KVChangePin, KVGenRsaKey, KVControl};
   return api;
 }
 

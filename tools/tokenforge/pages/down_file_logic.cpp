@@ -46,7 +46,7 @@ ActionResult DownFileLogic::Download(DownFileFields& fields, const Progress& pro
   if (!IsValidIdText(fields.idText, false) || fields.idText.size() != 4) return {false, "非法文件名!"};
 
   uint32_t count = 0;
-  if (std::string stop = CheckTokensPresent(api_, &count); !stop.empty()) return {false, stop};
+  if (std::optional<ActionResult> stop = CheckTokensPresent(api_, &count)) return *stop;
   if (fields.pcPath.empty()) return {false, "请输入文件路径"};
 
   errno = 0;
@@ -75,7 +75,7 @@ ActionResult DownFileLogic::Download(DownFileFields& fields, const Progress& pro
     if (!refusal.empty()) return {false, refusal};
   }
   token.Close();
-  if (result != KV_S_SUCCESS) return {false, OperationFailedText(api_, kOperation, result)};
+  if (result != KV_S_SUCCESS) return ActionResult::Failed(kOperation, result);
 
   fields = DownFileFields{};
   if (progress) progress(0, -1);

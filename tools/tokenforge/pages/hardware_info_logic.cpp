@@ -50,7 +50,7 @@ std::string FormatTokenTime(const std::array<uint8_t, 36>& record) {
 ActionResult HardwareInfoLogic::GetInfo() {
   fields_ = HardwareInfoFields{};
   uint32_t count = 0;
-  if (std::string stop = CheckTokensPresent(api_, &count); !stop.empty()) return {false, stop};
+  if (std::optional<ActionResult> stop = CheckTokensPresent(api_, &count)) return *stop;
 
   FirstToken token(api_);
   uint32_t result = token.Open(count);
@@ -63,7 +63,7 @@ ActionResult HardwareInfoLogic::GetInfo() {
   fields_ = HardwareInfoFields{};
   fields_.productName = productName;
   fields_.clock = clock;
-  return {false, OperationFailedText(api_, kOperation, result)};
+  return ActionResult::Failed(kOperation, result);
 }
 
 uint32_t HardwareInfoLogic::Read(KVContext* context, uint32_t code, uint8_t* output, uint32_t capacity) {

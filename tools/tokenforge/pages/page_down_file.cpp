@@ -9,13 +9,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "tokenforge/pages/dev_pin_prompt.h"
+#include "tokenforge/dev_pin_prompt.h"
 #include "tokenforge/pages/field_check.h"
 
 namespace kv::tokenforge {
 
 CPageDownFile::CPageDownFile(QWidget* parent, const DeviceApi& api)
-    : CTokenPage(parent), api_(api), prompt_(DefaultDevPinPrompt()) {
+    : CTokenPage(parent), api_(api), prompt_([this](KVContext* context) { return PromptDevPin(context, this); }) {
   setObjectName("CPageDownFile");
   AddGroup("说明", 7, 4, 304, 48);
   AddLabel("由于KV520不提供列目录的功能（出于安全考虑），因此您必须手动输入一个路径；如果指定的文件大小比文件长度大，"
@@ -96,7 +96,7 @@ void CPageDownFile::OnDownload() {
     progress_->setValue(position);
   });
   if (result.succeeded) ShowFields();
-  ShowMessage(result.message);
+  ShowResult(result);
 }
 
 void CPageDownFile::OnBrowse() {

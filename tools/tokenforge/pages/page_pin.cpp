@@ -66,13 +66,13 @@ void CPagePin::OnModify() {
   TakeFields();
   const ActionResult result = logic_.Modify();
   if (logic_.RetryRefused()) {
-    ShowMessage(result.message);
+    ShowResult(result);
     ShowFields();
     retry_->selectAll();
     retry_->setFocus();
     return;
   }
-  ShowMessage(result.message);
+  ShowResult(result);
 }
 
 void CPagePin::OnChangePinText(QLineEdit* edit) {

@@ -50,7 +50,7 @@ void CPageReset::ShowFields() {
 void CPageReset::OnGetInfo() {
   const ActionResult result = logic_.GetInfo();
   ShowFields();
-  ShowMessage(result.message);
+  ShowResult(result);
 }
 
 }  // namespace kv::tokenforge

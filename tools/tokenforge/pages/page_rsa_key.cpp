@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "tokenforge/pages/dev_pin_prompt.h"
+#include "tokenforge/dev_pin_prompt.h"
 
 namespace kv::tokenforge {
 
 CPageRsaKey::CPageRsaKey(QWidget* parent, const DeviceApi& api)
-    : CTokenPage(parent), api_(api), prompt_(DefaultDevPinPrompt()) {
+    : CTokenPage(parent), api_(api), prompt_([this](KVContext* context) { return PromptDevPin(context, this); }) {
   setObjectName("CPageRsaKey");
   AddGroup("卡片文件", 7, 4, 304, 84);
   AddLabel("文件在加密锁上的路径：", 15, 19, 100, 8);
@@ -79,7 +79,7 @@ void CPageRsaKey::OnCreate() {
   logic.Fields() = fields_;
   const ActionResult result = logic.Create();
   ShowFields();
-  ShowMessage(result.message);
+  ShowResult(result);
 }
 
 void CPageRsaKey::Browse(QLineEdit* edit, const char* suffix, const char* filter) {

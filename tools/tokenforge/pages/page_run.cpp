@@ -88,7 +88,7 @@ void CPageRun::OnRun() {
     output_->SetData(logic_.Output().data(), logic_.OutputLength());
     ShowFields();
   }
-  ShowMessage(result.message);
+  ShowResult(result);
 }
 
 bool CPageRun::eventFilter(QObject* watched, QEvent* event) {

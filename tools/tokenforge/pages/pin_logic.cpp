@@ -53,7 +53,7 @@ ActionResult PinLogic::Modify() {
   const std::vector<uint8_t> newPin = PinBuffer(fields_.newPin, length);
 
   uint32_t count = 0;
-  if (std::string stop = CheckTokensPresent(api_, &count); !stop.empty()) return {false, stop};
+  if (std::optional<ActionResult> stop = CheckTokensPresent(api_, &count)) return *stop;
   FirstToken token(api_);
   uint32_t result = token.Open(count);
   if (result == KV_S_SUCCESS) result = api_.ChangeDir(token.Context(), fields_.path.c_str());
@@ -61,7 +61,7 @@ ActionResult PinLogic::Modify() {
     result = api_.ChangePin(token.Context(), oldPin.data(), length, newPin.data(), length,
                             fields_.typeIndex == kPinTypeUser ? KV_USER_PIN : KV_DEV_PIN, retryCount);
   token.Close();
-  if (result != KV_S_SUCCESS) return {false, OperationFailedText(api_, kOperation, result)};
+  if (result != KV_S_SUCCESS) return ActionResult::Failed(kOperation, result);
   return {true, "修改密码成功！"};
 }
 

@@ -44,7 +44,7 @@ ActionResult RsaKeyLogic::Create() {
   const uint32_t exponent = DecimalOf(kRsaExponentTexts[exponentIndex]);
 
   uint32_t count = 0;
-  if (std::string stop = CheckTokensPresent(api_, &count); !stop.empty()) return {false, stop};
+  if (std::optional<ActionResult> stop = CheckTokensPresent(api_, &count)) return *stop;
 
   FirstToken token(api_);
   uint32_t result = token.Open(count);
@@ -63,7 +63,7 @@ ActionResult RsaKeyLogic::Create() {
     result = api_.GenRsaKey(token.Context(), bits, exponent, fields_.publicId.c_str(), fields_.privateId.c_str(),
                             publicKey.data(), &length, privateKey.data(), &length);
   token.Close();
-  if (result != KV_S_SUCCESS) return {false, OperationFailedText(api_, kOperation, result)};
+  if (result != KV_S_SUCCESS) return ActionResult::Failed(kOperation, result);
 
   if (std::string failure = SaveKeyFiles(publicKey.data(), privateKey.data(), bits); !failure.empty())
     return {false, failure + "\n密钥对已在加密锁上生成，但未能保存到PC文件。"};

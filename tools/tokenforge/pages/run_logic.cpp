@@ -29,7 +29,7 @@ ActionResult RunLogic::Run(const uint8_t* editorData, int editorLength) {
   if (editorData != nullptr && taken > 0) std::memcpy(input_.data(), editorData, static_cast<size_t>(taken));
 
   uint32_t count = 0;
-  if (std::string stop = CheckTokensPresent(api_, &count); !stop.empty()) return {false, stop};
+  if (std::optional<ActionResult> stop = CheckTokensPresent(api_, &count)) return *stop;
 
   FirstToken token(api_);
   uint32_t result = token.Open(count);
@@ -51,7 +51,7 @@ ActionResult RunLogic::Run(const uint8_t* editorData, int editorLength) {
                           output_.data(), static_cast<uint32_t>(output_.size()), &returned);
   }
   token.Close();
-  if (result != KV_S_SUCCESS) return {false, OperationFailedText(api_, kOperation, result)};
+  if (result != KV_S_SUCCESS) return ActionResult::Failed(kOperation, result);
 
   int shown = static_cast<int>(std::min<uint32_t>(returned, output_.size()));
   if (raised) shown = std::max(shown - 1, 0);

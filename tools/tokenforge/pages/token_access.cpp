@@ -3,22 +3,14 @@
 
 #include <algorithm>
 
-#include "platform/text_codec.h"
-
 namespace kv::tokenforge {
 
-std::string OperationFailedText(const DeviceApi& api, const std::string& operation, uint32_t code) {
-  char text[128] = {};
-  if (api.FormatErrorMessage(code, text, sizeof text) != KV_S_SUCCESS) text[0] = '\0';
-  return operation + "操作失败, 错误信息：" + platform::GbkToUtf8(text) + "!";
-}
-
-std::string CheckTokensPresent(const DeviceApi& api, uint32_t* count) {
+std::optional<ActionResult> CheckTokensPresent(const DeviceApi& api, uint32_t* count) {
   *count = 0;
   const uint32_t result = api.Enum(nullptr, count);
-  if (result == KV_E_INSUFFICIENT_BUFFER) return {};
-  if (result == KV_S_SUCCESS) return "未找到加密锁";
-  return OperationFailedText(api, "查找加密锁", result);
+  if (result == KV_E_INSUFFICIENT_BUFFER) return std::nullopt;
+  if (result == KV_S_SUCCESS) return ActionResult{false, "未找到加密锁"};
+  return ActionResult::Failed("查找加密锁", result);
 }
 
 uint32_t FirstToken::Open(uint32_t count) {

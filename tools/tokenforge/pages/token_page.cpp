@@ -7,9 +7,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
+#include "tokenforge/messages.h"
 #include "tokenforge/pages/id_text.h"
 
 namespace kv::tokenforge {
@@ -26,8 +26,14 @@ void CTokenPage::ShowMessage(const std::string& text) {
     messageHandler_(message);
     return;
   }
-  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kTokenforgeCaption), message, QMessageBox::Ok, this);
-  box.exec();
+  ShowTokenforgeMessage(this, message);
+}
+
+void CTokenPage::ShowResult(const ActionResult& result) {
+  if (result.failure)
+    ShowMessage(OperationFailedText(QString::fromStdString(result.failure->operation), result.failure->code).toStdString());
+  else
+    ShowMessage(result.message);
 }
 
 void CTokenPage::SetDefaultButton(QPushButton* button) {

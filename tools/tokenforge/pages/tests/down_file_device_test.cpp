@@ -89,12 +89,12 @@ struct OverwriteCase {
   bool overwrite;
   uint32_t newSize;
   int newTypeIndex;
-  const char* message;  // empty: written over
+  const char* shown;  // the refusal, the failed operation, or empty: written over
 };
 
 TEST_F(DownFile, OverwriteRulesCompareTheExistingSizeAndType) {
   const OverwriteCase cases[] = {
-      {"flag clear", false, 50, 2, "下载文件操作失败, 错误信息："},
+      {"flag clear", false, 50, 2, "下载文件"},
       {"existing is smaller", true, 150, 2, "下载文件出错：文件已存在并且比将要下载的文件小！"},
       {"type differs", true, 50, 0, "下载文件出错：文件类型不匹配！"},
       {"same size and type", true, 100, 2, ""},
@@ -109,7 +109,7 @@ TEST_F(DownFile, OverwriteRulesCompareTheExistingSizeAndType) {
     fields.overwrite = c.overwrite;
     const ActionResult result = Download(fields);
     EXPECT_EQ(device_.Count("KVClose"), 1);  // every refusal closes the token
-    if (std::string(c.message).empty()) {
+    if (std::string(c.shown).empty()) {
       EXPECT_TRUE(result.succeeded) << result.message;
       EXPECT_EQ(device_.Count("KVControl"), 1);
       Bytes expected = Bytes(100, 0xEE);
@@ -120,7 +120,7 @@ TEST_F(DownFile, OverwriteRulesCompareTheExistingSizeAndType) {
       ASSERT_TRUE(Download(first).succeeded);  // back to the first content
     } else {
       EXPECT_FALSE(result.succeeded);
-      EXPECT_EQ(result.message.rfind(c.message, 0), 0u) << result.message;
+      EXPECT_EQ(result.failure ? result.failure->operation : result.message, c.shown);
       EXPECT_EQ(device_.Count("KVWriteFile"), 0);
       EXPECT_EQ(Stored("\\", 0x0101).data, Bytes(100, 0xEE));
     }
@@ -138,7 +138,7 @@ TEST_F(DownFile, AFailedFileInformationReadIsReportedNotGuessed) {
   fields.overwrite = true;
   const ActionResult result = Download(fields);
   EXPECT_FALSE(result.succeeded);
-  EXPECT_EQ(result.message, OperationFailedText(device_.Real(), "下载文件", KV_E_COMM_ERROR));
+  EXPECT_EQ(result.failure, (DeviceFailure{"下载文件", KV_E_COMM_ERROR}));
   EXPECT_EQ(device_.Count("KVWriteFile"), 0);
   EXPECT_EQ(device_.Count("KVClose"), 1);
 }
@@ -173,7 +173,7 @@ TEST_F(DownFile, ChecksComeBeforeTheTokenIsTouched) {
 TEST_F(DownFile, CancelledPromptAndUnknownTypeWriteNothingAndCloseTheToken) {
   DownFileFields fields = Fields(Counting(10), 10);
   const ActionResult cancelled = Download(fields, Prompt("", true));
-  EXPECT_EQ(cancelled.message, OperationFailedText(device_.Real(), "下载文件", KV_E_DEVPIN_NOT_CHECK));
+  EXPECT_EQ(cancelled.failure, (DeviceFailure{"下载文件", KV_E_DEVPIN_NOT_CHECK}));
   EXPECT_EQ(device_.Count("KVCreateFile"), 0);
   EXPECT_EQ(device_.Count("KVClose"), 1);
   EXPECT_EQ(fields.idText, "0101");  // a failure keeps the fields
@@ -188,7 +188,7 @@ TEST_F(DownFile, CancelledPromptAndUnknownTypeWriteNothingAndCloseTheToken) {
   device_.Clear();
   fields.typeIndex = 2;
   fields.tokenPath = "\\1234";  // no such folder
-  EXPECT_EQ(Download(fields).message, OperationFailedText(device_.Real(), "下载文件", KV_E_FILE_NOT_FOUND));
+  EXPECT_EQ(Download(fields).failure, (DeviceFailure{"下载文件", KV_E_FILE_NOT_FOUND}));
   EXPECT_EQ(device_.Count("KVClose"), 1);
 }
 

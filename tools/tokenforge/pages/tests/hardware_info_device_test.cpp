@@ -103,7 +103,7 @@ TEST_F(HardwareInfo, AFailureEmptiesTheValuesButTheProductAndClock) {
   ASSERT_TRUE(logic.GetInfo().succeeded);
   Fail(KV_GET_DEVICE_ATR, KV_E_COMM_ERROR);
   const ActionResult result = logic.GetInfo();
-  EXPECT_EQ(result.message, OperationFailedText(device_.Real(), "获取KV520硬件信息", KV_E_COMM_ERROR));
+  EXPECT_EQ(result.failure, (DeviceFailure{"获取KV520硬件信息", KV_E_COMM_ERROR}));
   const HardwareInfoFields& f = logic.Fields();
   EXPECT_EQ(f.productName, "KVWarden");
   EXPECT_FALSE(f.clock.empty());

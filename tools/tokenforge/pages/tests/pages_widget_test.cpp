@@ -1,6 +1,5 @@
 // The five pages as widgets on Qt's offscreen platform against the emulated token: typing
 // into their edits, pressing their buttons, the quick-edit dialog and the messages.
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "pages_token.h"
+#include "tokenforge/dev_pin_prompt.h"
+#include "tokenforge/messages.h"
+#include "tokenforge/testing/modal_driver.h"
+#include "tokenforge/testing/test_application.h"
 #include "tokenforge/pages/dlg_fast_input_data.h"
 #include "tokenforge/pages/page_down_file.h"
 #include "tokenforge/pages/page_pin.h"
@@ -22,21 +25,14 @@
 namespace kv::tokenforge::testing {
 namespace {
 
-int argc = 1;
-char arg0[] = "pages_widget_test";
-char* argv[] = {arg0, nullptr};
-QApplication* App() {
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
-
 class PageWidgets : public PagesToken {
  protected:
-  PageWidgets() { App(); }
-  // The page shown, its messages collected.
+  PageWidgets() { TestApplication(); }
+  // The page shown, its messages collected unless they are to appear as message boxes.
   template <typename Page>
-  void Show(Page& page) {
-    page.SetMessageHandler([this](const QString& text) { messages_.push_back(text.toStdString()); });
+  void Show(Page& page, bool messageBoxes = false) {
+    if (!messageBoxes)
+      page.SetMessageHandler([this](const QString& text) { messages_.push_back(text.toStdString()); });
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   }
@@ -45,6 +41,11 @@ class PageWidgets : public PagesToken {
     T* child = page.findChild<T*>(name);
     EXPECT_NE(child, nullptr) << name;
     return child;
+  }
+  // The developer-PIN prompt answered with the card type's default PIN.
+  static void AnswerPrompt(ModalDriver& driver) {
+    driver.Then<CCheckDevPwd>(
+        [](CCheckDevPwd* dialog) { TypeAndAccept(dialog->PinEdit(), QString::fromUtf8(KV520::CardDefaultDevPin(0))); });
   }
   static void Retype(QLineEdit* edit, const QString& text) {
     edit->setFocus();
@@ -57,8 +58,7 @@ class PageWidgets : public PagesToken {
 
 TEST_F(PageWidgets, DownloadPageFiltersItsEditsAndDownloads) {
   CPageDownFile page(nullptr, device_.Api());
-  page.SetDevPinPrompt(Prompt());
-  Show(page);
+  Show(page, true);
   QLineEdit* id = Child(page, "edit1021");
   QLineEdit* path = Child(page, "edit1020");
   EXPECT_EQ(id->text(), "0001");
@@ -79,8 +79,21 @@ TEST_F(PageWidgets, DownloadPageFiltersItsEditsAndDownloads) {
   Retype(id, "0A01");
   Retype(path, "\\");
   Child<QComboBox>(page, "combo1015")->setCurrentIndex(2);
+
+  // The developer-PIN prompt cancelled: the download failed with its code's text.
+  ModalDriver cancel;
+  cancel.Then<CCheckDevPwd>([](CCheckDevPwd* dialog) { dialog->reject(); }).AcceptMessage();
+  Child<QPushButton>(page, "button1")->click();
+  EXPECT_TRUE(cancel.Done());
+  EXPECT_EQ(cancel.Messages(), QStringList{OperationFailedText("下载文件", KV_E_DEVPIN_NOT_CHECK)});
+  EXPECT_EQ(Stored("\\", 0x0A01).type, -1);
+
+  ModalDriver driver;
+  AnswerPrompt(driver);
+  driver.AcceptMessage();
   QTest::keyClick(&page, Qt::Key_Return);  // Enter presses the download button
-  EXPECT_EQ(messages_, std::vector<std::string>{"下载文件结束"});
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(driver.Messages(), QStringList{"下载文件结束"});
   Bytes expected(10, 0x5A);
   expected.resize(100, 0);
   EXPECT_EQ(Stored("\\", 0x0A01).data, expected);
@@ -88,10 +101,11 @@ TEST_F(PageWidgets, DownloadPageFiltersItsEditsAndDownloads) {
   EXPECT_EQ(Child(page, "edit1022")->text(), "0");
   EXPECT_EQ(Child<QProgressBar>(page, "progress1029")->value(), 0);
 
-  messages_.clear();
+  ModalDriver range;
+  range.AcceptMessage();
   Retype(Child(page, "edit1022"), "65536");
   Child<QPushButton>(page, "button1")->click();
-  EXPECT_EQ(messages_, std::vector<std::string>{"请输入一个在 0 和 65535 之间的整数。"});
+  EXPECT_EQ(range.Messages(), QStringList{"请输入一个在 0 和 65535 之间的整数。"});
 }
 
 TEST_F(PageWidgets, RunPageRunsAProgramAndQuickEditWritesTypedValues) {
@@ -200,7 +214,6 @@ TEST_F(PageWidgets, PinPageCutsUserPinsEmptiesOnTypeChangeAndRefusesAMismatch) {
 
 TEST_F(PageWidgets, RsaKeyPageGeneratesAndSavesThroughItsBrowseButtons) {
   CPageRsaKey page(nullptr, device_.Api());
-  page.SetDevPinPrompt(Prompt());
   Show(page);
   EXPECT_EQ(Child<QComboBox>(page, "combo1012")->currentText(), "1024");
   EXPECT_EQ(Child<QComboBox>(page, "combo1015")->currentText(), "65537");
@@ -215,11 +228,15 @@ TEST_F(PageWidgets, RsaKeyPageGeneratesAndSavesThroughItsBrowseButtons) {
   Child<QComboBox>(page, "combo1012")->setCurrentIndex(2);  // 512
   Retype(Child(page, "edit1011"), "00022");                 // cut to four characters
   EXPECT_EQ(Child(page, "edit1011")->text(), "0002");
+  ModalDriver driver;
+  AnswerPrompt(driver);
   Child<QPushButton>(page, "button1")->click();
+  EXPECT_TRUE(driver.Done());
   EXPECT_EQ(messages_, std::vector<std::string>{"创建密钥对成功"});
   EXPECT_EQ(ReadPcFile(daemon_.Folder() / "key.pub").size(), 76u);
   EXPECT_EQ(ReadPcFile(daemon_.Folder() / "key.pri").size(), 180u);
 
+  AnswerPrompt(driver);
   Child<QPushButton>(page, "button1")->click();
   EXPECT_EQ(messages_.back(), "文件:\\0001已存在");
 }

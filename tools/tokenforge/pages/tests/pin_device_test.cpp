@@ -58,7 +58,9 @@ TEST_F(Pin, UserPinWithRetryCountZero) {
   logic.Fields().oldPin = "87654321";
   const ActionResult wrong = logic.Modify();
   EXPECT_FALSE(wrong.succeeded);
-  EXPECT_EQ(wrong.message.rfind("修改密码操作失败, 错误信息：", 0), 0u) << wrong.message;
+  ASSERT_TRUE(wrong.failure);
+  EXPECT_EQ(wrong.failure->operation, "修改密码");
+  EXPECT_EQ(wrong.failure->code & 0xFFFFFF00u, KV_E_INCORRECT_PIN);
 }
 
 TEST_F(Pin, RefusalsMakeNoDeviceCall) {

@@ -48,7 +48,6 @@ class RecordingDevice {
       controls_.push_back(code);
       return Note("KVControl", real_.Control(c, code, in, inLength, out, capacity, returned));
     };
-    api_.FormatErrorMessage = real_.FormatErrorMessage;
   }
 
   DeviceApi& Api() { return api_; }

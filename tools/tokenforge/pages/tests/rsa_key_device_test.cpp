@@ -83,7 +83,7 @@ TEST_F(RsaKey, OnlyAMissingFileCountsAsFree) {
     return static_cast<uint32_t>(KV_E_ACCESS_DENIED);
   };
   RsaKeyLogic logic = Logic();
-  EXPECT_EQ(logic.Create().message, OperationFailedText(device_.Real(), "创建RSA密钥对", KV_E_ACCESS_DENIED));
+  EXPECT_EQ(logic.Create().failure, (DeviceFailure{"创建RSA密钥对", KV_E_ACCESS_DENIED}));
   EXPECT_EQ(device_.Count("KVGenRsaKey"), 0);
   EXPECT_EQ(device_.Count("KVClose"), 1);
 }
@@ -111,7 +111,7 @@ TEST_F(RsaKey, AFailedSaveAfterGenerationSaysSoAndACancelledPromptGeneratesNothi
   RsaKeyLogic cancelled(device_.Api(), Prompt("", true));
   cancelled.Fields().publicId = "0005";
   cancelled.Fields().privateId = "0006";
-  EXPECT_EQ(cancelled.Create().message, OperationFailedText(device_.Real(), "创建RSA密钥对", KV_E_DEVPIN_NOT_CHECK));
+  EXPECT_EQ(cancelled.Create().failure, (DeviceFailure{"创建RSA密钥对", KV_E_DEVPIN_NOT_CHECK}));
   EXPECT_EQ(Stored("\\", 0x0005).type, -1);
 }
 

@@ -82,14 +82,15 @@ TEST_F(Run, RefusalsAndFailuresKeepTheLastAnswer) {
   logic.Fields().userPin = "40961376";
   logic.Fields().path = "\\0001";
   const ActionResult wrongPin = logic.Run(input.data(), 2);
-  EXPECT_EQ(wrongPin.message.rfind("运行KV520文件操作失败, 错误信息：", 0), 0u) << wrongPin.message;
+  ASSERT_TRUE(wrongPin.failure);
+  EXPECT_EQ(wrongPin.failure->operation, "运行KV520文件");
+  EXPECT_EQ(wrongPin.failure->code & 0xFFFFFF00u, KV_E_INCORRECT_PIN);
   EXPECT_EQ(device_.Count("KVExecute"), 0);
   EXPECT_EQ(device_.Count("KVClose"), 1);
 
   logic.Fields().userPin = "40961375";
   logic.Fields().path = "\\0009";
-  EXPECT_EQ(logic.Run(input.data(), 2).message,
-            OperationFailedText(device_.Real(), "运行KV520文件", KV_E_FILE_NOT_FOUND));
+  EXPECT_EQ(logic.Run(input.data(), 2).failure, (DeviceFailure{"运行KV520文件", KV_E_FILE_NOT_FOUND}));
   EXPECT_EQ(logic.Fields().status, "成功，返回长度 4");
   EXPECT_EQ(Shown(logic), (Bytes{0x10, 0x20, 0xAA, 0xBB}));
 }

@@ -25,7 +25,6 @@ struct DeviceApi {
                          uint32_t*)>
       GenRsaKey;
   std::function<uint32_t(KVContext*, uint32_t, const uint8_t*, uint32_t, uint8_t*, uint32_t, uint32_t*)> Control;
-  std::function<uint32_t(uint32_t, char*, uint32_t)> FormatErrorMessage;
 };
 
 // The functions of the device library.

@@ -18,7 +18,6 @@ class CPageDownFile : public CTokenPage {
  public:
   explicit CPageDownFile(QWidget* parent, const DeviceApi& api = RealDevice());
 
-  void SetDevPinPrompt(DevPinPrompt prompt) { prompt_ = std::move(prompt); }
   // The open-file dialog of the browse button (an empty path: cancelled).
   void SetFileChooser(std::function<QString()> chooser) { chooser_ = std::move(chooser); }
 

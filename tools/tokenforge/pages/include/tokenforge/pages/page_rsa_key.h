@@ -16,7 +16,6 @@ class CPageRsaKey : public CTokenPage {
  public:
   explicit CPageRsaKey(QWidget* parent, const DeviceApi& api = RealDevice());
 
-  void SetDevPinPrompt(DevPinPrompt prompt) { prompt_ = std::move(prompt); }
   // The save-file dialog of the browse buttons: (default suffix, filter) -> path, empty
   // when cancelled.
   using FileChooser = std::function<QString(const QString& suffix, const QString& filter)>;

@@ -1,8 +1,9 @@
-// What every page does around its own device calls: count the tokens, open the first one,
-// close it whatever happens, and word a failure the way every Tokenforge message does.
+// What every page does around its own device calls: count the tokens, open the first one
+// and close it whatever happens.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,18 +11,27 @@
 
 namespace kv::tokenforge {
 
-// What a page action ends with: the message to show (none when empty).
+// A device call that failed an operation: the page shows it as "<operation>操作失败,
+// 错误信息：<the code's text>!".
+struct DeviceFailure {
+  std::string operation;  // UTF-8
+  uint32_t code = KV_S_SUCCESS;
+  bool operator==(const DeviceFailure&) const = default;
+};
+
+// What a page action ends with: a device failure, or else the message to show (none when
+// empty).
 struct ActionResult {
   bool succeeded = false;
   std::string message;  // UTF-8
+  std::optional<DeviceFailure> failure;
+
+  static ActionResult Failed(const char* operation, uint32_t code) { return {false, {}, DeviceFailure{operation, code}}; }
 };
 
-// "%s操作失败, 错误信息：%s!" with the operation and the library's text of `code`.
-std::string OperationFailedText(const DeviceApi& api, const std::string& operation, uint32_t code);
-
-// Counts the tokens with KVEnum and a NULL array. Empty when tokens are present; otherwise
-// the message that ends the action ("未找到加密锁", or the failure of "查找加密锁").
-std::string CheckTokensPresent(const DeviceApi& api, uint32_t* count);
+// Counts the tokens with KVEnum and a NULL array. Nothing when tokens are present;
+// otherwise what ends the action ("未找到加密锁", or the failure of "查找加密锁").
+std::optional<ActionResult> CheckTokensPresent(const DeviceApi& api, uint32_t* count);
 
 // The first enumerated token, opened for one action and closed when the object goes.
 class FirstToken {

@@ -1,7 +1,6 @@
 // The common frame of Tokenforge's pages: a child window of the main window's page frame
 // (318 x 270 dialog units), its controls placed in dialog units, Enter running the page's
-// action and Escape doing nothing, and the message boxes every page shows (caption
-// "KV520加密锁设置工具", OK only).
+// action and Escape doing nothing, and Tokenforge's message boxes for the page's messages.
 #pragma once
 
 #include <QString>
@@ -9,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "tokenforge/pages/token_access.h"
 #include "ui/dialog_units.h"
 
 class QCheckBox;
@@ -20,7 +20,6 @@ class QPushButton;
 
 namespace kv::tokenforge {
 
-inline constexpr char kTokenforgeCaption[] = "KV520加密锁设置工具";
 inline constexpr int kPageWidth = 318;
 inline constexpr int kPageHeight = 270;
 
@@ -34,6 +33,8 @@ class CTokenPage : public QWidget {
   using MessageHandler = std::function<void(const QString&)>;
   void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
   void ShowMessage(const std::string& text);
+  // An action's end: a device failure in Tokenforge's failure form, else its message.
+  void ShowResult(const ActionResult& result);
 
  protected:
   // The action Enter runs (the page's OK button).
