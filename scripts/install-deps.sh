@@ -12,7 +12,7 @@ packages=(
   # crypto
   libssl-dev openssl
   # GUI
-  qt6-base-dev qt6-base-dev-tools libgl-dev xdg-utils fonts-noto-cjk xvfb xauth
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev xdg-utils fonts-noto-cjk xvfb xauth
   # Java binding
   openjdk-17-jdk-headless
   # 8051 test programs and the reference simulator

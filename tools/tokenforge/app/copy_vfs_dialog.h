@@ -1,0 +1,62 @@
+// The initialisation run dialog (dialog 111): a single image copy with its progress, or a
+// batch that initialises every token plugged in one after another and counts successes
+// and failures until the user closes it. It also carries the options the workers read.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include "init_workers.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace kv::tokenforge {
+
+class CCopyVfsDialog : public QDialog {
+  Q_OBJECT
+ public:
+  CCopyVfsDialog(const InitOptions& options, QWidget* parent = nullptr);
+
+  const InitOptions& Options() const { return options_; }
+  QProgressBar* Progress() const { return progress_; }
+  QString StatusText() const;
+  int SuccessCount() const { return successes_; }
+  int FailureCount() const { return failures_; }
+  QPushButton* CloseButton() const { return closeButton_; }
+  bool StepPending() const { return batchTimer_.isActive(); }
+
+  // Registers for device changes and schedules the first step (OnInitDialog).
+  int exec() override;
+
+  void OnDeviceChange(uint32_t event);
+  // Button 1008: ends the batch.
+  void OnClose();
+
+  void accept() override {}  // OK and Cancel do nothing
+  void reject() override {}
+
+ private:
+  void OnSingleCopyTimer();
+  void OnBatchStepTimer();
+  void ShowCounts();
+  void SetStatus(const QString& text);
+  void FinishWith(const QString& message);
+
+  InitOptions options_;
+  QProgressBar* progress_;
+  QLabel* status_;
+  QLabel* successLabel_;
+  QLabel* failureLabel_;
+  QLineEdit* successEdit_;
+  QLineEdit* failureEdit_;
+  QPushButton* closeButton_;
+  int successes_ = 0;
+  int failures_ = 0;
+  QTimer singleTimer_;  // timer 0
+  QTimer batchTimer_;   // timer 1
+};
+
+}  // namespace kv::tokenforge

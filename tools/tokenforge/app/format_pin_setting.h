@@ -1,0 +1,26 @@
+// The developer PIN that formatting verifies on the new root: the card type's default,
+// unless the settings file tokenforge.ini names another:
+//
+//   [Format]
+//   DeveloperPin=409613754096137540961375
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "tokenforge/dev_pin_prompt.h"
+
+namespace kv::tokenforge {
+
+// $XDG_CONFIG_HOME/kv520/tokenforge.ini.
+std::filesystem::path TokenforgeSettingsFile();
+
+// The PIN from settings text: the default without the key; nothing for a value longer
+// than 24 bytes.
+std::optional<DevPinBytes> FormatDevPinFromSettings(std::string_view text);
+
+// The PIN from the settings file; nothing when the file cannot be read or its value is unusable.
+std::optional<DevPinBytes> FormatDevPin();
+
+}  // namespace kv::tokenforge

@@ -1,0 +1,131 @@
+// The three initialisation workers and the device steps they share.
+#include "init_workers.h"
+
+#include <QFile>
+#include <QProgressBar>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "copy_vfs_dialog.h"
+#include "format_pin_setting.h"
+#include "kv520_32.h"
+#include "platform/text_codec.h"
+#include "tokenforge/batch_flags.h"
+#include "tokenforge/dev_pin_prompt.h"
+#include "tokenforge/vfs_download.h"
+
+namespace kv::tokenforge {
+namespace {
+
+constexpr uint8_t kWinkParameter[4] = {5, 0, 0, 0};  // 32-bit value 5, little-endian
+constexpr auto kWriterPollSlice = std::chrono::milliseconds(500);
+
+// A text the user typed, as the bytes the token gets (the kit's 8-bit code page).
+std::string TextBytes(const QString& text) {
+  return platform::Utf16ToGbk(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+}
+
+uint32_t ControlWithText(KVContext* context, uint32_t code, const QString& text) {
+  const std::string bytes = TextBytes(text);
+  return KVControl(context, code, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                   nullptr, 0, nullptr);
+}
+
+uint32_t Prompt(KVContext* context, QWidget* parent) {
+  return theBatchMode ? PromptDevPinBatch(context, parent) : PromptDevPin(context, parent);
+}
+
+// The ATR when its box is set, then the customer seed when that is set: the first failure.
+uint32_t SetAtrAndCustomer(KVContext* context, const InitOptions& options) {
+  if (options.atrFlag != 0) {
+    if (uint32_t result = ControlWithText(context, KV_SET_DEVICE_ATR, options.atr); result != KV_S_SUCCESS)
+      return result;
+  }
+  if (options.customerFlag != 0) return ControlWithText(context, KV_SET_CUSTOMER_NAME, options.customerSeed);
+  return KV_S_SUCCESS;
+}
+
+// The steps every worker shares around its own: find and open the first token, blink the
+// LED, run `ownSteps`, leave the LED off (batch) or on, close the token.
+int RunOnFirstToken(const InitOptions& options, const std::function<int(KVContext*)>& ownSteps) {
+  uint32_t count = 0;
+  uint32_t result = KVEnum(nullptr, &count);
+  if (result != KV_S_SUCCESS && result != KV_E_INSUFFICIENT_BUFFER) return static_cast<int>(result);
+  if (count == 0) return kNoToken;
+  std::vector<KVContext> contexts(count);
+  result = KVEnum(contexts.data(), &count);
+  if (result != KV_S_SUCCESS) return static_cast<int>(result);
+  KVContext* context = &contexts[0];
+  result = KVOpen(context);
+  if (result != KV_S_SUCCESS) return static_cast<int>(result);
+
+  KVControl(context, KV_LED_WINK, kWinkParameter, sizeof kWinkParameter, nullptr, 0, nullptr);
+  const int own = ownSteps(context);
+  KVControl(context, options.batch != 0 ? KV_LED_DOWN : KV_LED_UP, nullptr, 0, nullptr, 0, nullptr);
+  KVClose(context);
+  return own;
+}
+
+}  // namespace
+
+int FormatToken(CCopyVfsDialog& dialog) {
+  const InitOptions& options = dialog.Options();
+  return RunOnFirstToken(options, [&](KVContext* context) -> int {
+    const uint8_t empty = KV_TOKEN_TYPE_EMPTY, dongle = KV_TOKEN_TYPE_DONGLE;
+    KVControl(context, KV_SET_DEVICE_TYPE, &empty, 1, nullptr, 0, nullptr);
+    KVControl(context, KV_SET_DEVICE_TYPE, &dongle, 1, nullptr, 0, nullptr);
+    // A token without root skips the prompt and the erase.
+    if (KVChangeDir(context, "\\") == KV_S_SUCCESS) {
+      if (uint32_t result = Prompt(context, dialog.isVisible() ? &dialog : nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
+      if (uint32_t result = KVEraseDir(context, nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
+    }
+    if (uint32_t result = KVCreateDir(context, nullptr, 0, KV_ROOT_DIR); result != KV_S_SUCCESS)
+      return static_cast<int>(result);
+    std::optional<DevPinBytes> pin = FormatDevPin();
+    if (!pin) return static_cast<int>(KV_E_INVALID_PARAMETER);  // an unusable setting is not sent
+    const uint32_t verified = KVVerifyPin(context, pin->data(), kDevPinLength, KV_DEV_PIN);
+    pin->fill(0);
+    if (verified != KV_S_SUCCESS) return static_cast<int>(verified);
+    return static_cast<int>(SetAtrAndCustomer(context, options));
+  });
+}
+
+int MakeEmptyToken(CCopyVfsDialog& dialog) {
+  return RunOnFirstToken(dialog.Options(), [&](KVContext* context) -> int {
+    if (uint32_t result = KVChangeDir(context, "\\"); result != KV_S_SUCCESS) return static_cast<int>(result);
+    if (uint32_t result = Prompt(context, dialog.isVisible() ? &dialog : nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
+    if (uint32_t result = KVEraseDir(context, nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
+    const uint8_t empty = KV_TOKEN_TYPE_EMPTY;
+    return static_cast<int>(KVControl(context, KV_SET_DEVICE_TYPE, &empty, 1, nullptr, 0, nullptr));
+  });
+}
+
+int CopyImageToToken(CCopyVfsDialog& dialog) {
+  const InitOptions& options = dialog.Options();
+  return RunOnFirstToken(options, [&](KVContext* context) -> int {
+    if (uint32_t result = KVChangeDir(context, "\\"); result != KV_S_SUCCESS) return static_cast<int>(result);
+    if (uint32_t result = Prompt(context, dialog.isVisible() ? &dialog : nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
+
+    const ThreadHandle writer = StartVfsDownload(context, QFile::encodeName(options.imagePath).constData());
+    if (writer == kInvalidThreadHandle)
+      return LastVfsDownloadStart() == VfsDownloadStart::ImageNotLoaded ? kImageNotLoaded : kWriterNotStarted;
+
+    QProgressBar* bar = dialog.Progress();
+    bar->setRange(0, 100);
+    while (WaitForThread(writer, kWriterPollSlice) == ThreadWait::TimedOut) {
+      bar->setValue(static_cast<int>(GetVfsDownloadPercent()));
+      bar->repaint();
+    }
+    bar->setValue(static_cast<int>(GetVfsDownloadPercent()));
+    bar->repaint();
+    const uint32_t exitCode = GetThreadExitCode(writer).value_or(KV_E_ERROR_UNKNOWN);
+    CloseThreadHandle(writer);
+    if (exitCode != KV_S_SUCCESS) return static_cast<int>(exitCode);
+    return static_cast<int>(SetAtrAndCustomer(context, options));
+  });
+}
+
+}  // namespace kv::tokenforge

@@ -1,0 +1,18 @@
+// tokenforge: the device setup tool for one inserted KV520 token.
+#include <QApplication>
+
+#include "tokenforge/messages.h"
+#include "tokenforge_dlg.h"
+#include "tokenforge_icons.h"
+#include "ui/dialog_units.h"
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(kv::tokenforge::kAppName);
+  QApplication::setDesktopFileName(QStringLiteral("tokenforge"));
+  QApplication::setFont(kv::ui::DialogFont());
+  QApplication::setWindowIcon(kv::tokenforge::TokenforgeIcon(kv::tokenforge::TokenforgeIconId::Main));
+  kv::tokenforge::CTokenforgeDlg dialog;
+  dialog.exec();  // the program ends when the main window closes
+  return 0;
+}

@@ -1,0 +1,182 @@
+// The initialisation page: its controls, its checks and the runs it starts.
+#include "page_init.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "copy_vfs_dialog.h"
+#include "tokenforge/batch_flags.h"
+#include "tokenforge/messages.h"
+#include "tokenforge_dlg.h"
+#include "ui/dialog_units.h"
+
+namespace kv::tokenforge {
+namespace {
+
+constexpr int kMaxSeedLength = 256;
+constexpr int kMaxAtrLength = 16;
+
+}  // namespace
+
+CPageInit::CPageInit(QWidget* parent) : QWidget(parent) {
+  const ui::DialogUnits du(ui::DialogFont());
+  setFont(ui::DialogFont());
+  const char* modeTexts[3] = {"格式化加密锁（重建根目录）", "加密锁初始化为空锁", "使用虚拟文件系统复制加密锁"};
+  auto* modes = new QButtonGroup(this);
+  for (int i = 0; i < 3; ++i) {
+    modeRadios_[i] = new QRadioButton(QString::fromUtf8(modeTexts[i]), this);
+    du.Place(modeRadios_[i], 14, 12 + 16 * i, 200, 10);
+    modes->addButton(modeRadios_[i], i);
+  }
+  modeRadios_[kModeFormat]->setChecked(true);
+  connect(modes, &QButtonGroup::idClicked, this, &CPageInit::OnModeChanged);
+
+  customerBox_ = new QCheckBox(QStringLiteral("烧制客户号, 请输入种子："), this);
+  du.Place(customerBox_, 14, 66, 112, 10);
+  customerBox_->setChecked(true);
+  seedEdit_ = new QLineEdit(this);
+  seedEdit_->setMaxLength(kMaxSeedLength);
+  du.Place(seedEdit_, 128, 64, 176, 13);
+  atrBox_ = new QCheckBox(QStringLiteral("修改ATR："), this);
+  du.Place(atrBox_, 14, 84, 112, 10);
+  atrBox_->setChecked(true);
+  atrEdit_ = new QLineEdit(this);
+  du.Place(atrEdit_, 128, 82, 176, 13);
+  connect(customerBox_, &QCheckBox::clicked, this, &CPageInit::OnOptionBoxes);
+  connect(atrBox_, &QCheckBox::clicked, this, &CPageInit::OnOptionBoxes);
+
+  auto* pathLabel = new QLabel(QStringLiteral("输入虚拟文件系统文件(.kvfs) 的路径："), this);
+  du.Place(pathLabel, 14, 106, 200, 8);
+  pathEdit_ = new QLineEdit(this);
+  du.Place(pathEdit_, 14, 118, 234, 13);
+  browseButton_ = new QPushButton(QStringLiteral("浏览"), this);
+  browseButton_->setAutoDefault(false);
+  du.Place(browseButton_, 254, 117, 50, 14);
+  pathEdit_->setEnabled(false);
+  browseButton_->setEnabled(false);
+  connect(browseButton_, &QPushButton::clicked, this, &CPageInit::OnBrowse);
+
+  batchBox_ = new QCheckBox(QStringLiteral("执行自动批量初始化，灯闪烁表示工作进行，灯熄灭后可以换锁。"), this);
+  du.Place(batchBox_, 14, 146, 290, 10);
+
+  startButton_ = new QPushButton(QStringLiteral("初始化"), this);
+  startButton_->setDefault(true);
+  du.Place(startButton_, 254, 246, 50, 14);
+  connect(startButton_, &QPushButton::clicked, this, &CPageInit::OnStart);
+}
+
+InitOptions CPageInit::TakeFields() const {
+  InitOptions options;
+  for (int i = 0; i < 3; ++i) {
+    if (modeRadios_[i]->isChecked()) options.mode = i;
+  }
+  options.customerFlag = customerBox_->isChecked() ? 1 : 0;
+  options.customerSeed = seedEdit_->text();
+  options.atrFlag = atrBox_->isChecked() ? 1 : 0;
+  options.atr = atrEdit_->text();
+  options.imagePath = pathEdit_->text();
+  options.batch = batchBox_->isChecked() ? 1 : 0;
+  return options;
+}
+
+void CPageInit::OnModeChanged() {
+  const int mode = TakeFields().mode;
+  const bool options = mode != kModeMakeEmpty;
+  pathEdit_->setEnabled(mode == kModeCopyImage);
+  browseButton_->setEnabled(mode == kModeCopyImage);
+  customerBox_->setEnabled(options);
+  atrBox_->setEnabled(options);
+  seedEdit_->setEnabled(options && customerBox_->isChecked());
+  atrEdit_->setEnabled(options && atrBox_->isChecked());
+}
+
+void CPageInit::OnOptionBoxes() {
+  seedEdit_->setEnabled(customerBox_->isChecked());
+  atrEdit_->setEnabled(atrBox_->isChecked());
+}
+
+void CPageInit::OnBrowse() {
+  QFileDialog dialog(this, QString(), QString(), QStringLiteral("KV520 Vfs files (*.kvfs);;All Files (*)"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  pathEdit_->setText(dialog.selectedFiles().front());
+}
+
+void CPageInit::OnStart() {
+  InitOptions options = TakeFields();
+  if (options.mode != kModeMakeEmpty) {
+    if (options.customerFlag != 0 && options.customerSeed.isEmpty()) {
+      ShowTokenforgeMessage(this, QStringLiteral("请输入客户号种子码"));
+      return;
+    }
+    if (options.atrFlag != 0 && (options.atr.isEmpty() || options.atr.size() > kMaxAtrLength)) {
+      ShowTokenforgeMessage(this, QStringLiteral("ATR输入不正确"));
+      return;
+    }
+  }
+  if (options.batch != 0) {
+    CCopyVfsDialog dialog(options, CTokenforgeDlg::Find());
+    theBatchMode = true;
+    dialog.exec();
+    theBatchMode = false;
+    return;
+  }
+  switch (options.mode) {
+    case kModeFormat:
+      RunFormat(options);
+      break;
+    case kModeMakeEmpty:
+      RunMakeEmpty(options);
+      break;
+    default:
+      if (options.imagePath.isEmpty()) {
+        ShowTokenforgeMessage(this, QStringLiteral("请输入虚拟文件系统文件路径！"));
+        return;
+      }
+      RunCopyImage(options);
+      break;
+  }
+}
+
+void CPageInit::ReportResult(int result) {
+  if (result == kNoToken) {
+    ShowTokenforgeMessage(this, kNoTokenText);
+  } else if (result != 0) {
+    ShowTokenforgeMessage(this, OperationFailedText(QStringLiteral("初始化KV520"), static_cast<uint32_t>(result)));
+  } else {
+    ShowTokenforgeMessage(this, QStringLiteral("初始化完毕！"));
+  }
+}
+
+void CPageInit::RunFormat(const InitOptions& options) {
+  InitOptions run = options;
+  run.imagePath.clear();
+  run.batch = 0;
+  run.mode = kModeFormat;
+  CCopyVfsDialog dialog(run, this);
+  ReportResult(FormatToken(dialog));
+}
+
+void CPageInit::RunMakeEmpty(const InitOptions& options) {
+  InitOptions run = options;
+  run.imagePath.clear();
+  run.batch = 0;
+  run.mode = kModeMakeEmpty;
+  CCopyVfsDialog dialog(run, this);
+  ReportResult(MakeEmptyToken(dialog));
+}
+
+void CPageInit::RunCopyImage(const InitOptions& options) {
+  InitOptions run = options;
+  run.batch = 0;
+  run.mode = kModeCopyImage;
+  CCopyVfsDialog dialog(run, this);
+  dialog.exec();
+}
+
+}  // namespace kv::tokenforge
