@@ -50,9 +50,16 @@ TEST_F(Pin, UserPinWithRetryCountZero) {
   const ActionResult result = logic.Modify();
   EXPECT_TRUE(result.succeeded) << result.message;
   EXPECT_EQ(Verify(device_.Real(), "12345678", KV_USER_PIN), KV_S_SUCCESS);
-  // Retry count 0 reaches the token as 255 tries: many wrong PINs do not block it.
-  for (int i = 0; i < 5; ++i) EXPECT_NE(Verify(device_.Real(), "00000000", KV_USER_PIN), KV_E_PIN_BLOCKED);
-  EXPECT_EQ(Verify(device_.Real(), "12345678", KV_USER_PIN), KV_S_SUCCESS);
+  // Retry count 0 leaves the token the same tries as 255 (the library sends 0 as 255).
+  const uint32_t afterZero = Verify(device_.Real(), "00000000", KV_USER_PIN);
+  EXPECT_EQ(afterZero & 0xFFFFFF00u, KV_E_INCORRECT_PIN);
+  logic.Fields().oldPin = "12345678";
+  logic.Fields().retryText = "255";
+  ASSERT_TRUE(logic.Modify().succeeded);
+  EXPECT_EQ(Verify(device_.Real(), "00000000", KV_USER_PIN), afterZero);
+  logic.Fields().retryText = "3";
+  ASSERT_TRUE(logic.Modify().succeeded);
+  EXPECT_NE(Verify(device_.Real(), "00000000", KV_USER_PIN), afterZero);
 
   // A wrong old PIN comes back in the error form with the tries left.
   logic.Fields().oldPin = "87654321";
