@@ -94,6 +94,7 @@ void CPageDownFile::OnDownload() {
   const ActionResult result = logic.Download(fields_, [this](int position, int range) {
     if (range >= 0) progress_->setRange(0, std::max(range, 1));
     progress_->setValue(position);
+    progress_->repaint();  // the download runs on this thread: show each step as it happens
   });
   if (result.succeeded) ShowFields();
   ShowResult(result);
