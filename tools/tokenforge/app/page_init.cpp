@@ -153,23 +153,19 @@ void CPageInit::ReportResult(int result) {
   }
 }
 
-void CPageInit::RunFormat(const InitOptions& options) {
+// Format and empty run without a window: the dialog only carries the options.
+void CPageInit::RunWorker(const InitOptions& options, int mode, int (*worker)(CCopyVfsDialog&)) {
   InitOptions run = options;
   run.imagePath.clear();
   run.batch = 0;
-  run.mode = kModeFormat;
+  run.mode = mode;
   CCopyVfsDialog dialog(run, this);
-  ReportResult(FormatToken(dialog));
+  ReportResult(worker(dialog));
 }
 
-void CPageInit::RunMakeEmpty(const InitOptions& options) {
-  InitOptions run = options;
-  run.imagePath.clear();
-  run.batch = 0;
-  run.mode = kModeMakeEmpty;
-  CCopyVfsDialog dialog(run, this);
-  ReportResult(MakeEmptyToken(dialog));
-}
+void CPageInit::RunFormat(const InitOptions& options) { RunWorker(options, kModeFormat, FormatToken); }
+
+void CPageInit::RunMakeEmpty(const InitOptions& options) { RunWorker(options, kModeMakeEmpty, MakeEmptyToken); }
 
 void CPageInit::RunCopyImage(const InitOptions& options) {
   InitOptions run = options;

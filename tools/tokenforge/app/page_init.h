@@ -14,6 +14,8 @@ class QRadioButton;
 
 namespace kv::tokenforge {
 
+class CCopyVfsDialog;
+
 class CPageInit : public QWidget {
   Q_OBJECT
  public:
@@ -39,6 +41,7 @@ class CPageInit : public QWidget {
   void OnModeChanged();
   void OnOptionBoxes();
   void OnBrowse();
+  void RunWorker(const InitOptions& options, int mode, int (*worker)(CCopyVfsDialog&));
   void RunFormat(const InitOptions& options);
   void RunMakeEmpty(const InitOptions& options);
   void RunCopyImage(const InitOptions& options);

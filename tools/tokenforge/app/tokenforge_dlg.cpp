@@ -77,10 +77,14 @@ void CTokenforgeDlg::OnDeviceChange(uint32_t event) {
 
 void CTokenforgeDlg::OnPresenceTimer() {
   KillPresenceTimer();
+  // A notice that is up checks by itself on every change; a second one would only cover it.
+  if (noticeShowing_) return;
   KVContext context{};
   if (CheckTokenPresence(context) != TokenPresence::OneUsable) {
+    noticeShowing_ = true;
     CNotifyDialog notice(this);
     notice.exec();
+    noticeShowing_ = false;
   }
   CloseIfOpen(context);
 }

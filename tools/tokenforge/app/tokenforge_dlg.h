@@ -51,6 +51,7 @@ class CTokenforgeDlg : public QDialog {
   COutlookBar* bar_;
   std::array<QWidget*, kPageCount> pages_{};
   int currentPage_ = -1;
+  bool noticeShowing_ = false;
   QTimer presenceTimer_;
 };
 

@@ -7,4 +7,9 @@ namespace kv::tokenforge::testing {
 
 QApplication& TestApplication();
 
+// The first base of a fixture whose members are widgets: the application comes first.
+struct WithTestApplication {
+  WithTestApplication() { TestApplication(); }
+};
+
 }  // namespace kv::tokenforge::testing

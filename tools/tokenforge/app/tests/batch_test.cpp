@@ -1,0 +1,126 @@
+// Batch runs of the initialisation page over emulated tokens plugged in one after
+// another: counts of successes and failures, the remembered PIN that confirms itself, the
+// more-than-one message, and an image that cannot be loaded.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "copy_vfs_dialog.h"
+#include "page_init.h"
+#include "token_bench.h"
+#include "tokenforge/batch_flags.h"
+#include "tokenforge/dev_pin_prompt.h"
+#include "tokenforge/testing/modal_driver.h"
+#include "tokenforge/testing/test_application.h"
+#include "vfs/card_type.h"
+
+namespace kv::tokenforge {
+namespace {
+
+using testing::ModalDriver;
+using testing::TokenBench;
+using testing::TypeAndAccept;
+
+struct BatchOutcome {
+  int successes = -1;
+  int failures = -1;
+  QStringList messages;
+  std::vector<std::string> lastCommandOfEachToken;
+};
+
+// Starts a batch on the page with `tokens` tokens, all pulled out; plugs them in one after
+// another (the previous one pulled out once it has been counted) and closes the dialog
+// after the last. The first prompt gets the default PIN with both boxes checked.
+BatchOutcome RunBatch(TokenBench& bench, unsigned tokens, CPageInit& page) {
+  bench.UnplugAll(tokens);
+  BatchOutcome outcome;
+  ModalDriver driver;
+  CCopyVfsDialog* batch = nullptr;
+  driver.Then<CCopyVfsDialog>([&](CCopyVfsDialog* d) { batch = d; });
+  driver.Then<CAUTOCHECKPSD>([](CAUTOCHECKPSD* d) {
+    QTest::mouseClick(d->AutoVerifyBox(), Qt::LeftButton, {}, QPoint(6, d->AutoVerifyBox()->height() / 2));
+    TypeAndAccept(d->PinEdit(), QString::fromLatin1(KV520::CardDefaultDevPin(0)));
+  });
+  unsigned plugged = 0;
+  QTimer operatorHand;  // what the person at the desk does
+  QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+    if (batch == nullptr || !theBatchStepIdle || batch->StepPending()) return;
+    const int counted = batch->SuccessCount() + batch->FailureCount();
+    if (counted != static_cast<int>(plugged)) return;
+    if (plugged > 0) bench.Unplug(plugged - 1);
+    if (plugged < tokens) {
+      bench.Plug(plugged++);
+    } else {
+      outcome.successes = batch->SuccessCount();
+      outcome.failures = batch->FailureCount();
+      batch->CloseButton()->click();
+      operatorHand.stop();
+    }
+  });
+  operatorHand.start(20);
+  page.OnStart();
+  outcome.messages = driver.Messages();
+  for (unsigned i = 0; i < tokens; ++i) {
+    const auto log = bench.Commands(i);
+    outcome.lastCommandOfEachToken.push_back(log.empty() ? "" : log.back().substr(0, 8));
+  }
+  return outcome;
+}
+
+class BatchTest : public testing::WithTestApplication, public ::testing::Test {
+ protected:
+  BatchTest() {
+    testing::TestApplication();
+    ResetRememberedDevPin();
+    page_.BatchBox()->setChecked(true);
+    page_.AtrBox()->setChecked(false);
+    page_.CustomerBox()->setChecked(false);
+    page_.show();
+  }
+  CPageInit page_;
+};
+
+TEST_F(BatchTest, ThreeTokensPluggedOneAfterAnotherAreFormattedWithTheRememberedPin) {
+  TokenBench bench(3);
+  const BatchOutcome outcome = RunBatch(bench, 3, page_);
+  EXPECT_EQ(outcome.successes, 3);
+  EXPECT_EQ(outcome.failures, 0);
+  // The LED goes off after each token of a batch.
+  EXPECT_EQ(outcome.lastCommandOfEachToken, (std::vector<std::string>(3, "50 02 00")));
+  // The run is over: flags and the remembered PIN are back to their start.
+  EXPECT_FALSE(theBatchMode);
+  EXPECT_TRUE(theBatchStepIdle);
+  EXPECT_TRUE(theRememberedDevPin.Empty());
+  EXPECT_EQ(theAutoVerifyDevPin, 0);
+}
+
+TEST_F(BatchTest, ImageThatCannotBeLoadedCountsEveryTokenAsAFailure) {
+  TokenBench bench(2);
+  QTest::mouseClick(page_.ModeRadio(kModeCopyImage), Qt::LeftButton, {}, QPoint(6, 6));
+  page_.PathEdit()->setText(QStringLiteral("/nonexistent/image.kvfs"));
+  const BatchOutcome outcome = RunBatch(bench, 2, page_);
+  EXPECT_EQ(outcome.successes, 0);
+  EXPECT_EQ(outcome.failures, 2);
+}
+
+TEST_F(BatchTest, TwoTokensAtOnceAreRefusedWithAMessageAndNothingCounted) {
+  TokenBench bench(2);
+  ModalDriver driver;
+  CCopyVfsDialog* batch = nullptr;
+  driver.Then<CCopyVfsDialog>([&](CCopyVfsDialog* d) { batch = d; });
+  driver.AcceptMessage();
+  driver.Then<CCopyVfsDialog>([&](CCopyVfsDialog* d) {
+    EXPECT_EQ(d->SuccessCount() + d->FailureCount(), 0);
+    d->CloseButton()->click();
+  });
+  page_.OnStart();
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("找到不止一个加密锁，请移出多余的锁")});
+  EXPECT_TRUE(bench.Commands(0).empty() || bench.Commands(0).back().rfind("50", 0) != 0);
+}
+
+}  // namespace
+}  // namespace kv::tokenforge

@@ -1,0 +1,57 @@
+// The format step's developer PIN: the card type's default unless the settings file names
+// another, and the worker verifies the one the settings give.
+#include "format_pin_setting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "copy_vfs_dialog.h"
+#include "platform/testing/temp_dir.h"
+#include "token_bench.h"
+#include "tokenforge/testing/test_application.h"
+#include "vfs/card_type.h"
+
+namespace kv::tokenforge {
+namespace {
+
+DevPinBytes PinOf(const char* text) {
+  DevPinBytes pin{};
+  std::memcpy(pin.data(), text, std::strlen(text));
+  return pin;
+}
+
+TEST(FormatPinSetting, DefaultUnlessTheSettingNamesAnotherOfAtMostTwentyFourBytes) {
+  struct Case {
+    const char* text;
+    std::optional<DevPinBytes> pin;
+  };
+  const Case cases[] = {
+      {"", PinOf(KV520::CardDefaultDevPin(0))},
+      {"[Other]\nDeveloperPin=1\n", PinOf(KV520::CardDefaultDevPin(0))},
+      {"[Format]\nDeveloperPin = 12345\n", PinOf("12345")},
+      {"[format]\ndeveloperpin=123456789012345678901234\n", PinOf("123456789012345678901234")},
+      {"[Format]\nDeveloperPin=1234567890123456789012345\n", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDevPinFromSettings(c.text), c.pin) << c.text;
+}
+
+TEST(FormatPinSetting, FormatVerifiesThePinOfTheSettingsFile) {
+  testing::TestApplication();
+  platform::testing::TempDir config("tokenforge-config-");
+  platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
+  std::filesystem::create_directories(config.Path() / "kv520");
+  std::ofstream(config.Path() / "kv520" / "tokenforge.ini") << "[Format]\nDeveloperPin=not-the-default\n";
+  testing::TokenBench bench(1);
+  testing::TokenBench::RemoveFileSystem();  // no root: no prompt
+  InitOptions options;
+  options.atrFlag = 0;
+  options.customerFlag = 0;
+  CCopyVfsDialog dialog(options);
+  // The new root carries the default PIN, so the configured one is refused.
+  EXPECT_EQ(static_cast<uint32_t>(FormatToken(dialog)) & 0xFFFFFF00u, KV_E_INCORRECT_PIN);
+}
+
+}  // namespace
+}  // namespace kv::tokenforge

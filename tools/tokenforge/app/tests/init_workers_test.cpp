@@ -1,0 +1,231 @@
+// The initialisation workers and the page that starts them, on emulated tokens: the
+// device calls each worker makes (the token's command log), its LED handling, and the
+// page's checks before any device call.
+#include "init_workers.h"
+
+#include <QProgressBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "copy_vfs_dialog.h"
+#include "page_init.h"
+#include "token_bench.h"
+#include "tokenforge/dev_pin_prompt.h"
+#include "tokenforge/messages.h"
+#include "tokenforge/testing/modal_driver.h"
+#include "tokenforge/testing/test_application.h"
+#include "vfs/card_type.h"
+#include "vfs/kv520_vfs.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace kv::tokenforge {
+namespace {
+
+using testing::ModalDriver;
+using testing::TokenBench;
+using testing::TypeAndAccept;
+
+const QString kDefaultDevPin = QString::fromLatin1(KV520::CardDefaultDevPin(0));
+
+// "INS P1 P2" of every command from the first LED blink on (the worker's own commands,
+// after those of KVOpen).
+std::vector<std::string> WorkerCommands(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  bool started = false;
+  for (const std::string& line : log) {
+    started = started || line.rfind("50 03 05", 0) == 0;
+    if (started) out.push_back(line.substr(0, 8) + line.substr(line.rfind(' ')));
+  }
+  return out;
+}
+
+class InitWorkersTest : public testing::WithTestApplication, public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApplication();
+    ResetRememberedDevPin();
+  }
+
+  // The token's device info field through a fresh open.
+  std::vector<uint8_t> Read(uint32_t code, uint32_t size) {
+    KVContext context{};
+    uint32_t count = 1;
+    EXPECT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
+    EXPECT_EQ(KVOpen(&context), KV_S_SUCCESS);
+    std::vector<uint8_t> value(size);
+    uint32_t got = 0;
+    const uint32_t result = KVControl(&context, code, nullptr, 0, value.data(), size, &got);
+    KVClose(&context);
+    return result == KV_S_SUCCESS ? value : std::vector<uint8_t>{};
+  }
+
+  TokenBench bench_{1};
+};
+
+InitOptions FormatOptions() {
+  InitOptions options;
+  options.atr = QStringLiteral("0123456789ABCDEF");
+  options.customerSeed = QStringLiteral("seed-42");
+  return options;
+}
+
+TEST_F(InitWorkersTest, FormatAsksForThePinRebuildsTheRootAndSetsAtrAndCustomer) {
+  ModalDriver driver;
+  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
+  CCopyVfsDialog dialog(FormatOptions());
+  EXPECT_EQ(FormatToken(dialog), 0);
+  EXPECT_TRUE(driver.Done());
+  const std::vector<std::string> expected = {
+      "50 03 05 9000",                                  // blink
+      "e7 04 00 9000", "e7 02 00 9000",                 // empty, then dongle
+      "a4 00 3f 9000", "20 01 00 9000",                 // the root, the typed PIN
+      "e4 00 00 9000", "e0 00 00 9000", "20 01 00 9000",  // erase, new root, default PIN
+      "20 01 00 9000", "25 00 00 9000",                 // the ATR (after the library's PIN)
+      "cb 00 00 9000",                                  // the customer seed
+      "50 01 00 9000",                                  // LED on: a single operation
+  };
+  EXPECT_EQ(WorkerCommands(bench_.Commands(0)), expected);
+  const std::vector<uint8_t> atr = Read(KV_GET_DEVICE_ATR, 16);
+  EXPECT_EQ(std::string(atr.begin(), atr.end()), "0123456789ABCDEF");
+}
+
+TEST_F(InitWorkersTest, FormatWithoutRootSkipsThePromptAndTheErase) {
+  TokenBench::RemoveFileSystem();
+  InitOptions options = FormatOptions();
+  options.atrFlag = 0;
+  options.customerFlag = 0;
+  CCopyVfsDialog dialog(options);
+  EXPECT_EQ(FormatToken(dialog), 0);  // a prompt would wait here for ever
+  const std::vector<std::string> commands = WorkerCommands(bench_.Commands(0));
+  const std::vector<std::string> expected = {"50 03 05 9000", "e7 04 00 9000", "e7 02 00 9000", "a4 00 3f 6a82",
+                                             "e0 00 00 9000", "20 01 00 9000", "50 01 00 9000"};
+  EXPECT_EQ(commands, expected);
+}
+
+TEST_F(InitWorkersTest, CancelledPromptFailsWithDevPinNotCheckAndStillTurnsTheLedOn) {
+  ModalDriver driver;
+  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { d->reject(); });
+  InitOptions options;
+  options.mode = kModeMakeEmpty;
+  CCopyVfsDialog dialog(options);
+  EXPECT_EQ(static_cast<uint32_t>(MakeEmptyToken(dialog)), KV_E_DEVPIN_NOT_CHECK);
+  const std::vector<std::string> expected = {"50 03 05 9000", "a4 00 3f 9000", "50 01 00 9000"};
+  EXPECT_EQ(WorkerCommands(bench_.Commands(0)), expected);
+}
+
+TEST_F(InitWorkersTest, MakeEmptyErasesTheRootAndMarksTheTokenEmptyWithTheLedOffInBatches) {
+  ModalDriver driver;
+  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
+  InitOptions options;
+  options.mode = kModeMakeEmpty;
+  options.batch = 1;  // read by the LED step alone; theBatchMode picks the prompt
+  CCopyVfsDialog dialog(options);
+  EXPECT_EQ(MakeEmptyToken(dialog), 0);
+  const std::vector<std::string> expected = {"50 03 05 9000", "a4 00 3f 9000", "20 01 00 9000",
+                                             "e4 00 00 9000", "e7 04 00 9000", "50 02 00 9000"};
+  EXPECT_EQ(WorkerCommands(bench_.Commands(0)), expected);
+  EXPECT_EQ(Read(KV_GET_DEVICE_TYPE, 1), std::vector<uint8_t>{KV_TOKEN_TYPE_EMPTY});
+  // Without a root the first step fails with the library's code.
+  EXPECT_EQ(static_cast<uint32_t>(MakeEmptyToken(dialog)), KV_E_FILE_NOT_FOUND);
+}
+
+TEST_F(InitWorkersTest, CopyWritesTheImageWithProgressAndRefusesAnUnloadableImage) {
+  platform::testing::TempDir temp("tokenforge-image-");
+  const std::string image = (temp.Path() / "one-file.kvfs").string();
+  {
+    KV520::CKV520Vfs vfs(0);
+    KV520::CFileHeader* file = nullptr;
+    ASSERT_EQ(vfs.AddFile(0x0001, FILE_TYPE_DATA, 3000, &file), KV520::VFS_OK);
+    std::fill_n(file->GetData(), 3000, 0x5A);
+    ASSERT_EQ(vfs.Save(image.c_str()), KV520::VFS_OK);
+  }
+  InitOptions options;
+  options.mode = kModeCopyImage;
+  options.atrFlag = 0;
+  options.customerFlag = 0;
+  options.imagePath = QString::fromStdString(image);
+  ModalDriver driver;
+  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
+  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
+  CCopyVfsDialog dialog(options);
+  EXPECT_EQ(CopyImageToToken(dialog), 0);
+  EXPECT_EQ(dialog.Progress()->value(), 100);
+  const std::vector<std::string> commands = WorkerCommands(bench_.Commands(0));
+  // The file is created and its 3000 bytes written as 1019 + 1019 + 962.
+  const auto startsWith = [](const char* ins) { return [ins](const std::string& c) { return c.rfind(ins, 0) == 0; }; };
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), startsWith("e1")), 1);
+  EXPECT_EQ(std::count_if(commands.begin(), commands.end(), startsWith("d6")), 3);
+  EXPECT_EQ(commands.back(), "50 01 00 9000");
+
+  const size_t before = bench_.Commands(0).size();
+  CCopyVfsDialog missing(InitOptions{QStringLiteral("/nonexistent/image.kvfs"), 0, kModeCopyImage, 0, {}, 0, {}});
+  EXPECT_EQ(CopyImageToToken(missing), kImageNotLoaded);
+  const std::vector<std::string> after = bench_.Commands(0);
+  // Open, blink, select, PIN, LED: nothing erased or written.
+  for (size_t i = before; i < after.size(); ++i) EXPECT_TRUE(after[i].rfind("e4", 0) != 0) << after[i];
+  EXPECT_EQ(after.back().substr(0, 8), "50 01 00");
+}
+
+TEST_F(InitWorkersTest, NoTokenIsMinusOne) {
+  bench_.Unplug(0);
+  CCopyVfsDialog dialog(FormatOptions());
+  EXPECT_EQ(FormatToken(dialog), kNoToken);
+}
+
+class PageInitTest : public InitWorkersTest {
+ protected:
+  PageInitTest() { page_.show(); }
+  CPageInit page_;
+};
+
+TEST_F(PageInitTest, AtrOfSixteenCharactersIsTakenAndSeventeenRefusedBeforeAnyDeviceCall) {
+  page_.SeedEdit()->setText(QStringLiteral("seed"));
+  page_.AtrEdit()->setText(QStringLiteral("0123456789ABCDEFG"));
+  const size_t before = bench_.Commands(0).size();
+  ModalDriver driver;
+  driver.AcceptMessage();
+  page_.OnStart();
+  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("ATR输入不正确")});
+  EXPECT_EQ(bench_.Commands(0).size(), before);
+
+  page_.AtrEdit()->setText(QStringLiteral("0123456789ABCDEF"));
+  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
+  driver.AcceptMessage();
+  page_.OnStart();
+  EXPECT_EQ(driver.Messages().back(), QStringLiteral("初始化完毕！"));
+}
+
+TEST_F(PageInitTest, EmptySeedIsRefusedButMakeEmptyIgnoresBothOptions) {
+  ModalDriver driver;
+  driver.AcceptMessage();
+  page_.OnStart();  // both boxes checked, both texts empty
+  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("请输入客户号种子码")});
+
+  QTest::mouseClick(page_.ModeRadio(kModeMakeEmpty), Qt::LeftButton, {}, QPoint(6, 6));
+  EXPECT_FALSE(page_.AtrBox()->isEnabled());
+  EXPECT_FALSE(page_.SeedEdit()->isEnabled());
+  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { d->reject(); });
+  driver.AcceptMessage();
+  page_.OnStart();
+  EXPECT_TRUE(driver.Done());
+  ASSERT_EQ(driver.Messages().size(), 2);
+  EXPECT_EQ(driver.Messages().back(), QStringLiteral("初始化KV520操作失败, 错误信息：%1!")
+                                          .arg(DeviceErrorText(KV_E_DEVPIN_NOT_CHECK)));
+
+  QTest::mouseClick(page_.ModeRadio(kModeCopyImage), Qt::LeftButton, {}, QPoint(6, 6));
+  EXPECT_TRUE(page_.PathEdit()->isEnabled());
+  page_.SeedEdit()->setText(QStringLiteral("seed"));
+  page_.AtrBox()->setChecked(false);
+  driver.AcceptMessage();
+  page_.OnStart();
+  EXPECT_EQ(driver.Messages().back(), QStringLiteral("请输入虚拟文件系统文件路径！"));
+}
+
+}  // namespace
+}  // namespace kv::tokenforge
