@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "platform/atomic_file.h"
 #include "tokenforge/pages/file_error_text.h"
@@ -89,13 +91,22 @@ std::string RsaKeyLogic::SaveKeyFiles(const uint8_t* publicKey, const uint8_t* p
     const std::string& path;
     const uint8_t* blob;
     uint32_t size;
-  } files[] = {{fields_.publicPcPath, publicKey, sizes.publicFile}, {fields_.privatePcPath, privateKey, sizes.privateFile}};
+    bool secret;
+  } files[] = {{fields_.publicPcPath, publicKey, sizes.publicFile, false},
+               {fields_.privatePcPath, privateKey, sizes.privateFile, true}};
   for (const auto& file : files) {
     if (file.path.empty()) continue;
-    // The private key is written whole or not at all, readable by its owner alone.
-    errno = 0;
-    if (!platform::WriteFileAtomically(file.path, std::string_view(reinterpret_cast<const char*>(file.blob), file.size)))
-      return FileErrorText(file.path, errno);
+    // Each file is written whole or not at all; the private key is readable by its owner
+    // alone, also when it replaces a file that others could read.
+    const platform::AtomicWriteResult written = platform::WriteFileAtomically(
+        file.path, std::string_view(reinterpret_cast<const char*>(file.blob), file.size), file.secret ? 0600 : 0666);
+    if (!written) return FileErrorText(file.path, written.error);
+    if (file.secret) {
+      std::error_code error;
+      std::filesystem::permissions(file.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::replace, error);
+      if (error) return FileErrorText(file.path, error.value());
+    }
   }
   return {};
 }

@@ -2,6 +2,10 @@
 // files, the existence checks and the free-ID rule.
 #include <sys/stat.h>
 
+#include <fstream>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "pages_token.h"
@@ -50,6 +54,9 @@ TEST_F(RsaKey, EachSizeSavesItsKeyFilesPrivateOneOwnerOnly) {
     f.privateId = c.privateId;
     f.publicPcPath = (daemon_.Folder() / (std::to_string(c.bits) + ".pub")).string();
     f.privatePcPath = (daemon_.Folder() / (std::to_string(c.bits) + ".pri")).string();
+    // An older file that others may read: the private key replacing it is the owner's alone.
+    std::ofstream(f.privatePcPath) << "old";
+    std::filesystem::permissions(f.privatePcPath, std::filesystem::perms(0644), std::filesystem::perm_options::replace);
     const ActionResult result = logic.Create();
     ASSERT_TRUE(result.succeeded) << result.message;
     const Bytes publicFile = ReadPcFile(f.publicPcPath);
