@@ -29,6 +29,6 @@ function(kv_add_fuzzer name)
       SOURCES ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/platform/testing/fuzz_corpus_replay.cpp
       LIBS ${ARG_LIBS} kv_hid_testing)
     target_compile_definitions(${name}_corpus PRIVATE ${ARG_DEFINITIONS}
-      KV_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}")
+      KV_FUZZ_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/${ARG_CORPUS}" KV_FUZZ_SUITE=${name})
   endif()
 endfunction()

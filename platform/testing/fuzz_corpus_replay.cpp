@@ -1,5 +1,6 @@
 // Runs a fuzz harness on every file of its corpus folder (KV_FUZZ_CORPUS): the inputs the
-// fuzzer kept, findings included, are checked on every build.
+// fuzzer kept, findings included, are checked on every build. The test is named after
+// the fuzzer (KV_FUZZ_SUITE).
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-TEST(FuzzCorpus, EveryInputPassesTheHarness) {
+TEST(KV_FUZZ_SUITE, EveryCorpusInputPassesTheHarness) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(KV_FUZZ_CORPUS)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
