@@ -194,7 +194,11 @@ std::string IniFile::NewLineEnd() const {
 
 void IniFile::Insert(size_t at, std::string text) {
   const std::string end = NewLineEnd();
-  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = end;
+  if (at > 0 && lines_[at - 1].end.empty()) {
+    // A last line ending in a lone CR keeps it as its own byte: a plain LF after it would
+    // read back as a CRLF line end and take the CR from the line's value.
+    lines_[at - 1].end = lines_[at - 1].text.ends_with('\r') ? "\r\n" : end;
+  }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), StoredLine{std::move(text), end});
 }
 

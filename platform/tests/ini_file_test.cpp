@@ -137,6 +137,13 @@ TEST(IniFile, NewLinesFollowTheFileOrLf) {
   ASSERT_TRUE(empty.SetString("C51", "TDRV0", "BIN\\Benchcore.dll(\"KV520 Simulator\")"));
   EXPECT_EQ(empty.Text(), "[C51]\nTDRV0=BIN\\Benchcore.dll(\"KV520 Simulator\")\n");
   EXPECT_EQ(empty.GetString("c51", "tdrv0", ""), "BIN\\Benchcore.dll(\"KV520 Simulator\")");
+
+  // A last line ending in a lone CR keeps it: the line end added after it is not a LF
+  // that would turn the CR into half of a CRLF.
+  IniFile loneCr("[A]\nk=\r");
+  ASSERT_TRUE(loneCr.SetString("B", "x", "1"));
+  EXPECT_EQ(IniFile(loneCr.Text()).Value("A", "k"), "\r");
+  EXPECT_EQ(IniFile(loneCr.Text()).Value("B", "x"), "1");
 }
 
 TEST(IniFile, DeletesKeysAndSections) {
