@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "platform/ini_file.h"
-#include "platform/ini_text.h"
 #include "platform/testing/fuzz_check.h"
 
 namespace {
@@ -55,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KV_FUZZ_CHECK(ini.Text() == text);
   CheckListing(ini);
   for (const IniFile::Line& line : ini.Lines()) KV_FUZZ_CHECK(line.number >= 1);
-  (void)kv::platform::FindIniValue(text, section, key);
   (void)ini.GetInt(section, key, 7);
 
   const std::vector<std::string> sectionsBefore = ini.Sections();
