@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include <openssl/sha.h>
 
@@ -48,11 +49,42 @@ enum class Assembly {
   Failed,      // the device is gone or the transfer broke
 };
 
+// A chunk of an answer as an input report carries it.
+struct AnswerChunk {
+  uint32_t total = 0;
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+
+// Reads one input report within `left` into `in` and deciphers it. `chunk` is what it
+// carries when it decodes to a well-framed chunk of an answer (total 2 to 1024, offset
+// below the total, as long as the framing gives), else nothing: a report of another
+// channel, which the caller skips.
+HidIo ReadChunk(platform::HidDevice& device, bool plain, const uint8_t* channelKey, std::chrono::milliseconds left,
+                HidReport& in, std::optional<AnswerChunk>& chunk) {
+  chunk.reset();
+  const HidIo io = device.ReadReport(in, left);
+  if (io != HidIo::Ok) return io;
+  if (!plain) protocol::HostDecipherAnswer(&in[1], &in[1], channelKey);
+  const uint32_t total = GetBe16(&in[kTotal]);
+  const uint32_t offset = GetBe16(&in[kOffset]);
+  const uint32_t n = in[kLength];
+  if (total >= 2 && total <= kAnswerArea && offset < total && n == ChunkLengthAt(total, offset))
+    chunk = AnswerChunk{total, offset, n};
+  return io;
+}
+
+Assembly Unfinished(HidIo io) { return io == HidIo::TimedOut ? Assembly::TimedOut : Assembly::Failed; }
+
+// What is left of the time limit, which runs from the last report that fitted.
+std::chrono::milliseconds Left(Clock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}
+
 // Reads input reports until one complete answer that decodes under this exchange's key
 // is assembled at `answer` (kAnswerArea bytes); `received` is its length. A report that
-// does not decode to a consistent chunk of one answer (total 2 to 1024, chunks in order
-// with the lengths the framing gives) is not for this exchange: it is skipped. The time
-// limit runs from the last report that fitted.
+// does not decode to a consistent chunk of one answer (chunks in order from offset 0) is
+// not for this exchange: it is skipped.
 Assembly AssembleAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey, uint8_t* answer,
                         uint32_t& received) {
   const auto limit = platform::HidWaitLimit();
@@ -60,34 +92,42 @@ Assembly AssembleAnswer(platform::HidDevice& device, bool plain, const uint8_t* 
   uint32_t total = 0;
   received = 0;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = Left(deadline);
     if (left.count() <= 0) return Assembly::TimedOut;
     HidReport in{};
-    switch (device.ReadReport(in, left)) {
-      case HidIo::Ok:
-        break;
-      case HidIo::TimedOut:
-        return Assembly::TimedOut;
-      case HidIo::Failed:
-        return Assembly::Failed;
-    }
-    if (!plain) protocol::HostDecipherAnswer(&in[1], &in[1], channelKey);
-    const uint32_t reportTotal = GetBe16(&in[kTotal]);
-    const uint32_t offset = GetBe16(&in[kOffset]);
-    const uint32_t n = in[kLength];
-    const bool wellFramed = reportTotal >= 2 && reportTotal <= kAnswerArea && offset < reportTotal &&
-                            n == ChunkLengthAt(reportTotal, offset);
-    if (!wellFramed) continue;
-    if (offset == 0) {
-      total = reportTotal;  // a (new) answer starts
+    std::optional<AnswerChunk> chunk;
+    if (const HidIo io = ReadChunk(device, plain, channelKey, left, in, chunk); io != HidIo::Ok) return Unfinished(io);
+    if (!chunk) continue;
+    if (chunk->offset == 0) {
+      total = chunk->total;  // a (new) answer starts
       received = 0;
-    } else if (offset != received || reportTotal != total) {
+    } else if (chunk->offset != received || chunk->total != total) {
       continue;
     }
-    std::memcpy(answer + offset, &in[kData], n);
-    received += n;
+    std::memcpy(answer + chunk->offset, &in[kData], chunk->length);
+    received += chunk->length;
     deadline = Clock::now() + limit;
     if (received == total) return Assembly::Complete;
+  }
+}
+
+// Waits for the end of the answer this channel still owes and drops it. An exchange may
+// have given up on it part-way (the token stalled after some chunks), so its first chunks
+// may be gone: any chunk of it counts, and the one that ends it (offset plus length equal
+// to the total) completes the drain. Only one answer can be owed on a channel, since no
+// command goes out while one is.
+Assembly DrainOwedAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey) {
+  const auto limit = platform::HidWaitLimit();
+  auto deadline = Clock::now() + limit;
+  for (;;) {
+    const auto left = Left(deadline);
+    if (left.count() <= 0) return Assembly::TimedOut;
+    HidReport in{};
+    std::optional<AnswerChunk> chunk;
+    if (const HidIo io = ReadChunk(device, plain, channelKey, left, in, chunk); io != HidIo::Ok) return Unfinished(io);
+    if (!chunk) continue;
+    deadline = Clock::now() + limit;
+    if (chunk->offset + chunk->length == chunk->total) return Assembly::Complete;
   }
 }
 
@@ -101,13 +141,12 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
   uint8_t* answer = command.bCommand + kCommandHeaderSize;
   const std::string owedNote = OwedNote(channelKey, plain);
 
-  // An answer this channel still owes from an exchange that timed out would be taken for
-  // this command's answer: wait for it and drop it first. Owed answers of other channels
+  // An answer this channel still owes from an exchange that timed out (before its answer
+  // or part-way through it) would be taken for this command's answer: wait for its end
+  // and drop it first. Owed answers of other channels
   // do not decode under this key and are skipped below.
   if (notes != nullptr && notes->read() == owedNote) {
-    uint8_t drained[kAnswerArea];
-    uint32_t length = 0;
-    switch (AssembleAnswer(device, plain, channelKey, drained, length)) {
+    switch (DrainOwedAnswer(device, plain, channelKey)) {
       case Assembly::Complete:
         notes->write({});
         break;

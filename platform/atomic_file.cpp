@@ -91,6 +91,9 @@ class TemporaryFile {
   // system has no permission bits this fails harmlessly: the mount decides them.
   void KeepMode(mode_t mode) { (void)::fchmod(fd_.Get(), mode); }
 
+  // A second handle of the file that stays valid after Finish and the rename.
+  UniqueFd Duplicate() const { return UniqueFd(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0)); }
+
   int Write(std::string_view content) {
     while (!content.empty()) {
       const ssize_t put = ::write(fd_.Get(), content.data(), content.size());
@@ -142,8 +145,12 @@ std::string AtomicWriteResult::Message(const std::filesystem::path& path) const 
   return "cannot write " + path.string() + ": " + reason;
 }
 
-AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
-                                      mode_t newFileMode) {
+namespace {
+
+enum class Access { Ordinary, Secret, OwnerOnly };
+
+AtomicWriteResult Replace(const std::filesystem::path& path, std::string_view content, mode_t newFileMode,
+                          Access access) {
   if (path.empty()) return Fail(Failure::Open, ENOENT);
   std::filesystem::path target = path;
   int error = 0;
@@ -152,15 +159,36 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::st
   mode_t mode = 0;
   if (AtomicWriteResult probe = ProbeTarget(target, exists, mode); !probe) return probe;
 
-  // Private until the target's own bits are set, so no content is ever more readable.
-  TemporaryFile temporary(target, exists ? 0600 : newFileMode);
+  // Private until the target's own bits are set, so no content is ever more readable. A
+  // secret stays private until it has replaced the target: only then does an existing
+  // target's choice of bits apply to it again.
+  const bool secret = access != Access::Ordinary;
+  TemporaryFile temporary(target, exists || secret ? 0600 : newFileMode);
   if (const int openError = temporary.OpenError()) return Fail(Failure::Open, openError);
-  if (exists) temporary.KeepMode(mode);
+  UniqueFd keepModeLater;
+  if (exists && access == Access::Ordinary) temporary.KeepMode(mode);
+  if (exists && access == Access::Secret) {
+    keepModeLater = temporary.Duplicate();
+    if (!keepModeLater) return Fail(Failure::Open, errno);
+  }
   if ((error = temporary.Write(content)) != 0 || (error = temporary.Finish()) != 0 ||
       (error = temporary.RenameOver(target)) != 0)
     return Fail(Failure::Write, error);
+  if (keepModeLater) (void)::fchmod(keepModeLater.Get(), mode);  // as KeepMode: may fail harmlessly
   FlushFolder(target);
   return {};
+}
+
+}  // namespace
+
+AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
+                                      mode_t newFileMode) {
+  return Replace(path, content, newFileMode, Access::Ordinary);
+}
+
+AtomicWriteResult WriteSecretFileAtomically(const std::filesystem::path& path, std::string_view content,
+                                            SecretFileMode mode) {
+  return Replace(path, content, 0600, mode == SecretFileMode::OwnerOnly ? Access::OwnerOnly : Access::Secret);
 }
 
 namespace {

@@ -67,7 +67,9 @@ std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::strin
 }
 
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error) {
-  const AtomicWriteResult result = WriteFileAtomically(file, ini.Text(), 0600);
+  // Settings files hold PINs (KV520.ini, kv520_32.ini, tokenforge.ini): no copy of their
+  // content is ever readable by others on the way.
+  const AtomicWriteResult result = WriteSecretFileAtomically(file, ini.Text());
   if (!result) SetError(error, result.Message(file));
   return static_cast<bool>(result);
 }

@@ -62,9 +62,11 @@ void save(const char* fileName, const CFolderHeader& root, int cardType) {
   AppendLe32(archive, statistics.GetFileCount());
   AppendLe32(archive, statistics.GetDataSize());
   AppendFolder(archive, root, cardType);
-  // Whatever fails, the old file stays whole and no temporary file is left.
+  // Whatever fails, the old file stays whole and no temporary file is left. The archive
+  // holds every folder's PINs in the clear: a new image is its owner's alone, and no copy
+  // is readable by others on the way to replacing an existing one (which keeps its mode).
   if (fileName == nullptr) throw File_Ptr::FILE_OPEN_ERROR;
-  const auto written = kv::platform::WriteFileAtomically(
+  const auto written = kv::platform::WriteSecretFileAtomically(
       fileName, std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()));
   if (written.failure == kv::platform::AtomicWriteResult::Failure::Open) throw File_Ptr::FILE_OPEN_ERROR;
   if (!written) throw File_Ptr::FILE_WRITE_ERROR;

@@ -34,8 +34,9 @@ struct ExchangeNotes {
 // Input reports that do not decode under `channelKey` to consistent chunks of one answer
 // (total 2 to 1024, offsets in order, each chunk as long as the framing gives) are answers
 // for someone else and are skipped. With `notes`, an answer owed on this channel is
-// drained first (KV_E_COMM_ERROR when it does not come within the limit: the token is
-// still busy), and a time-out after the command went out marks the answer as owed.
+// drained first, also its rest when the exchange that gave up on it had received part of
+// it (KV_E_COMM_ERROR when its end does not come within the limit: the token is still
+// busy), and a time-out after the command went out marks the answer as owed.
 uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey,
                      const ExchangeNotes* notes = nullptr);
 

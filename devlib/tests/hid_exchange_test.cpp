@@ -332,4 +332,73 @@ TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
   EXPECT_TRUE(note.empty());
 }
 
+// A token that sends the first chunk of a long answer and then stalls past the limit: the
+// exchange fails and the answer is owed, though its start already went by. Whatever of its
+// rest arrives is dropped, and a command goes out only once its end has come; the command
+// then gets its own answer, never a piece of the owed one.
+TEST(HidExchange, AnAnswerCutByAStallIsDroppedWholeBeforeTheNextCommand) {
+  std::vector<std::vector<HidReport>> answers;  // what the token answers each command with
+  size_t sent = 0;
+  ScriptedHidDevice device([&](const HidReport&) {
+    ++sent;
+    if (answers.empty()) return std::vector<HidReport>{};
+    auto next = answers.front();
+    answers.erase(answers.begin());
+    return next;
+  });
+  std::string note;
+  const ExchangeNotes notes{[&] { return note; }, [&](std::string_view n) { note = n; }};
+  auto exchange = [&](uint8_t ins) {
+    CardCommand c{};
+    c.bCommand[1] = ins;
+    c.wSendLen = 6;
+    const uint32_t result = HidExchange(device, c, kKey, &notes);
+    return std::make_pair(result, result == KV_S_SUCCESS ? std::vector<uint8_t>(c.bCommand + 6, c.bCommand + 6 + c.wReplyLen)
+                                                         : std::vector<uint8_t>{});
+  };
+  // 150 bytes in chunks of 58, 58 and 34; the last two bytes are its status word 90 00.
+  std::vector<uint8_t> tail(34, 0x5A);
+  tail[32] = 0x90;
+  tail[33] = 0x00;
+  const HidReport owed[] = {AnswerReport(150, 0, 58, std::vector<uint8_t>(58, 0x11)),
+                            AnswerReport(150, 58, 58, std::vector<uint8_t>(58, 0x22)), AnswerReport(150, 116, 34, tail)};
+
+  answers = {{owed[0]}};  // the start, then the token stalls
+  EXPECT_EQ(exchange(0xC1).first, KV_E_COMM_ERROR);
+  ASSERT_FALSE(note.empty()) << "the rest of the answer is owed";
+  const std::string owedNote = note;
+
+  struct Step {
+    std::vector<HidReport> arrived;  // what the token sends before the next command
+    uint32_t result;
+    bool commandSent;
+  } steps[] = {
+      {{}, KV_E_COMM_ERROR, false},                    // still busy
+      {{owed[1]}, KV_E_COMM_ERROR, false},             // some more, and it stalls again
+      {{owed[2]}, KV_S_SUCCESS, true},                 // the end: dropped, the command goes out
+  };
+  uint8_t ins = 0xC2;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(ins);
+    for (const HidReport& report : step.arrived) device.QueueInput(report);
+    answers = {{AnswerReport(3, 0, 3, {ins, 0x90, 0x00})}};
+    const size_t before = sent;
+    const auto [result, data] = exchange(ins);
+    EXPECT_EQ(result, step.result);
+    EXPECT_EQ(sent != before, step.commandSent);
+    if (result == KV_S_SUCCESS) {
+      EXPECT_EQ(data, std::vector<uint8_t>{ins}) << "its own answer";
+    }
+    EXPECT_EQ(note, step.commandSent ? std::string() : owedNote);
+    ++ins;
+  }
+  // An answer owed whole (none of it arrived in time) goes the same way.
+  answers = {{}};
+  EXPECT_EQ(exchange(0xE1).first, KV_E_COMM_ERROR);
+  for (const HidReport& report : owed) device.QueueInput(report);
+  answers = {{AnswerReport(3, 0, 3, {0xE2, 0x90, 0x00})}};
+  EXPECT_EQ(exchange(0xE2), std::make_pair(uint32_t{KV_S_SUCCESS}, std::vector<uint8_t>{0xE2}));
+  EXPECT_TRUE(note.empty());
+}
+
 }  // namespace

@@ -192,4 +192,54 @@ TEST_F(ScriptedSlots, AContextWithAHandleOpensNothing) {
   EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
 }
 
+// KVGenRsaKey's answer (258 bytes, five reports) cut by a token that stalls after two
+// reports for longer than the report time limit: the call fails. A call made while the
+// token is still busy fails too; once the token has sent the rest, the next call on the
+// same open context gets its own answer, and so does every call after it.
+TEST_F(ScriptedSlots, ACallAfterAnAnswerThatStalledPartWayGetsItsOwnAnswer) {
+  bool stall = false;
+  std::vector<HidReport> held;  // the reports the token has not sent yet
+  ScriptedHidDevice* device = nullptr;
+  backend->Add("t", [&] {
+    HidOpenResult r;
+    auto opened = token.Device([&](std::vector<HidReport>& answer) {
+      if (!stall || answer.size() <= 2) return;
+      held.assign(answer.begin() + 2, answer.end());
+      answer.resize(2);
+      stall = false;
+    });
+    device = opened.get();
+    r.device = std::move(opened);
+    return r;
+  });
+  Enumerate(1);
+  KVContext context{};
+  ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
+  const std::string devPin = "409613754096137540961375";
+  ASSERT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(devPin.data()), 24, KV_DEV_PIN), KV_S_SUCCESS);
+
+  stall = true;
+  uint8_t publicKey[1024], privateKey[1024];
+  uint32_t publicLength = sizeof publicKey, privateLength = sizeof privateKey;
+  EXPECT_EQ(KVGenRsaKey(&context, 512, 65537, "0001", "0002", publicKey, &publicLength, privateKey, &privateLength),
+            KV_E_COMM_ERROR);
+  ASSERT_EQ(held.size(), 3u);
+
+  auto fileInfo = [&](const char* id) {
+    uint8_t info[5] = {};
+    uint32_t returned = 0;
+    const uint32_t result =
+        KVControl(&context, KV_GET_EF_INFO, reinterpret_cast<const uint8_t*>(id), 4, info, sizeof info, &returned);
+    return std::make_pair(result, std::vector<uint8_t>(info, info + returned));
+  };
+  EXPECT_EQ(fileInfo("0001").first, KV_E_COMM_ERROR) << "the token is still busy";
+
+  for (const HidReport& report : held) device->QueueInput(report);  // the token finishes
+  EXPECT_EQ(fileInfo("0001"), std::make_pair(uint32_t{KV_S_SUCCESS},
+                                             std::vector<uint8_t>{0x01, 0x00, 76, 0, FILE_TYPE_RSA_PUBLIC}));
+  EXPECT_EQ(fileInfo("0002"), std::make_pair(uint32_t{KV_S_SUCCESS},
+                                             std::vector<uint8_t>{0x02, 0x00, 180, 0, FILE_TYPE_RSA_PRIVATE}));
+  EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+}
+
 }  // namespace

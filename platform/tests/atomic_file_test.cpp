@@ -10,15 +10,20 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/file_mode_trace.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
 
+using kv::platform::SecretFileMode;
 using kv::platform::WriteFileAtomically;
+using kv::platform::WriteSecretFileAtomically;
+using kv::platform::testing::FileModeTrace;
 using Failure = kv::platform::AtomicWriteResult::Failure;
 
 std::string Read(const std::filesystem::path& p) {
@@ -121,6 +126,53 @@ TEST(AtomicFile, TargetsThatCannotBeWrittenAreRefusedBeforeWriting) {
     EXPECT_EQ(Read(readOnly), "kept");
   }
   EXPECT_EQ(EntriesIn(temp.Path()), geteuid() != 0 ? 2u : 1u);
+}
+
+// A secret never sits in a file that others may read: at every write into the temporary
+// file and at its rename over the target its bits are the owner's alone, whatever the
+// target's bits or the umask. Afterwards a new file is 0600 and an existing one has its
+// own bits again; a private key ends as 0600 whatever the target's bits were.
+TEST(AtomicFile, ASecretIsNeverInAFileOthersMayRead) {
+  const struct {
+    const char* name;
+    std::optional<mode_t> existing;
+    SecretFileMode mode;
+    mode_t umask;
+    mode_t after;
+  } cases[] = {
+      {"new", std::nullopt, SecretFileMode::KeepExisting, 022, 0600},
+      {"new, umask 0", std::nullopt, SecretFileMode::KeepExisting, 0, 0600},
+      {"over 0644", 0644, SecretFileMode::KeepExisting, 022, 0644},
+      {"over 0660, umask 0", 0660, SecretFileMode::KeepExisting, 0, 0660},
+      {"private key over 0644", 0644, SecretFileMode::OwnerOnly, 022, 0600},
+      {"private key, new, umask 0", std::nullopt, SecretFileMode::OwnerOnly, 0, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::platform::testing::TempDir temp;
+    const auto file = temp.Path() / "secret.pri";
+    if (c.existing) {
+      std::ofstream(file) << "old";
+      ASSERT_EQ(::chmod(file.c_str(), *c.existing), 0);
+    }
+    const mode_t umask = ::umask(c.umask);
+    std::vector<FileModeTrace::Step> steps;
+    {
+      FileModeTrace trace(temp.Path());
+      ASSERT_TRUE(WriteSecretFileAtomically(file, std::string(3000, 'k'), c.mode));
+      steps = trace.Steps();
+    }
+    ::umask(umask);
+    ASSERT_GE(steps.size(), 2u) << "the content was written and renamed into place";
+    EXPECT_EQ(steps.back().kind, FileModeTrace::Step::Kind::Rename);
+    for (const auto& step : steps) {
+      EXPECT_NE(step.file, "secret.pri") << "never written in place";
+      EXPECT_EQ(step.mode, 0600u) << step.file;
+    }
+    EXPECT_EQ(Read(file), std::string(3000, 'k'));
+    EXPECT_EQ(ModeOf(file), c.after);
+    EXPECT_EQ(EntriesIn(temp.Path()), 1u);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <functional>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/file_mode_trace.h"
 #include "test_support.h"
 #include "vfs/kv520_vfs.h"
 
@@ -69,17 +71,35 @@ class AtomicSave : public ::testing::Test {
   Bytes old;
 };
 
-TEST_F(AtomicSave, ReplacesTheFileAndKeepsItsPermissions) {
-  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-  CKV520Vfs image = SomeImage();
-  ASSERT_EQ(image.Save(target.c_str()), VFS_OK);
-  CKV520Vfs loaded;
-  ASSERT_EQ(loaded.Load(target.c_str()), VFS_OK);
-  EXPECT_NE(loaded.FindFile(0x0002), nullptr);
+// An archive holds every folder's PINs in the clear. A new one is its owner's alone; an
+// existing one keeps the bits its owner gave it; and on the way no write and no rename puts
+// the archive into a file others may read, whatever the umask.
+TEST_F(AtomicSave, ReplacesTheFileKeepsItsPermissionsAndNeverShowsThePinsOnTheWay) {
+  const mode_t umask = ::umask(0);  // new files would be readable by anyone
+  kv::platform::testing::FileModeTrace trace(dir.Path());
+  const std::string created = dir.File("new.kvfs");
+  ASSERT_EQ(SomeImage().Save(created.c_str()), VFS_OK);
+  for (const mode_t existing : {0640u, 0644u}) {
+    ASSERT_EQ(chmod(target.c_str(), existing), 0);
+    CKV520Vfs image = SomeImage();
+    ASSERT_EQ(image.Save(target.c_str()), VFS_OK);
+    CKV520Vfs loaded;
+    ASSERT_EQ(loaded.Load(target.c_str()), VFS_OK);
+    EXPECT_NE(loaded.FindFile(0x0002), nullptr);
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, existing);
+  }
+  ::umask(umask);
   struct stat info {};
-  ASSERT_EQ(stat(target.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(dir.Listing(), std::vector<std::string>{"card.kvfs"});
+  ASSERT_EQ(stat(created.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  const auto steps = trace.Steps();
+  EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
+                          [](const auto& step) { return step.kind == kv::platform::testing::FileModeTrace::Step::Kind::Rename; }),
+            3);
+  for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file;
+  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"card.kvfs", "new.kvfs"}));
 }
 
 TEST_F(AtomicSave, SavingThroughALinkUpdatesTheLinkedFile) {

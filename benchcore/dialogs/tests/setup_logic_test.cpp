@@ -1,6 +1,8 @@
 // The setup dialog's logic over a driver played by the test.
 #include "dialogs/setup_logic.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -93,8 +95,13 @@ TEST_F(SetupLogic, NewThenOkWritesTheNewImageWithTheDefaults) {
   CSetupDlgLogic logic(services, true);
   logic.Initialise();
   logic.Values().FileID = "ABCD";
+  const mode_t umask = ::umask(022);  // one that lets others read new files
   logic.New(created.string());
+  ::umask(umask);
   ASSERT_TRUE(std::filesystem::exists(created));
+  // The image holds every folder's PINs: its owner's alone.
+  EXPECT_EQ(std::filesystem::status(created).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   ASSERT_TRUE(logic.Accept());
   EXPECT_EQ(services.settings.VirtualCardPath, created.string());
   EXPECT_EQ(services.settings.FileID, "0001");

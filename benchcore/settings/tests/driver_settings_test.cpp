@@ -2,6 +2,7 @@
 // problem lines of the check and the file's privacy.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "benchcore/driver_settings.h"
+#include "platform/testing/file_mode_trace.h"
 #include "platform/testing/temp_dir.h"
 #include "vfs/kv520_vfs.h"
 
@@ -156,6 +158,31 @@ TEST_F(SettingsFile, CheckListsTheProblemsOfAConfiguration) {
     settings.FileID = c.id;
     EXPECT_EQ(CheckSettings(settings), c.problems) << c.path << " " << c.folder << " " << c.id;
   }
+}
+
+// KV520.ini and KV520.kvfs hold PINs (the image every directory's, in the clear): the first
+// run makes both its owner's alone, and neither is readable by others at any moment of
+// being written, even under a umask that lets others read new files.
+TEST_F(SettingsFile, FirstRunFilesAreTheOwnersAloneAtEveryMoment) {
+  std::filesystem::create_directories(Config());
+  const mode_t umask = ::umask(022);
+  std::vector<kv::platform::testing::FileModeTrace::Step> steps;
+  {
+    kv::platform::testing::FileModeTrace trace(Config());
+    benchcore::InitDefaultSettings();
+    steps = trace.Steps();
+  }
+  ::umask(umask);
+  for (const std::filesystem::path& file : {Ini(), Config() / "KV520.kvfs"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
+  const auto renames = std::count_if(steps.begin(), steps.end(), [](const auto& step) {
+    return step.kind == kv::platform::testing::FileModeTrace::Step::Kind::Rename;
+  });
+  EXPECT_EQ(renames, 2) << "both files written";
+  for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The document: new, open, save, the save prompt and the recent-file list.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "cardshelf/document.h"
 #include "cardshelf/recent_files.h"
+#include "platform/testing/file_mode_trace.h"
 #include "platform/testing/temp_dir.h"
 #include "scripted_user.h"
 
@@ -114,6 +117,33 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
   ASSERT_EQ(user_.told.size(), 1u);
   EXPECT_EQ(user_.told[0].rfind("保存文件操作失败, 错误信息：", 0), 0u);
   EXPECT_EQ(ReadAll(Path("keep.kvfs")), old);
+}
+
+// An image holds every folder's PINs in the clear: a new image is its owner's alone, an
+// existing one keeps the bits its owner gave it, and neither save puts the image into a
+// file others may read on the way, even under a umask that lets others read new files.
+TEST_F(DocumentTest, SavedImagesAreNeverReadableByOthersOnTheWay) {
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const mode_t umask = ::umask(022);
+  doc_.OnNewDocument();
+  platform::testing::FileModeTrace trace(dir_.Path());
+  ASSERT_TRUE(doc_.OnSaveDocument(Path("new.kvfs")));
+  EXPECT_EQ(mode(Path("new.kvfs")), 0600u);
+
+  ASSERT_EQ(::chmod(Path("new.kvfs").c_str(), 0640), 0);  // the owner shares it with the group
+  ASSERT_EQ(theVfs->CreateFolder(0x0001, 2048), KV520::VFS_OK);
+  ASSERT_TRUE(doc_.OnSaveDocument(Path("new.kvfs")));
+  EXPECT_EQ(mode(Path("new.kvfs")), 0640u);
+  ::umask(umask);
+
+  const auto steps = trace.Steps();
+  EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
+                          [](const auto& step) { return step.kind == platform::testing::FileModeTrace::Step::Kind::Rename; }),
+            2);
+  for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file;
 }
 
 TEST_F(DocumentTest, SaveIntoAFolderPathFailsAndKeepsTheMark) {

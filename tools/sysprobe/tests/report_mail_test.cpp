@@ -1,4 +1,5 @@
 // Mail through a stand-in xdg-email on PATH, and the link through a stand-in xdg-open.
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -35,15 +36,24 @@ class DesktopStandIns {
   ScopedEnv path_;
 };
 
-TEST(SendBugReport, HandsTheReportToTheMailComposerUnchanged) {
+// xdg-email turns each line feed of the body into the mail's CR LF and each carriage
+// return into one more CR, so the report goes to it with line feeds alone; every other
+// byte reaches it as it stands, never through a shell.
+TEST(SendBugReport, HandsTheReportToTheMailComposerWithEachLineEndOnce) {
   DesktopStandIns desktop;
   desktop.Install("xdg-email", 0);
   desktop.Install("xdg-open", 0);
   const std::string description = "$(touch /tmp/pwned) `id` ; rm -rf ~ | cat && \"quoted\" 'single' \\ * ? > out\n中文";
-  const std::string text = ComposeBugReport("报告\r\n", WithCrLf(description), "--subject x");
+  const std::string text = ComposeBugReport("报告\r\n", WithCrLf(description), "--subject x\r\n");
   EXPECT_EQ(SendBugReport(text), MailOutcome::Composed);
-  EXPECT_EQ(desktop.Arguments("xdg-email"),
-            (std::vector<std::string>{"--utf8", "--subject", "KV520 bug report", "--body", text, "support@kv520.example"}));
+  const std::vector<std::string> arguments = desktop.Arguments("xdg-email");
+  ASSERT_EQ(arguments.size(), 6u);
+  EXPECT_EQ(arguments, (std::vector<std::string>{"--utf8", "--subject", "KV520 bug report", "--body", arguments[4],
+                                                  "support@kv520.example"}));
+  const std::string& body = arguments[4];
+  EXPECT_EQ(body.find('\r'), std::string::npos) << "no line end reaches the mail twice";
+  EXPECT_EQ(WithCrLf(body), text) << "the body is the report, line for line";
+  EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), 9);  // the report's nine line ends, once each
   EXPECT_FALSE(desktop.Ran("xdg-open"));
 }
 

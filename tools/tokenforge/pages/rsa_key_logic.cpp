@@ -2,11 +2,8 @@
 #include "tokenforge/pages/rsa_key_logic.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "platform/atomic_file.h"
 #include "tokenforge/pages/file_error_text.h"
@@ -97,16 +94,12 @@ std::string RsaKeyLogic::SaveKeyFiles(const uint8_t* publicKey, const uint8_t* p
   for (const auto& file : files) {
     if (file.path.empty()) continue;
     // Each file is written whole or not at all; the private key is readable by its owner
-    // alone, also when it replaces a file that others could read.
-    const platform::AtomicWriteResult written = platform::WriteFileAtomically(
-        file.path, std::string_view(reinterpret_cast<const char*>(file.blob), file.size), file.secret ? 0600 : 0666);
+    // alone at every moment, also when it replaces a file that others could read.
+    const std::string_view content(reinterpret_cast<const char*>(file.blob), file.size);
+    const platform::AtomicWriteResult written =
+        file.secret ? platform::WriteSecretFileAtomically(file.path, content, platform::SecretFileMode::OwnerOnly)
+                    : platform::WriteFileAtomically(file.path, content);
     if (!written) return FileErrorText(file.path, written.error);
-    if (file.secret) {
-      std::error_code error;
-      std::filesystem::permissions(file.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::replace, error);
-      if (error) return FileErrorText(file.path, error.value());
-    }
   }
   return {};
 }

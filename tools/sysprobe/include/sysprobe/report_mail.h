@@ -11,7 +11,8 @@ namespace kv::sysprobe {
 inline constexpr char kSupportAddress[] = "support@kv520.example";
 inline constexpr char kMailSubject[] = "KV520 bug report";
 
-// True when the mail composer took the request; false when the caller is to fall back to
+// The report's CR LF line ends reach the composer as line feeds, which it writes as the
+// mail's CR LF (each line end once). True when the mail composer took the request; false when the caller is to fall back to
 // the mail link (no composer, or it failed).
 bool SendReportByXdgEmail(const std::string& text);
 

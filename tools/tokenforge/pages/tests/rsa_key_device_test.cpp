@@ -2,13 +2,13 @@
 // files, the existence checks and the free-ID rule.
 #include <sys/stat.h>
 
-#include <fstream>
-
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "pages_token.h"
+#include "platform/testing/file_mode_trace.h"
 #include "tokenforge/pages/rsa_key_logic.h"
 
 namespace kv::tokenforge::testing {
@@ -36,7 +36,10 @@ TEST_F(RsaKey, TheInitialValuesMakeA1024BitPairInTheRootAndSaveNothing) {
                                                         "KVControl", "KVControl", "KVGenRsaKey", "KVClose"}));
 }
 
-TEST_F(RsaKey, EachSizeSavesItsKeyFilesPrivateOneOwnerOnly) {
+// Each size saves its two key files. The private key replaces an older file that others
+// may read, and at no moment (no write, not the rename) is it in a file others may read;
+// afterwards it is its owner's alone.
+TEST_F(RsaKey, EachSizeSavesItsKeyFilesPrivateOneOwnerOnlyAtEveryMoment) {
   struct Case {
     int sizeIndex;
     uint32_t bits;
@@ -44,6 +47,8 @@ TEST_F(RsaKey, EachSizeSavesItsKeyFilesPrivateOneOwnerOnly) {
     const char* publicId;
     const char* privateId;
   } cases[] = {{2, 512, 76, 180, "0011", "0012"}, {0, 1024, 140, 340, "0021", "0022"}, {1, 2048, 268, 660, "0031", "0032"}};
+  const std::filesystem::path privateFolder = daemon_.Folder() / "private";
+  std::filesystem::create_directory(privateFolder);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
     RsaKeyLogic logic = Logic();
@@ -53,12 +58,20 @@ TEST_F(RsaKey, EachSizeSavesItsKeyFilesPrivateOneOwnerOnly) {
     f.publicId = c.publicId;
     f.privateId = c.privateId;
     f.publicPcPath = (daemon_.Folder() / (std::to_string(c.bits) + ".pub")).string();
-    f.privatePcPath = (daemon_.Folder() / (std::to_string(c.bits) + ".pri")).string();
-    // An older file that others may read: the private key replacing it is the owner's alone.
+    f.privatePcPath = (privateFolder / (std::to_string(c.bits) + ".pri")).string();
     std::ofstream(f.privatePcPath) << "old";
     std::filesystem::permissions(f.privatePcPath, std::filesystem::perms(0644), std::filesystem::perm_options::replace);
-    const ActionResult result = logic.Create();
-    ASSERT_TRUE(result.succeeded) << result.message;
+    std::vector<platform::testing::FileModeTrace::Step> steps;
+    {
+      platform::testing::FileModeTrace trace(privateFolder);
+      const ActionResult result = logic.Create();
+      ASSERT_TRUE(result.succeeded) << result.message;
+      steps = trace.Steps();
+    }
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().kind, platform::testing::FileModeTrace::Step::Kind::Rename);
+    for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file << " holds the key readable by others";
+
     const Bytes publicFile = ReadPcFile(f.publicPcPath);
     const Bytes privateFile = ReadPcFile(f.privatePcPath);
     EXPECT_EQ(publicFile.size(), c.publicBytes);
