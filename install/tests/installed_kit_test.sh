@@ -16,8 +16,12 @@ cc=$3
 sdcc=$4
 work=$(cd "$(mktemp -d "${TMPDIR:-/tmp}/kv520-installed-kit.XXXXXX")" && pwd -P)
 daemon=
+window=
 cleanup() {
-  if [ -n "$daemon" ]; then kill "$daemon" 2>/dev/null || true; wait "$daemon" 2>/dev/null || true; fi
+  for pid in $window $daemon; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -144,7 +148,8 @@ grep -qE '^token_consumer: answer "Hello from the KV520, run [0-9]+: world"$' "$
 step "every window program starts on the offscreen platform"
 for program in $programs; do
   start "$program" "$kit/bin/$program" > "$work/$program.out" 2>&1 &
-  pid=$!
+  window=$!
+  pid=$window
   # Past the platform plugin, which QApplication loads, every library the program needs is
   # there.
   wait_for "$program starts" "$pid" grep -qs libqoffscreen "/proc/$pid/maps" ||
@@ -161,6 +166,7 @@ for program in $programs; do
   running "$pid" || failing "$work/$program.out" "$program ended"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+  window=
 done
 user_entry=$home/data/applications/kv520-cardshelf.desktop
 diff <(grep -v '^Exec=' "$apps/kv520-cardshelf.desktop") <(grep -v '^Exec=' "$user_entry") ||
