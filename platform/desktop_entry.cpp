@@ -111,6 +111,8 @@ std::optional<EntryLine> FindEntryKey(std::string_view text, std::string_view ke
 }  // namespace
 
 std::string QuoteExecArgument(std::string_view argument) {
+  // A plain path stays unquoted, which every launcher reads (xdg-open's own reader takes
+  // the first word as it stands).
   const bool plain = !argument.empty() && std::all_of(argument.begin(), argument.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._+-,@=:", c) != nullptr;
   });
