@@ -5,14 +5,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <pthread.h>
 #include <string>
 
 #include "emulator/token_server.h"
+#include "platform/program_file.h"
 #include "platform/runtime_folders.h"
 
 namespace {
+
+// The kit's channel key: a data file at its place relative to this program
+// (share/kv520/ beside the program folder), in an installed kit and in the build tree.
+std::filesystem::path DefaultKeyFile() {
+  const std::filesystem::path program = kv::platform::RunningProgramFile();
+  const std::filesystem::path folder = program.empty() ? std::filesystem::path(".") : program.parent_path();
+  return (folder / KV_TOKEN_KEY_FROM_PROGRAM).lexically_normal();
+}
 
 std::string Usage() {
   return
@@ -23,7 +33,8 @@ std::string Usage() {
     "                     $XDG_STATE_HOME/kv520)\n"
     "  --runtime-dir DIR  put the token sockets in DIR (default $KV520_RUNTIME_DIR, else\n"
     "                     $XDG_RUNTIME_DIR/kv520)\n"
-    "  --key-file FILE    the tokens' private channel key, PEM (default: the kit's key)\n"
+    "  --key-file FILE    the tokens' private channel key, PEM (default: the kit's key,\n"
+    "                     " + DefaultKeyFile().string() + ")\n"
     "  --program-budget N instructions a program may run without calling _exit before it\n"
     "                     is stopped and answered with 64 F0 (default " +
       std::to_string(kv::emulator::kDefaultProgramBudget) + ")\n"
@@ -53,7 +64,7 @@ int main(int argc, char** argv) {
   kv::emulator::TokenServerOptions options;
   options.runtimeDir = kv::platform::RuntimeDir();
   options.stateDir = kv::platform::StateDir();
-  options.keyFile = KV_DEFAULT_TOKEN_KEY_FILE;
+  options.keyFile = DefaultKeyFile();
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -15,6 +15,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev xdg-utils fonts-noto-cjk xvfb xauth
   # the MIME database and the file-type lookup of xdg-mime and xdg-open (.kvfs files)
   shared-mime-info libfile-mimeinfo-perl
+  # the check of the installed desktop entries (desktop-file-validate)
+  desktop-file-utils
   # Java binding
   openjdk-17-jdk-headless
   # 8051 test programs and the reference simulator

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/desktop_entry.h"
 #include "platform/shell.h"
 
 namespace benchcore::dialogs {
@@ -37,63 +38,14 @@ std::vector<std::filesystem::path> ApplicationFolders() {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ExecArguments(const std::string& exec, const std::string& file) {
-  std::vector<std::string> arguments;
-  std::string argument;
-  bool inArgument = false;
-  bool quoted = false;
-  for (size_t i = 0; i < exec.size(); ++i) {
-    const char c = exec[i];
-    if (quoted) {
-      if (c == '"') {
-        quoted = false;
-      } else if (c == '\\' && i + 1 < exec.size()) {
-        argument += exec[++i];
-      } else {
-        argument += c;
-      }
-    } else if (c == ' ' || c == '\t') {
-      if (inArgument) arguments.push_back(argument);
-      argument.clear();
-      inArgument = false;
-    } else if (c == '"') {
-      quoted = true;
-      inArgument = true;
-    } else if (c == '%' && i + 1 < exec.size()) {
-      const char code = exec[++i];
-      if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-        argument += file;
-        inArgument = true;
-      } else if (code == '%') {
-        argument += '%';
-        inArgument = true;
-      }
-    } else {
-      argument += c;
-      inArgument = true;
-    }
-  }
-  if (quoted) return std::nullopt;
-  if (inArgument) arguments.push_back(argument);
-  if (arguments.empty()) return std::nullopt;
-  return arguments;
-}
-
 std::optional<std::string> DesktopEntryExec(const std::string& desktopId) {
   if (desktopId.empty() || desktopId.find('/') != std::string::npos) return std::nullopt;
   for (const std::filesystem::path& folder : ApplicationFolders()) {
-    std::ifstream entry(folder / desktopId);
+    std::ifstream entry(folder / desktopId, std::ios::binary);
     if (!entry) continue;
-    std::string line;
-    bool inEntry = false;
-    while (std::getline(entry, line)) {
-      line = Trim(line);
-      if (!line.empty() && line.front() == '[') {
-        inEntry = line == "[Desktop Entry]";
-      } else if (inEntry && line.rfind("Exec=", 0) == 0) {
-        return Trim(line.substr(5));
-      }
-    }
+    std::ostringstream text;
+    text << entry.rdbuf();
+    return kv::platform::DesktopEntryValue(text.str(), "Exec");
   }
   return std::nullopt;
 }
@@ -106,15 +58,13 @@ bool EditImageWithRegisteredProgram(const std::string& path, std::string& why) {
     return false;
   }
   const std::optional<std::string> exec = DesktopEntryExec(desktopId);
-  const auto arguments = exec ? ExecArguments(*exec, path) : std::nullopt;
-  if (!arguments) {
+  const auto argv = exec ? kv::platform::ParseExecValue(*exec, path) : std::nullopt;
+  if (!argv) {
     why = "the desktop entry " + desktopId + " gives no program to start";
     return false;
   }
-  std::vector<std::string> argv = *arguments;
-  if (exec->find('%') == std::string::npos) argv.push_back(path);
-  if (!kv::platform::RunProgram(argv)) {
-    why = "cannot start " + argv.front();
+  if (!kv::platform::RunProgram(*argv)) {
+    why = "cannot start " + argv->front();
     return false;
   }
   return true;

@@ -1,8 +1,7 @@
 // The kit's folders, found from the running program's file.
 #include "projgen/program_dirs.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/program_file.h"
 
 namespace kv::projgen {
 
@@ -17,10 +16,6 @@ ProgramDirs ProgramDirsOf(std::string_view programFile) {
   return dirs;
 }
 
-ProgramDirs GetProgramDirs() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return ProgramDirsOf(error ? std::string() : program.string());
-}
+ProgramDirs GetProgramDirs() { return ProgramDirsOf(platform::RunningProgramFile().string()); }
 
 }  // namespace kv::projgen

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "platform/desktop_entry.h"
 #include "platform/testing/temp_dir.h"
 
 namespace benchcore::dialogs {
@@ -17,20 +18,6 @@ using kv::platform::testing::TempDir;
 void WriteScript(const std::filesystem::path& path, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body;
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-}
-
-TEST(ImageEditor, ExecLinesBecomeArgumentLists) {
-  struct Case {
-    std::string exec;
-    std::optional<std::vector<std::string>> arguments;
-  } cases[] = {
-      {"cardshelf %f", std::vector<std::string>{"cardshelf", "/i m/$(x).kvfs"}},
-      {"\"/opt/card shelf/bin\" --open %U", std::vector<std::string>{"/opt/card shelf/bin", "--open", "/i m/$(x).kvfs"}},
-      {"tool %i %c 100%%", std::vector<std::string>{"tool", "100%"}},
-      {"\"unclosed %f", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ExecArguments(c.exec, "/i m/$(x).kvfs"), c.arguments) << c.exec;
 }
 
 TEST(ImageEditor, RunsTheRegisteredProgramOnTheImageAndWaits) {
@@ -61,6 +48,43 @@ TEST(ImageEditor, RunsTheRegisteredProgramOnTheImageAndWaits) {
   std::string all((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(all, "--edit\n" + image + "\ndone\n");  // waited for the end
   EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+// The entry as the image manager writes it for itself, its program in a folder whose name
+// holds every character the Exec value escapes; an installed entry of the same name in the
+// system's folders is overridden by the user's.
+TEST(ImageEditor, StartsTheProgramOfTheUsersEntryFromAnyInstallationPath) {
+  TempDir bin;
+  TempDir data;
+  TempDir system;
+  ScopedEnv path("PATH", bin.Path().string() + ":/usr/bin:/bin");
+  ScopedEnv dataHome("XDG_DATA_HOME", data.Path().string());
+  ScopedEnv dataDirs("XDG_DATA_DIRS", system.Path().string());
+  WriteScript(bin.Path() / "xdg-mime",
+              "[ \"$*\" = 'query default application/x-kvvfs-document' ] && echo kv520-cardshelf.desktop\n");
+
+  const std::filesystem::path folder = data.Path() / "kit \\ \" $HOME `id` 100% 工具" / "bin";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path program = folder / "cardshelf";
+  const std::filesystem::path log = data.Path() / "args";
+  WriteScript(program, "printf '%s\\n' \"$0\" \"$@\" > \"" + log.string() + "\"\n");
+  const std::string image = data.Path().string() + "/my card; $(touch pwned).kvfs";
+  const auto entry = [](const std::string& exec) {
+    return "[Desktop Entry]\nType=Application\nName=KV520 Cardshelf\nExec=" + exec + "\n";
+  };
+  std::filesystem::create_directories(system.Path() / "applications");
+  std::ofstream(system.Path() / "applications" / "kv520-cardshelf.desktop") << entry("/nonexistent/cardshelf %f");
+  std::string why;
+  EXPECT_FALSE(EditImageWithRegisteredProgram(image, why));  // the installed entry's program is missing
+  EXPECT_NE(why.find("/nonexistent/cardshelf"), std::string::npos) << why;
+
+  std::filesystem::create_directories(data.Path() / "applications");
+  std::ofstream(data.Path() / "applications" / "kv520-cardshelf.desktop")
+      << entry(kv::platform::FormatExecValue({program.string()}, "%f"));
+  ASSERT_TRUE(EditImageWithRegisteredProgram(image, why)) << why;
+  std::ifstream in(log);
+  const std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(all, program.string() + "\n" + image + "\n");
 }
 
 }  // namespace

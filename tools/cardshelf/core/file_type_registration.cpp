@@ -5,16 +5,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "cardshelf/texts.h"
 #include "platform/atomic_file.h"
+#include "platform/desktop_entry.h"
 #include "platform/ini_file.h"
 
 extern char** environ;
@@ -50,16 +48,6 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& conten
     return false;
   }
   return true;
-}
-
-// The desktop file's string escaping of an Exec value.
-std::string EscapeDesktopString(const std::string& value) {
-  std::string out;
-  for (char c : value) {
-    if (c == '\\') out += "\\\\";
-    else out += c;
-  }
-  return out;
 }
 
 // Sets "type=desktop" in the [Default Applications] group of a mimeapps.list text,
@@ -103,43 +91,9 @@ std::string MimePackageText() {
          "</mime-info>\n";
 }
 
-std::string QuoteExecArgument(const std::string& argument) {
-  // A plain path stays unquoted, which every launcher reads (xdg-open's own reader takes
-  // the first word as it stands).
-  const bool plain = !argument.empty() && std::all_of(argument.begin(), argument.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._+-,@=:", c) != nullptr;
-  });
-  if (plain) return argument;
-  // Inside double quotes the Exec key reserves " ` $ and \ (each escaped with \), and a
-  // literal % is written %%.
-  std::string quoted = "\"";
-  for (char c : argument) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 std::string DesktopEntryText(const std::filesystem::path& program) {
-  std::string exec = QuoteExecArgument(program.string()) + " %f";
-  for (char& c : exec) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return std::string("[Desktop Entry]\n"
-                     "Type=Application\n"
-                     "Name=") +
-         text::kAppTitle +
-         "\n"
-         "Comment=KV520\n"
-         "Exec=" +
-         EscapeDesktopString(exec) +
-         "\n"
-         "MimeType=" +
-         kKvfsMimeType +
-         ";\n"
-         "Terminal=false\n"
-         "Categories=Development;\n";
+  return platform::WithExecProgram(DesktopEntryTemplate(), program.string())
+      .value_or(std::string(DesktopEntryTemplate()));
 }
 
 RegistrationResult RegisterFileType(const RegistrationFolders& folders, const std::filesystem::path& program) {

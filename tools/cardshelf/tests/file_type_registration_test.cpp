@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "cardshelf/file_type_registration.h"
+#include "platform/desktop_entry.h"
 #include "platform/testing/temp_dir.h"
 
 namespace kv::cardshelf {
@@ -48,7 +50,7 @@ TEST_F(RegistrationTest, WritesThePackageTheEntryAndTheDefaultOnceAndAgainUnchan
   const std::string entry = ReadAll(desktop_);
   EXPECT_NE(entry.find("Exec=\"/opt/kit dir/bin/cardshelf\" %f\n"), std::string::npos);
   EXPECT_NE(entry.find("MimeType=application/x-kvvfs-document;\n"), std::string::npos);
-  EXPECT_NE(entry.find("Name=KV520虚拟文件系统管理器\n"), std::string::npos);
+  EXPECT_NE(entry.find("Name[zh_CN]=KV520虚拟文件系统管理器\n"), std::string::npos);
   EXPECT_EQ(ReadAll(list_), "[Default Applications]\napplication/x-kvvfs-document=kv520-cardshelf.desktop;\n");
 
   const auto stamp = std::filesystem::last_write_time(desktop_);
@@ -77,12 +79,27 @@ TEST_F(RegistrationTest, LeavesAnotherProgramsDefaultAndOtherLinesAlone) {
             "application/x-kvvfs-document=kv520-cardshelf.desktop;\n[Added Associations]\n");
 }
 
-TEST(QuoteExecArgument, EscapesTheReservedCharacters) {
-  EXPECT_EQ(QuoteExecArgument("/usr/bin/cardshelf"), "/usr/bin/cardshelf");
-  EXPECT_EQ(QuoteExecArgument("/a b/c"), "\"/a b/c\"");
-  EXPECT_EQ(QuoteExecArgument("/x\"$`\\%y"), "\"/x\\\"\\$\\`\\\\%%y\"");
-  // The desktop file doubles the backslashes once more.
-  EXPECT_NE(DesktopEntryText("/x\\y").find("Exec=\"/x\\\\\\\\y\" %f"), std::string::npos);
+// The user's entry is the installed one with the running program's path, whatever that
+// path holds, so that it can stand in for the installed entry of the same name.
+TEST(DesktopEntryText, IsTheInstalledEntryWithTheProgramsPath) {
+  const auto withoutExec = [](const std::string& text) {
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("Exec=", 0) != 0) kept += line + "\n";
+    }
+    return kept;
+  };
+  const std::string installed(DesktopEntryTemplate());
+  EXPECT_EQ(platform::DesktopEntryValue(installed, "Exec"), "cardshelf %f");
+  EXPECT_EQ(platform::DesktopEntryValue(installed, "MimeType"), std::string(kKvfsMimeType) + ";");
+  EXPECT_EQ(platform::DesktopEntryValue(installed, "Icon"), "kv520-cardshelf");
+  for (const std::string program : {"/usr/bin/cardshelf", "/opt/kit \\ \" $x `y` 100%/bin/cardshelf"}) {
+    const std::string text = DesktopEntryText(program);
+    EXPECT_EQ(withoutExec(text), withoutExec(installed)) << program;
+    EXPECT_EQ(platform::ParseExecValue(platform::DesktopEntryValue(text, "Exec").value_or(""), "/a b.kvfs"),
+              (std::vector<std::string>{program, "/a b.kvfs"}));
+  }
 }
 
 TEST_F(RegistrationTest, XdgMimeNamesCardshelfForKvfsFiles) {

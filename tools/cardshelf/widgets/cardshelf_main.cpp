@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  QApplication::setDesktopFileName(QStringLiteral("kv520-cardshelf"));
   kv::cardshelf::CCardshelfApp app;
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();

@@ -8,6 +8,7 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Projgen");
+  QApplication::setDesktopFileName(QStringLiteral("kv520-projgen"));
   const kv::projgen::RecentPaths recent;
   kv::projgen::CProjgenDlg dialog(recent, kv::projgen::GetProgramDirs());
   dialog.exec();

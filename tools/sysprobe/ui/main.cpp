@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Sysprobe"));
+  QApplication::setDesktopFileName(QStringLiteral("kv520-sysprobe"));
   const kv::sysprobe::LiveCpuid cpuid;
   kv::sysprobe::LiveCpuClocks clocks;
   kv::sysprobe::CSysprobeDlg dialog(

@@ -9,7 +9,7 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(kv::tokenforge::kAppName);
-  QApplication::setDesktopFileName(QStringLiteral("tokenforge"));
+  QApplication::setDesktopFileName(QStringLiteral("kv520-tokenforge"));
   QApplication::setFont(kv::ui::DialogFont());
   QApplication::setWindowIcon(kv::tokenforge::TokenforgeIcon(kv::tokenforge::TokenforgeIconId::Main));
   kv::tokenforge::CTokenforgeDlg dialog;

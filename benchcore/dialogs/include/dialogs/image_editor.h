@@ -13,13 +13,10 @@ namespace benchcore::dialogs {
 
 inline constexpr const char* kImageMimeType = KV520::kKvfsMimeType;
 
-// The arguments of a desktop entry's Exec value for one file: quoting and escapes as the
-// desktop entry format has them, %f %F %u %U the file, %% a percent sign, other field
-// codes dropped. Nothing when the value is empty or its quotes do not close.
-std::optional<std::vector<std::string>> ExecArguments(const std::string& exec, const std::string& file);
-
-// The Exec value of the desktop entry `desktopId` in the applications folders of
-// XDG_DATA_HOME and XDG_DATA_DIRS; nothing when there is none.
+// The Exec value, as it stands in the file, of the desktop entry `desktopId`: the first
+// file of that name in the applications folders of XDG_DATA_HOME and XDG_DATA_DIRS, so
+// that a user's entry overrides an installed one of the same name; nothing when there is
+// none or it has no Exec key. platform/desktop_entry.h reads the value.
 std::optional<std::string> DesktopEntryExec(const std::string& desktopId);
 
 // Runs the registered program on `path` and waits for it to end. False with the reason

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vfs/vfs_archive.h"
@@ -23,13 +24,17 @@ struct RegistrationFolders {
 // The folders from the environment.
 RegistrationFolders RegistrationFoldersFromEnvironment();
 
-// The texts of the two files.
+// The MIME package's text.
 std::string MimePackageText();
-std::string DesktopEntryText(const std::filesystem::path& program);
 
-// A path as one argument of a .desktop Exec line: as it stands when it holds only plain
-// characters, else quoted with the reserved characters escaped.
-std::string QuoteExecArgument(const std::string& argument);
+// The desktop entry as the kit installs it (tools/cardshelf/desktop/kv520-cardshelf.desktop,
+// whose Exec names the program by its name alone; the installation writes its path there).
+std::string_view DesktopEntryTemplate();
+
+// The desktop entry for `program`: the installed entry with the program's path in its Exec
+// value. The registration writes it under the installed entry's name, so that the user's
+// entry overrides the installed one and the desktop lists the program once.
+std::string DesktopEntryText(const std::filesystem::path& program);
 
 struct RegistrationResult {
   bool ok = true;
