@@ -11,8 +11,12 @@ function(kv_add_gtest name)
     # Widget tests: the kit's one Qt test main (tools/cardshelf/ui/tests/qt_test_main.cpp).
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:kv_qt_test_main>)
     target_link_libraries(${name} PRIVATE kv_hid_testing Qt6::Widgets)
+  else()
+    # Private folders of the program's own (platform/testing/gtest_main.cpp).
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:kv_test_main>)
+    target_link_libraries(${name} PRIVATE kv_hid_testing)
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   set(props LABELS "${ARG_LABELS}")
   if(ARG_ENV)
     list(APPEND props ENVIRONMENT "${ARG_ENV}")
