@@ -6,6 +6,9 @@
 namespace benchcore {
 
 int CheckVirtualCard() {
+  if (const std::string refused = CheckSettingsFolder(); !refused.empty()) {
+    OutputError(("the settings file " + GetSettingsFilePath() + " is not used: " + refused).c_str());
+  }
   DriverSettings settings = ReadSettings();
   const std::string problems = CheckSettings(settings);
   if (!problems.empty()) {
