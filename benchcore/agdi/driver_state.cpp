@@ -25,9 +25,7 @@ CardInput CDriverCardOsHost::AskInput(uint32_t length) { return DriverUi().Input
 
 void CDriverCardOsHost::ShowResponse(std::span<const uint8_t> response) { DriverUi().OutputDataDialog(response); }
 
-KV520::VfsResult CDriverCardOsHost::SaveCard(KV520::CDebuggerVfs& card) {
-  return card.Save(ReadVirtualCardPath().c_str());
-}
+KV520::VfsResult CDriverCardOsHost::SaveCard(KV520::CDebuggerVfs& card) { return SaveVirtualCard(card); }
 
 void CDriverCardOsHost::StopRun() { StopSimulation(); }
 

@@ -55,7 +55,7 @@ KV520::VfsResult CFileBurner::EraseProgramFile() {
   if (const KV520::VfsResult status = m_card.ChangeDir(FilePath.c_str()); status != KV520::VFS_OK) return status;
   m_card.RemoveFile(static_cast<uint16_t>(FileID));  // a missing file is fine
   // The erase is reported as done only once the image on disk no longer holds the file.
-  return m_card.Save(VirtualCardPath.c_str());
+  return SaveVirtualCard(m_card);
 }
 
 KV520::VfsResult CFileBurner::CreateProgramFile(uint32_t size) {
@@ -75,7 +75,7 @@ KV520::VfsResult CFileBurner::WriteProgramFile(uint32_t offset, const uint8_t* d
 KV520::VfsResult CFileBurner::CloseAndSave() {
   const KV520::VfsResult closed = m_card.CloseCardFile(m_programFile);
   m_programFile = KV520::CARD_NO_HANDLE;
-  const KV520::VfsResult saved = m_card.Save(VirtualCardPath.c_str());
+  const KV520::VfsResult saved = SaveVirtualCard(m_card);
   // The first failure, so that its text is the one reported.
   return closed != KV520::VFS_OK ? closed : saved;
 }
@@ -127,7 +127,9 @@ kv::tokenforge::ThreadHandle CFileBurner::StartDownload() {
   // root (nothing to verify) is left to the writer, which creates one.
   const uint32_t verified = VerifyDevPin(RealCard, CardPassword);
   if ((verified & 0xFFFFFF00u) == KV_E_INCORRECT_PIN || verified == KV_E_PIN_BLOCKED) return kInvalidThreadHandle;
-  m_thread = kv::tokenforge::StartVfsDownload(Device(RealCard), VirtualCardPath.c_str());
+  // The image the program was just saved into: the card's own, whatever the settings name
+  // by now.
+  m_thread = kv::tokenforge::StartVfsDownload(Device(RealCard), m_card.ImagePath().c_str());
   if (m_thread == kInvalidThreadHandle) {
     const char* why = "the download thread can not be started";
     switch (kv::tokenforge::LastVfsDownloadStart()) {

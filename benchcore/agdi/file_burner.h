@@ -38,7 +38,7 @@ class CFileBurner {
   KV520::VfsResult EraseProgramFile();
   KV520::VfsResult CreateProgramFile(uint32_t size);
   KV520::VfsResult WriteProgramFile(uint32_t offset, const uint8_t* data, uint32_t length);
-  // Closes the program file and saves the virtual card to VirtualCardPath.
+  // Closes the program file and saves the virtual card into the image it was loaded from.
   KV520::VfsResult CloseAndSave();
   // Closes the program file without saving (after a failed write).
   void CloseProgramFile();
@@ -55,8 +55,9 @@ class CFileBurner {
   uint32_t VerifyDevPin(int position, const std::string& password);
 
   // Verifies the developer PIN of the RealCard-th token and starts the image writer on it
-  // with VirtualCardPath. kInvalidThreadHandle when the token refused the PIN (each
-  // attempt spends a try) or the writer could not start; either is reported as a line.
+  // with the virtual card's image file. kInvalidThreadHandle when the token refused the
+  // PIN (each attempt spends a try) or the writer could not start; either is reported as a
+  // line.
   kv::tokenforge::ThreadHandle StartDownload();
   // The writer's percentage.
   uint32_t GetProgress() const;

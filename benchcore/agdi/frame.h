@@ -80,6 +80,10 @@ void StopSimulation();
 // 0 when the virtual card was loaded, 1 when the configuration stays unusable.
 int CheckVirtualCard();
 int ReloadVirtualCard();
+// Saves the virtual card into the image file it was loaded from, never into another file
+// the settings may name by now (another session may have changed them). A card loaded
+// from no file is not saved: the reason is printed and the failure answered.
+KV520::VfsResult SaveVirtualCard(KV520::CDebuggerVfs& card);
 
 // ---- Flash download steps (flash_download.cpp) ----
 // Item 19: flash mode on, the settings loaded and checked; 1 when the check failed.

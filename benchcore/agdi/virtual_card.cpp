@@ -1,11 +1,14 @@
 // The virtual card at initialise and reset: the check of the configuration with its
-// problem list, the offer of the setup dialog, and the load of the image.
+// problem list, the offer of the setup dialog, and the load of the image; and its saves.
 #include "benchcore/driver_settings.h"
 #include "frame.h"
 
 namespace benchcore {
 
 int CheckVirtualCard() {
+  if (const std::string refused = CheckSettingsFolder(); !refused.empty()) {
+    OutputError(("the settings file " + GetSettingsFilePath() + " is not used: " + refused).c_str());
+  }
   DriverSettings settings = ReadSettings();
   const std::string problems = CheckSettings(settings);
   if (!problems.empty()) {
@@ -37,6 +40,13 @@ int CheckVirtualCard() {
 int ReloadVirtualCard() {
   FreeMemoryMaps();
   return CheckVirtualCard();
+}
+
+KV520::VfsResult SaveVirtualCard(KV520::CDebuggerVfs& card) {
+  if (card.ImagePath().empty()) {
+    OutputError("the virtual card was not loaded from an image file, so it is not saved");
+  }
+  return card.SaveToImage();
 }
 
 }  // namespace benchcore

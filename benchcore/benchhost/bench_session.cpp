@@ -1,11 +1,18 @@
 // benchhost's command language.
 #include "benchhost/bench_session.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <string_view>
+
+#include "platform/atomic_file.h"
 
 namespace benchhost {
 
@@ -32,7 +39,9 @@ const char* const kCommandHelp =
     "  mematt set <space> <addr> <count> <attr> | mematt get <space> <addr>\n"
     "  bpinfo <code> <addr>            AG_BpInfo on a code address\n"
     "  hist <code> <index> <direction> AG_HistFunc;   serial <a> <b> <c>   AG_Serial\n"
-    "  init <code> [<value>]           AG_Init;   feature <n>   AG_Init 0x0200 + n\n"
+    "  init <code> [<value>]           AG_Init (not the items that hand over the host's cells, window\n"
+    "                                  or callback: 0x0307-0x030A, 0x030E, 0x030F, 0x0312)\n"
+    "  feature <n>                     AG_Init 0x0200 + n\n"
     "  uninit                          uninitialise; shows the option text written back\n"
     "  enum <options>                  EnumUv351 with an option text;  options  shows it\n"
     "  setup target|flash              DllUv3Cap 1 or 110 (the setup dialog);  cap <code>\n"
@@ -176,12 +185,7 @@ bool CBenchSession::Run(const Args& args) {
     m_host.Report("serial -> " + std::to_string(d.AG_Serial(1, *Number(args[1]), *Number(args[2]), *Number(args[3]))));
     return true;
   }
-  if (command == "init" && (args.size() == 2 || args.size() == 3) && Number(args[1])) {
-    const uintptr_t value = args.size() == 3 && Number(args[2]) ? *Number(args[2]) : 0;
-    const uint32_t result = d.AG_Init(static_cast<uint16_t>(*Number(args[1])), reinterpret_cast<void*>(value));
-    m_host.Report("init " + Hex(*Number(args[1]), 4) + " -> " + std::to_string(result));
-    return true;
-  }
+  if (command == "init") return Init(args);
   if (command == "feature" && args.size() == 2 && Number(args[1])) {
     const uint32_t result = d.AG_Init(static_cast<uint16_t>(AG_INIT_FEATURE | (*Number(args[1]) & 0xFF)), nullptr);
     m_host.Report("feature " + args[1] + " -> " + std::to_string(result));
@@ -206,6 +210,42 @@ bool CBenchSession::Run(const Args& args) {
   }
   if (command == "download") return Download(args);
   return Fail("not a command or wrong arguments: " + command + " (try help)");
+}
+
+namespace {
+
+// The items through which the IDE hands the driver its own cells, window and callback:
+// the driver writes to or calls what they point at, so only the host gives them.
+bool CarriesHostPointer(uint32_t code) {
+  if ((code & 0xFF00) != AG_INIT_ITEM) return false;
+  switch (code & 0xFF) {
+    case AG_ITEM_MENU:
+    case AG_ITEM_UPDATE_DIALOGS:
+    case AG_ITEM_MODELESS_CELL:
+    case AG_ITEM_HOST_WINDOW:
+    case AG_ITEM_BREAKPOINTS:
+    case AG_ITEM_PC_CELL:
+    case AG_ITEM_CALLBACK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool CBenchSession::Init(const Args& args) {
+  const auto code = args.size() == 2 || args.size() == 3 ? Number(args[1]) : std::nullopt;
+  const auto value = args.size() == 3 ? Number(args[2]) : std::optional<uint32_t>(0);
+  if (!code || !value) return Fail("init <code> [<value>]");
+  if (*code > 0xFFFF) return Fail("init: the code " + args[1] + " is more than 16 bits");
+  if (CarriesHostPointer(*code)) {
+    return Fail("init " + Hex(*code, 4) + ": this item hands the driver a pointer of the host; only the host gives it");
+  }
+  const uint32_t result =
+      m_host.Driver().AG_Init(static_cast<uint16_t>(*code), reinterpret_cast<void*>(uintptr_t{*value}));
+  m_host.Report("init " + Hex(*code, 4) + " -> " + std::to_string(result));
+  return true;
 }
 
 bool CBenchSession::Load(const Args& args) {
@@ -451,6 +491,34 @@ uint16_t ReadBytes(const DriverExports& d, uint32_t address, uint32_t count, std
   return status;
 }
 
+// Writes `bytes` as the whole content of `path`. A file is replaced atomically, so that a
+// failed write leaves the old file whole; a device or pipe (an existing target that is no
+// regular file) is written in place. Every write and the close are checked. An empty text
+// on success, else why it failed.
+std::string WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+    const kv::platform::AtomicWriteResult written = kv::platform::WriteFileAtomically(path, content);
+    return written ? std::string() : written.Message(path);
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return "cannot open " + path + " for writing: " + std::strerror(errno);
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
+      ::close(fd);
+      return why;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return "cannot write " + path + ": " + std::strerror(errno);
+  return {};
+}
+
 std::optional<uint32_t> SpaceAddress(const std::string& space, const std::string& offset) {
   const auto base = SpaceBase(space);
   const auto value = Number(offset);
@@ -483,9 +551,7 @@ bool CBenchSession::SaveMemory(const Args& args) {
   std::vector<uint8_t> bytes;
   uint32_t errorAddress = 0;
   const uint16_t status = ReadBytes(m_host.Driver(), *address, *count, bytes, errorAddress);
-  std::ofstream out(args[4], std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) return Fail("cannot write " + args[4]);
+  if (std::string why = WriteBytesToFile(args[4], bytes); !why.empty()) return Fail(why);
   m_host.Report("save " + args[1] + " " + Hex(*address & 0xFFFFFF, 4) + " " + std::to_string(*count) + " -> " +
                 std::to_string(status));
   return true;

@@ -116,12 +116,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The driver has made its first-run settings as it was loaded; the options change them
-  // as the setup dialog would, before the driver reads them at its start.
+  // as the setup dialog would, before the driver reads them at its start. Only the keys
+  // given change, under the file's lock: another program changing other keys at the same
+  // time keeps its change.
   if (card || folder) {
-    benchcore::DriverSettings settings = benchcore::ReadSettings();
-    if (card) settings.VirtualCardPath = std::filesystem::absolute(*card).string();
-    if (folder) settings.FilePath = *folder;
-    if (!benchcore::WriteSettings(settings, &error)) {
+    const std::string cardPath = card ? std::filesystem::absolute(*card).string() : std::string();
+    const auto change = [&](benchcore::DriverSettings& settings) {
+      if (card) settings.VirtualCardPath = cardPath;
+      if (folder) settings.FilePath = *folder;
+    };
+    if (!benchcore::UpdateSettings(change, &error)) {
       std::cerr << "benchhost: cannot write the settings file " << benchcore::GetSettingsFilePath() << ": " << error
                 << "\n";
       return 2;

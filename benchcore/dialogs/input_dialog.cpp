@@ -148,9 +148,9 @@ void CInputDlg::SaveAs(const std::string& path) {
 
 void CInputDlg::Setup() {
   if (m_mode == 0) {
-    const std::string path = m_services.ReadSettings().VirtualCardPath;
+    // Into the image the card was loaded from, never the one the settings may name by now.
     KV520::CDebuggerVfs& card = m_services.VirtualCard();
-    if (card.HasTree() && card.Save(path.c_str()) != KV520::VFS_OK) {
+    if (card.HasTree() && card.SaveToImage() != KV520::VFS_OK) {
       m_services.MessageBox(kSaveCardError, kApplicationName, AG_BOX_ICON_WARNING);
     }
   }

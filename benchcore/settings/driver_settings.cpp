@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -22,16 +23,8 @@ std::string Text(const kv::platform::IniFile& ini, const char* key, std::string_
   return value;
 }
 
-}  // namespace
-
-std::string GetSettingsFilePath() { return (kv::platform::ConfigDir() / kSettingsFileName).string(); }
-
-std::string GetDefaultImagePath() { return (kv::platform::ConfigDir() / kDefaultImageName).string(); }
-
-DriverSettings ReadSettings() {
+DriverSettings SettingsOf(const kv::platform::IniFile& ini) {
   const DriverSettings defaults;
-  // A file that cannot be read counts as a missing one: every key has its default.
-  const kv::platform::IniFile ini = kv::platform::LoadIniFile(GetSettingsFilePath()).value_or(kv::platform::IniFile());
   DriverSettings settings;
   settings.VirtualCardPath = Text(ini, kVirtualCardPathKey, defaults.VirtualCardPath);
   settings.FilePath = Text(ini, kFilePathKey, defaults.FilePath);
@@ -41,22 +34,68 @@ DriverSettings ReadSettings() {
   return settings;
 }
 
+// Sets the keys whose value in `settings` differs from `before` (every key when `before`
+// is null), in the keys' order. False when a value cannot be held by the format.
+bool SetKeys(kv::platform::IniFile& ini, const DriverSettings& settings, const DriverSettings* before) {
+  const auto set = [&](const char* key, const std::string& value, const std::string& old) {
+    return (before != nullptr && value == old) || ini.SetString(kSettingsSection, key, value);
+  };
+  const DriverSettings none;
+  const DriverSettings& old = before != nullptr ? *before : none;
+  return set(kVirtualCardPathKey, settings.VirtualCardPath, old.VirtualCardPath) &&
+         set(kFilePathKey, settings.FilePath, old.FilePath) && set(kFileIdKey, settings.FileID, old.FileID) &&
+         set(kRealCardKey, std::to_string(settings.RealCard), std::to_string(old.RealCard)) &&
+         set(kCardPasswordKey, settings.CardPassword, old.CardPassword);
+}
+
+// Read-modify-write of the settings file under its lock, in a folder made and checked for
+// settings first.
+bool UpdateFile(const std::function<bool(kv::platform::IniFile&)>& edit, std::string* error) {
+  const std::filesystem::path file = GetSettingsFilePath();
+  if (std::string problem = kv::platform::PrepareConfigDir(file.parent_path()); !problem.empty()) {
+    if (error != nullptr) *error = "the settings folder cannot be used: " + problem;
+    return false;
+  }
+  return kv::platform::UpdateIniFile(file, edit, error);
+}
+
+}  // namespace
+
+std::string GetSettingsFilePath() { return (kv::platform::ConfigDir() / kSettingsFileName).string(); }
+
+std::string GetDefaultImagePath() { return (kv::platform::ConfigDir() / kDefaultImageName).string(); }
+
+std::string CheckSettingsFolder() { return kv::platform::CheckConfigDir(kv::platform::ConfigDir()); }
+
+DriverSettings ReadSettings() {
+  // Settings from a folder another user controls could name his files: every key then
+  // has its default, as does every key of a file that cannot be read.
+  if (!CheckSettingsFolder().empty()) return DriverSettings();
+  return SettingsOf(kv::platform::LoadIniFile(GetSettingsFilePath()).value_or(kv::platform::IniFile()));
+}
+
 std::string ReadVirtualCardPath() { return ReadSettings().VirtualCardPath; }
 
 bool WriteSettings(const DriverSettings& settings, std::string* error) {
-  const std::filesystem::path file = GetSettingsFilePath();
-  std::error_code ignored;
-  std::filesystem::create_directories(file.parent_path(), ignored);  // a failure shows in the save
-  const std::string realCard = std::to_string(settings.RealCard);
   bool valuesFit = true;
-  const bool written = kv::platform::UpdateIniFile(
-      file,
+  const bool written = UpdateFile(
       [&](kv::platform::IniFile& ini) {
-        valuesFit = ini.SetString(kSettingsSection, kVirtualCardPathKey, settings.VirtualCardPath) &&
-                    ini.SetString(kSettingsSection, kFilePathKey, settings.FilePath) &&
-                    ini.SetString(kSettingsSection, kFileIdKey, settings.FileID) &&
-                    ini.SetString(kSettingsSection, kRealCardKey, realCard) &&
-                    ini.SetString(kSettingsSection, kCardPasswordKey, settings.CardPassword);
+        valuesFit = SetKeys(ini, settings, nullptr);
+        return valuesFit;
+      },
+      error);
+  if (!valuesFit && error != nullptr) *error = "a setting holds a line break or a NUL byte";
+  return written;
+}
+
+bool UpdateSettings(const std::function<void(DriverSettings&)>& edit, std::string* error) {
+  bool valuesFit = true;
+  const bool written = UpdateFile(
+      [&](kv::platform::IniFile& ini) {
+        const DriverSettings before = SettingsOf(ini);
+        DriverSettings after = before;
+        edit(after);
+        valuesFit = SetKeys(ini, after, &before);
         return valuesFit;
       },
       error);
@@ -82,15 +121,21 @@ std::string CheckSettings(const DriverSettings& settings) {
 
 void InitDefaultSettings() {
   if (!ReadSettings().VirtualCardPath.empty()) return;
-  const std::string image = GetDefaultImagePath();
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(image).parent_path(), error);
-  // An image already at the default place is the user's: it is named, never replaced.
-  if (!std::filesystem::exists(image, error)) KV520::CDebuggerVfs(0).Save(image.c_str());
-  DriverSettings defaults;
-  defaults.VirtualCardPath = image;
-  defaults.CardPassword = KV520::CardDefaultDevPin(0);
-  WriteSettings(defaults);
+  // Decided again and written under the file's lock: a program that names a card
+  // meanwhile keeps its card.
+  UpdateFile(
+      [](kv::platform::IniFile& ini) {
+        if (!SettingsOf(ini).VirtualCardPath.empty()) return false;
+        const std::string image = GetDefaultImagePath();
+        std::error_code error;
+        // An image already at the default place is the user's: it is named, never replaced.
+        if (!std::filesystem::exists(image, error)) KV520::CDebuggerVfs(0).Save(image.c_str());
+        DriverSettings defaults;
+        defaults.VirtualCardPath = image;
+        defaults.CardPassword = KV520::CardDefaultDevPin(0);
+        return SetKeys(ini, defaults, nullptr);
+      },
+      nullptr);
 }
 
 }  // namespace benchcore

@@ -1,6 +1,8 @@
-// The runtime, state and lock folders: environment overrides and XDG defaults.
+// The runtime, state, lock and settings folders: environment overrides, XDG defaults, and
+// the checks that refuse folders another user controls.
 #include "platform/runtime_folders.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +81,69 @@ TEST(RuntimeFolders, AnExistingFolderMustBePrivateToThisUser) {
   ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
   EXPECT_NE(kv::platform::PreparePrivateDir(foreign).find("another user"), std::string::npos);
   EXPECT_NE(kv::platform::PreparePrivateDir(foreign / "locks").find("another user"), std::string::npos);
+}
+
+// Without any home in the environment the settings go to the account's home, never to a
+// folder in /tmp that another user may have made first.
+TEST(ConfigFolder, WithoutHomeVariablesTheAccountsHomeIsUsed) {
+  ScopedEnv xdg("XDG_CONFIG_HOME", "/x/config"), home("HOME", "/h");
+  EXPECT_EQ(kv::platform::ConfigDir(), fs::path("/x/config/kv520"));
+  ScopedEnv noXdg("XDG_CONFIG_HOME", "");
+  EXPECT_EQ(kv::platform::ConfigDir(), fs::path("/h/.config/kv520"));
+  ScopedEnv noHome("HOME", ""), noRun("XDG_RUNTIME_DIR", ""), relative("XDG_CONFIG_HOME", "relative");
+  const struct passwd* account = ::getpwuid(::getuid());
+  struct stat st {};
+  if (account == nullptr || ::stat(account->pw_dir, &st) != 0 || st.st_uid != ::getuid())
+    GTEST_SKIP() << "this user has no home folder of his own";
+  EXPECT_EQ(kv::platform::ConfigDir(), fs::path(account->pw_dir) / ".config/kv520");
+}
+
+// A settings folder (or one above it) that another user owns or may write in is refused
+// with the reason; one of this user's, readable by others, is used.
+TEST(ConfigFolder, FoldersOthersControlAreRefusedWithTheReason) {
+  TempDir temp;
+  const fs::path config = temp.Path() / "config/kv520";
+  EXPECT_EQ(kv::platform::CheckConfigDir(config), "") << "missing: nothing to distrust";
+  ASSERT_EQ(kv::platform::PrepareConfigDir(config), "");
+  struct stat st {};
+  ASSERT_EQ(::stat(config.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::chmod(config.c_str(), 0755), 0);
+  EXPECT_EQ(kv::platform::CheckConfigDir(config), "");
+
+  struct Case {
+    const char* name;
+    mode_t mode;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"open", 0777, "can be changed by other users"},
+                        Case{"group", 0775, "can be changed by other users"}}) {
+    const fs::path dir = temp.Path() / c.name;
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+    for (const std::string& problem : {kv::platform::CheckConfigDir(dir), kv::platform::PrepareConfigDir(dir)}) {
+      EXPECT_EQ(problem, dir.string() + " " + c.reason + " (group or others may write in it)") << c.name;
+    }
+  }
+  const fs::path file = temp.Path() / "file";
+  { FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  EXPECT_EQ(kv::platform::CheckConfigDir(file), file.string() + " is not a folder");
+  const fs::path link = temp.Path() / "link";
+  fs::create_symlink(config, link);
+  EXPECT_EQ(kv::platform::CheckConfigDir(link), "") << "this user's own link to his own folder";
+
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  const uid_t nobody = 65534;
+  const fs::path foreign = temp.Path() / "foreign";
+  ASSERT_EQ(::mkdir(foreign.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(foreign.c_str(), nobody, nobody), 0);
+  EXPECT_EQ(kv::platform::CheckConfigDir(foreign), foreign.string() + " belongs to another user");
+  EXPECT_EQ(kv::platform::PrepareConfigDir(foreign / "kv520"), foreign.string() + " belongs to another user");
+  EXPECT_FALSE(fs::exists(foreign / "kv520")) << "nothing is made in a folder of another user";
+  const fs::path foreignLink = temp.Path() / "foreign-link";
+  fs::create_symlink(config, foreignLink);
+  ASSERT_EQ(::lchown(foreignLink.c_str(), nobody, nobody), 0);
+  EXPECT_EQ(kv::platform::CheckConfigDir(foreignLink), foreignLink.string() + " is a symbolic link of another user");
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Running benchhost sessions for the tests.
 #include "session_runner.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -17,16 +22,23 @@ const char* const kStartLines =
     "command: U $\\n\n"
     "initialise -> 0\n";
 
+namespace {
+
+std::vector<std::string> Arguments(const SessionFolder& folder, const std::vector<std::string>& given) {
+  return given.empty() ? std::vector<std::string>{"--card", folder.CardPath()} : given;
+}
+
+}  // namespace
+
 SessionFolder::SessionFolder() { KV520::CKV520Vfs(0).Save(CardPath().c_str()); }
 
 SessionResult SessionFolder::Run(const std::string& script, const std::vector<std::string>& arguments) const {
   const std::string scriptPath = PathOf("session.txt");
   std::ofstream(scriptPath) << script;
   // The driver's settings file lives in the session's folder, never in the user's.
-  std::string command = "XDG_CONFIG_HOME='" + PathOf("config") + "' '" + BENCHHOST_PATH + "' --driver '" + BENCHCORE_PATH + "' --script '" +
+  std::string command = "XDG_CONFIG_HOME='" + ConfigHome() + "' '" + BENCHHOST_PATH + "' --driver '" + BENCHCORE_PATH + "' --script '" +
                         scriptPath + "'";
-  const std::vector<std::string> args = arguments.empty() ? std::vector<std::string>{"--card", CardPath()} : arguments;
-  for (const std::string& arg : args) command += " '" + arg + "'";
+  for (const std::string& arg : Arguments(*this, arguments)) command += " '" + arg + "'";
   command += " 2>&1";
   SessionResult result;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -42,6 +54,92 @@ SessionResult SessionFolder::Run(const std::string& script, const std::vector<st
 void SessionFolder::WriteSettingsFile(const std::string& keys) const {
   std::filesystem::create_directories(std::filesystem::path(SettingsPath()).parent_path());
   std::ofstream(SettingsPath(), std::ios::binary) << "[CONFIG]\nVirtualCardPath=" << CardPath() << "\n" << keys;
+}
+
+RunningSession::RunningSession(const SessionFolder& folder, const std::vector<std::string>& arguments) {
+  // A session that ended early makes Send fail instead of killing the test.
+  std::signal(SIGPIPE, SIG_IGN);
+  int script[2];
+  int output[2];
+  if (::pipe2(script, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> argv = {BENCHHOST_PATH, "--driver", BENCHCORE_PATH, "--script",
+                                   "/dev/fd/" + std::to_string(script[0])};
+  for (const std::string& arg : Arguments(folder, arguments)) argv.push_back(arg);
+  std::vector<std::string> env = {"XDG_CONFIG_HOME=" + folder.ConfigHome()};
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0) env.push_back(*e);
+  }
+  std::vector<char*> argvp, envp;
+  for (std::string& a : argv) argvp.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  argvp.push_back(nullptr);
+  envp.push_back(nullptr);
+
+  m_pid = ::fork();
+  if (m_pid == 0) {
+    ::fcntl(script[0], F_SETFD, 0);  // the script stays open across exec
+    std::signal(SIGPIPE, SIG_DFL);
+    ::dup2(output[1], STDOUT_FILENO);
+    ::dup2(output[1], STDERR_FILENO);
+    ::execve(argvp[0], argvp.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(script[0]);
+  ::close(output[1]);
+  m_script = script[1];
+  m_output = output[0];
+}
+
+RunningSession::~RunningSession() {
+  if (m_pid > 0) Finish();
+}
+
+void RunningSession::Send(const std::string& lines) {
+  size_t done = 0;
+  while (m_script >= 0 && done < lines.size()) {
+    const ssize_t n = ::write(m_script, lines.data() + done, lines.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+bool RunningSession::ReadSome() {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(m_output, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    m_result.output.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+}
+
+bool RunningSession::WaitFor(const std::string& text) {
+  while (m_result.output.find(text) == std::string::npos) {
+    if (m_output < 0 || !ReadSome()) return false;
+  }
+  return true;
+}
+
+SessionResult RunningSession::Finish() {
+  if (m_script >= 0) ::close(m_script);
+  m_script = -1;
+  if (m_output >= 0) {
+    while (ReadSome()) {
+    }
+    ::close(m_output);
+    m_output = -1;
+  }
+  if (m_pid > 0) {
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_pid = -1;
+  }
+  return m_result;
 }
 
 std::string WithoutStart(const std::string& output) {

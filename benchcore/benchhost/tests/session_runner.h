@@ -32,9 +32,39 @@ class SessionFolder {
 
   // Runs benchhost with the script and `--card <card>` (or the given arguments instead).
   SessionResult Run(const std::string& script, const std::vector<std::string>& arguments = {}) const;
+  // The folder the sessions are given as XDG_CONFIG_HOME.
+  std::string ConfigHome() const { return PathOf("config"); }
 
  private:
   kv::platform::testing::TempDir m_dir{"benchhost-test-"};
+};
+
+// A benchhost session of a SessionFolder that runs while the test goes on: its script
+// comes line by line through a pipe, and its output is read as it comes, so that a test
+// can let another session run at a chosen point of this one.
+class RunningSession {
+ public:
+  // Starts benchhost with the arguments (none: `--card <card>`).
+  explicit RunningSession(const SessionFolder& folder, const std::vector<std::string>& arguments = {});
+  // Finishes the session when the test has not.
+  ~RunningSession();
+  RunningSession(const RunningSession&) = delete;
+  RunningSession& operator=(const RunningSession&) = delete;
+
+  // Hands the session more script lines.
+  void Send(const std::string& lines);
+  // Reads the session's output until it holds `text`; false when the session ended first.
+  bool WaitFor(const std::string& text);
+  // Ends the script, reads the rest of the output and waits for the session's end.
+  SessionResult Finish();
+
+ private:
+  bool ReadSome();
+
+  int m_pid = -1;
+  int m_script = -1;  // the script pipe's writing end
+  int m_output = -1;  // the output pipe's reading end
+  SessionResult m_result;
 };
 
 // The output with the start lines taken out where they stand.

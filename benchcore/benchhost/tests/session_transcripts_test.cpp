@@ -533,6 +533,33 @@ TEST(Benchhost, StopFromASecondThreadEndsAFreeRun) {
   EXPECT_NE(result.output.find("> step 1\nstep -> 0, PC 0x000"), std::string::npos) << result.output;
 }
 
+// Lines the driver could not survive, and a save the disk refuses: each ends the script
+// with its error line, and nothing after it runs.
+TEST(Benchhost, DangerousLinesAndFailedSavesEndAScriptWithTheirError) {
+  struct Case {
+    const char* script;
+    std::string error;
+  };
+  const std::string hostItem = ": this item hands the driver a pointer of the host; only the host gives it";
+  const Case cases[] = {
+      {"init 0x0307 1\n", "error: init 0x0307" + hostItem},
+      {"init 0x030a 1\nreset\n", "error: init 0x030A" + hostItem},
+      {"init 0x0308\n", "error: init 0x0308" + hostItem},
+      {"init 0x30E 0\n", "error: init 0x030E" + hostItem},
+      {"init 0x0312 0\n", "error: init 0x0312" + hostItem},
+      {"init 0x10307 1\n", "error: init: the code 0x10307 is more than 16 bits"},
+      {"init 0x0100 x\n", "error: init <code> [<value>]"},
+      {"save code 0 16 /dev/full\n", "error: cannot write /dev/full: No space left on device"},
+  };
+  SessionFolder folder;
+  for (const Case& c : cases) {
+    const auto result = folder.Run(std::string(c.script) + "echo never\n");
+    EXPECT_EQ(result.status, 1) << c.script;
+    const std::string output = WithoutStart(result.output);
+    EXPECT_EQ(output.substr(output.find('\n') + 1), c.error + "\n") << c.script << result.output;
+  }
+}
+
 TEST(Benchhost, BadCommandsEndAScriptWithStatusOne) {
   SessionFolder folder;
   for (const char* script : {"frobnicate\n", "mem data\n", "write code 0 0x100\n", "bp 0x10000\n", "load /nonexistent.hex\n"}) {

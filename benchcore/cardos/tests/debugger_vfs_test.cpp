@@ -175,6 +175,40 @@ TEST(DebuggerVfs, CardWithoutTreeAnswersUnknownWithTheLoadsDetail) {
   EXPECT_EQ(c.card.OpenCardFile(0x0001, &handle), VFS_OK);
 }
 
+// The card is saved only into the image it was loaded from: a card that came from no file
+// (new, made from an image object, after a failed load) replaces no file.
+TEST(DebuggerVfs, SavesGoOnlyIntoTheImageTheCardWasLoadedFrom) {
+  LoadedCard c;
+  EXPECT_EQ(c.card.ImagePath(), c.path);
+  uint8_t handle = 0;
+  ASSERT_EQ(c.card.CreateCardFile(0x0A01, FILE_TYPE_DATA, 4, &handle), VFS_OK);
+  ASSERT_EQ(c.card.SaveToImage(), VFS_OK);
+  CKV520Vfs saved;
+  ASSERT_EQ(saved.Load(c.path.c_str()), VFS_OK);
+  ASSERT_EQ(saved.ChangeDir("\\1000"), VFS_OK);
+  EXPECT_NE(saved.FindFile(0x0A01), nullptr);
+
+  // A copy names the same file (the setup dialog hands its loaded image over this way).
+  CDebuggerVfs copy(0);
+  copy = c.card;
+  EXPECT_EQ(copy.ImagePath(), c.path);
+  EXPECT_EQ(CDebuggerVfs(c.card).ImagePath(), c.path);
+
+  const std::string other = (c.dir.Path() / "other.kvfs").string();
+  cardos_test::WriteNotAnImage(other);
+  EXPECT_EQ(c.card.Load(other.c_str()), VFS_E_UNKNOWN);
+  EXPECT_EQ(c.card.ImagePath(), "");
+
+  CDebuggerVfs fresh(0);
+  CDebuggerVfs fromImage(saved);
+  for (CDebuggerVfs* card : {&c.card, &fresh, &fromImage}) {
+    EXPECT_EQ(card->ImagePath(), "");
+    EXPECT_EQ(card->SaveToImage(), VFS_E_UNKNOWN);
+    EXPECT_EQ(std::string(card->GetErrorText(VFS_E_UNKNOWN)), Gbk("打开文件失败"));
+  }
+  EXPECT_EQ(saved.Load(other.c_str()), VFS_E_UNKNOWN) << "the file of the failed load was not replaced";
+}
+
 TEST(DebuggerVfs, CardOnATokensImageKeepsItsCurrentFolder) {
   CKV520Vfs image(0);
   BuildFixtureImage(image);

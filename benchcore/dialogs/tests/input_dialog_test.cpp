@@ -74,19 +74,29 @@ TEST_F(InputDialog, OutputModeShowsAtMost256BytesReadOnly) {
   EXPECT_EQ(dialog.SaveButton()->geometry(), dialog.LoadButton()->geometry());
 }
 
-TEST_F(InputDialog, OutputSetupSavesTheCardFirstAndReportsAFailure) {
+// Setup in output mode saves the card first: into the image it was loaded from, even when
+// the settings name another image by now; a card loaded from no file is not saved.
+TEST_F(InputDialog, OutputSetupSavesTheCardIntoItsOwnImageAndReportsAFailure) {
   kv::platform::testing::TempDir dir;
-  services.settings.VirtualCardPath = (dir.Path() / "card.kvfs").string();
+  const std::string own = (dir.Path() / "card.kvfs").string();
+  ASSERT_EQ(KV520::CKV520Vfs(0).Save(own.c_str()), KV520::VFS_OK);
+  ASSERT_EQ(services.card.Load(own.c_str()), KV520::VFS_OK);
+  ASSERT_EQ(services.card.NewFile(0x0A01, KV520::FILE_TYPE_DATA, 4), KV520::VFS_OK);
+  services.settings.VirtualCardPath = (dir.Path() / "other.kvfs").string();
   dialog.SetMode(0);
   dialog.Initialise();
   dialog.Setup();
-  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "card.kvfs"));
   EXPECT_TRUE(services.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "other.kvfs"));
+  KV520::CKV520Vfs saved;
+  ASSERT_EQ(saved.Load(own.c_str()), KV520::VFS_OK);
+  EXPECT_NE(saved.FindFile(0x0A01), nullptr);
 
-  services.settings.VirtualCardPath = (dir.Path() / "no-folder" / "card.kvfs").string();
+  services.card = KV520::CDebuggerVfs(0);
   dialog.Setup();
   ASSERT_EQ(services.boxes.size(), 1u);
   EXPECT_EQ(services.boxes[0].text, "save the virtual file system error!");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "other.kvfs"));
   EXPECT_EQ(setups, 2);
 }
 

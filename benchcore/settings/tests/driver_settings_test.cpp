@@ -108,6 +108,47 @@ TEST_F(SettingsFile, AFileWrittenElsewhereIsReadAndRewrittenWithItsOtherSections
   EXPECT_EQ(ReadSettings(), settings);
 }
 
+// An update writes back only the keys it changed: a key another program set since the
+// last read, or one the file does not hold, stays as the file has it.
+TEST_F(SettingsFile, AnUpdateWritesOnlyTheKeysItChanges) {
+  WriteIni("[CONFIG]\r\nVirtualCardPath=/a.kvfs\r\nFileID=0002\r\nRealCard=3\r\n");
+  std::string error;
+  ASSERT_TRUE(benchcore::UpdateSettings([](DriverSettings& s) { s.FilePath = "\\1000"; }, &error)) << error;
+  EXPECT_EQ(Contents(Ini()), "[CONFIG]\r\nVirtualCardPath=/a.kvfs\r\nFileID=0002\r\nRealCard=3\r\nFilePath=\\1000\r\n");
+  ASSERT_TRUE(benchcore::UpdateSettings(
+      [](DriverSettings& s) {
+        s.VirtualCardPath = "/b.kvfs";
+        s.RealCard = 3;  // as it is: not written
+      },
+      &error));
+  EXPECT_EQ(Contents(Ini()), "[CONFIG]\r\nVirtualCardPath=/b.kvfs\r\nFileID=0002\r\nRealCard=3\r\nFilePath=\\1000\r\n");
+  EXPECT_FALSE(benchcore::UpdateSettings([](DriverSettings& s) { s.FileID = "00\n01"; }, &error));
+  EXPECT_EQ(error, "a setting holds a line break or a NUL byte");
+  EXPECT_EQ(ReadSettings().FileID, "0002");
+}
+
+// A settings folder that other users may write in is not trusted: its file is not read,
+// nothing is written or made there, and the reason says why.
+TEST_F(SettingsFile, AFolderOthersMayWriteInIsNeitherReadNorWritten) {
+  const std::string theirs = NewImage("theirs.kvfs");
+  WriteIni("[CONFIG]\nVirtualCardPath=" + theirs + "\nFileID=0002\n");
+  ASSERT_EQ(::chmod(Config().c_str(), 0777), 0);
+  const std::string reason = Config().string() + " can be changed by other users (group or others may write in it)";
+  EXPECT_EQ(benchcore::CheckSettingsFolder(), reason);
+  EXPECT_EQ(ReadSettings(), DriverSettings{});
+  std::string error;
+  EXPECT_FALSE(WriteSettings(DriverSettings{}, &error));
+  EXPECT_EQ(error, "the settings folder cannot be used: " + reason);
+  EXPECT_FALSE(benchcore::UpdateSettings([](DriverSettings& s) { s.RealCard = 1; }, &error));
+  benchcore::InitDefaultSettings();
+  EXPECT_FALSE(std::filesystem::exists(Config() / "KV520.kvfs"));
+  EXPECT_EQ(Contents(Ini()), "[CONFIG]\nVirtualCardPath=" + theirs + "\nFileID=0002\n");
+
+  ASSERT_EQ(::chmod(Config().c_str(), 0755), 0);  // the user's own folder, readable by others
+  EXPECT_EQ(benchcore::CheckSettingsFolder(), "");
+  EXPECT_EQ(ReadSettings().VirtualCardPath, theirs);
+}
+
 TEST_F(SettingsFile, MissingKeysGiveTheirDefaultsAndLongTextsAreCut) {
   WriteIni("[CONFIG]\nVirtualCardPath=" + std::string(600, 'x') + "\nRealCard=-3\n");
   const DriverSettings settings = ReadSettings();

@@ -1,6 +1,7 @@
 // The kit's per-user folders: where emulated tokens put their sockets, where they keep
-// their state, where device lock files live and where settings files are. Each has an environment variable that
-// overrides it, so that tests and parallel setups use folders of their own.
+// their state, where device lock files live and where settings files are. Each has an
+// environment variable that overrides it, so that tests and parallel setups use folders of
+// their own. And the checks that no other user controls such a folder.
 #pragma once
 
 #include <filesystem>
@@ -21,8 +22,10 @@ std::filesystem::path RuntimeDir();
 // $HOME/.local/state/kv520 (or /tmp/kv520-<uid>/state without a home).
 std::filesystem::path StateDir();
 
-// Settings files of the kit: $XDG_CONFIG_HOME/kv520, else $HOME/.config/kv520 (or
-// /tmp/kv520-<uid>/config without a home).
+// Settings files of the kit: $XDG_CONFIG_HOME/kv520, else $HOME/.config/kv520, else
+// .config/kv520 in the home folder the password database gives this user; only a user
+// without any home gets /tmp/kv520-<uid>/config. Settings are read from there only when
+// CheckConfigDir trusts the folder.
 std::filesystem::path ConfigDir();
 
 // Device lock files: $KV520_LOCK_DIR, else RuntimeDir()/locks.
@@ -39,5 +42,19 @@ std::string PreparePrivateDir(const std::filesystem::path& dir);
 
 // PreparePrivateDir without the reason.
 bool EnsurePrivateDir(const std::filesystem::path& dir);
+
+// Whether the settings files in `dir` can be trusted. Where `dir` exists it must be a
+// folder owned by this user in which no other user may write (a symbolic link to it must
+// be this user's too), and every existing folder above it must belong to this user or to
+// root and, when others may write in it, have the sticky bit. Another user could
+// otherwise have made the folder first and put settings there that name files of his.
+// A missing `dir` passes when its existing parents do (nothing can be read from it).
+// Returns an empty text when the folder can be trusted, else why not.
+std::string CheckConfigDir(const std::filesystem::path& dir);
+
+// Makes `dir` ready to hold settings files: creates it and its missing parents owner-only
+// (0700), then checks it as CheckConfigDir does. An empty text on success, else why the
+// folder cannot be used.
+std::string PrepareConfigDir(const std::filesystem::path& dir);
 
 }  // namespace kv::platform

@@ -40,6 +40,7 @@ class CBenchSession {
  private:
   using Args = std::vector<std::string>;
   bool Run(const Args& args);
+  bool Init(const Args& args);
   bool Load(const Args& args);
   bool Download(const Args& args);
   bool Reset();

@@ -10,6 +10,10 @@
 // Every file operation works in the card's current folder, which none of them changes,
 // and looks for files only (a folder's ID is never found).
 //
+// The card remembers the image file it was loaded from and is saved only there
+// (SaveToImage), so that a card never replaces another image that the settings may name
+// by the time it is saved.
+//
 // A card without a tree (a reload that failed) answers every file operation with
 // VFS_E_UNKNOWN; its detail stays the one of the failed load ("打开文件失败", "文件操作失败",
 // "无效的文件格式"), or is "目录不存在" when there was none, so the status always comes
@@ -17,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "vfs/kv520_vfs.h"
 
@@ -51,8 +56,17 @@ class CDebuggerVfs : public CKV520Vfs {
   ~CDebuggerVfs() override = default;
 
   // The base Load; on success the table is sized to the loaded card type's
-  // CardMaxOpenFiles, every slot free. A failed load leaves the card without a tree.
+  // CardMaxOpenFiles, every slot free, and the file becomes the card's image file. A failed
+  // load leaves the card without a tree and without an image file.
   VfsResult Load(const char* fileName) override;
+
+  // The image file the card was loaded from (an absolute path); empty for a card that was
+  // not loaded from a file (a new card, one made from another image object, or after a
+  // failed load). A copy of a card has the same image file.
+  const std::string& ImagePath() const { return m_imagePath; }
+  // Saves the card into its image file. A card without one is refused with VFS_E_UNKNOWN
+  // and the detail VFS_SUB_OPEN_FAILED, writing nothing.
+  VfsResult SaveToImage();
 
   bool HasTree() const { return GetRoot() != nullptr; }
   // Frees every slot of the table (and sizes it to the card type's CardMaxOpenFiles).
@@ -93,6 +107,8 @@ class CDebuggerVfs : public CKV520Vfs {
  private:
   // The file in a slot when the handle names an occupied slot, else null.
   CFileHeader* SlotFile(uint8_t handle) const;
+
+  std::string m_imagePath;
 };
 
 // Makes the folder that is current in `source` current in `target` as well, by the IDs of

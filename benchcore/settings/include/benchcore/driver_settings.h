@@ -10,11 +10,13 @@
 // The file lives in the kit's configuration folder (ConfigDir(): $XDG_CONFIG_HOME/kv520),
 // the default image KV520.kvfs beside it. It is read and written as a Windows profile file
 // (platform/ini_file.h): names without regard to case, values trimmed, other sections and
-// keys kept as they are, written atomically; a new file is owner-only (0600) since it
-// holds a PIN.
+// keys kept as they are, written atomically under the file's lock; a new file is
+// owner-only (0600) since it holds a PIN. A folder that another user owns or may write in
+// is not trusted (CheckConfigDir): nothing is read from it or written into it.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace benchcore {
@@ -47,23 +49,36 @@ struct DriverSettings {
 std::string GetSettingsFilePath();
 std::string GetDefaultImagePath();
 
-// The five keys, each with its default when the file, the section or the key is missing.
+// Why the settings folder cannot be trusted (another user owns it or may write in it);
+// empty when it can.
+std::string CheckSettingsFolder();
+
+// The five keys, each with its default when the file, the section or the key is missing,
+// and all defaults when the settings folder is not trusted.
 DriverSettings ReadSettings();
 // "VirtualCardPath" alone.
 std::string ReadVirtualCardPath();
 
 // Writes the five keys in their order, keeping everything else of the file. False with the
-// reason in `error` when the file cannot be written or a value cannot be held by the
-// format (a line break); nothing is changed then.
+// reason in `error` when the file cannot be written (the settings folder not trusted
+// among them) or a value cannot be held by the format (a line break); nothing is changed
+// then.
 bool WriteSettings(const DriverSettings& settings, std::string* error = nullptr);
+
+// Changes only what `edit` changes: the settings are read, changed by `edit` and the keys
+// whose value it changed written back, all under the file's lock, so that a program that
+// changes other keys at the same time loses nothing. False with the reason as for
+// WriteSettings.
+bool UpdateSettings(const std::function<void(DriverSettings&)>& edit, std::string* error = nullptr);
 
 // The problem lines of a configuration, empty when it is usable.
 std::string CheckSettings(const DriverSettings& settings);
 
 // First-run defaults: when no virtual card is set, the default image (an empty image of
 // card type 0, made only when the file is missing) and the settings naming it, the root
-// folder, file ID 0001, no real token and the card type's default developer PIN. Failures
-// are not reported: the next check lists what is missing.
+// folder, file ID 0001, no real token and the card type's default developer PIN, decided
+// and written under the file's lock. Failures are not reported: the next check lists what
+// is missing.
 void InitDefaultSettings();
 
 }  // namespace benchcore
