@@ -55,16 +55,20 @@ const char* const kUsage =
     "  go                            # on to _exit: the response dialog and the stop\n"
     "\n";
 
+// The driver beside benchhost, in ../lib of an installed kit, or in the build tree's
+// benchcore/agdi beside benchcore/benchhost; the first that exists, else the plain name for
+// the loader's own search.
 std::string DefaultDriver() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
-    for (const auto& candidate : {self.parent_path() / "libbenchcore.so",
-                                  self.parent_path() / ".." / "lib" / "libbenchcore.so"}) {
-      if (std::filesystem::exists(candidate, error)) return candidate.string();
+    const std::filesystem::path folder = self.parent_path();
+    for (const auto& candidate : {folder / "libbenchcore.so", folder / ".." / "lib" / "libbenchcore.so",
+                                  folder / ".." / "agdi" / "libbenchcore.so"}) {
+      if (std::filesystem::exists(candidate, error)) return candidate.lexically_normal().string();
     }
   }
-  return BENCHHOST_BUILD_DRIVER;
+  return "libbenchcore.so";
 }
 
 }  // namespace
