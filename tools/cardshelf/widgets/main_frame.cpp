@@ -174,7 +174,7 @@ void CMainFrame::CreateMenus() {
                                Item::Command("设备目录树(&M)", ID_VIEW_TREEBAR)}),
       Item::Popup("帮助(&H)", {Item::Command("关于 KV520虚拟文件系统(&A)...", ID_APP_ABOUT)}),
   };
-  m_menuBar = CreateMenuBarControl(this, menu, ToolbarCommands());
+  m_menuBar = CreateMenuBarControl(this, menu);
   if (m_menuBar == nullptr) return;
   connect(m_menuBar, &kv::ui::CMenuBar::commandTriggered, this, [this](unsigned id) { OnCommand(static_cast<int>(id)); });
   connect(m_menuBar, &kv::ui::CMenuBar::initMenuPopup, this, [this](QMenu* popup, int) {
