@@ -2,9 +2,11 @@
 #include <QApplication>
 
 #include "cardshelf_app.h"
+#include "ui/qt_translations.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  kv::ui::InstallQtTranslations();
   kv::cardshelf::CCardshelfApp app;
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();

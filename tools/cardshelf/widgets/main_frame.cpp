@@ -70,8 +70,6 @@ QList<QKeySequence> ShortcutsOf(int id) {
   }
 }
 
-std::string FileFilter() { return std::string(text::kFilter) + "|*.kvfs|" + text::kAllFilesFilter + "|*.*||"; }
-
 }  // namespace
 
 CMainFrame::CMainFrame(CCardshelfDoc& doc, UserPort& port, RecentFileList* recentFiles, QWidget* parent)
@@ -337,7 +335,7 @@ void CMainFrame::OnCommand(int id) {
       break;
     case ID_FILE_OPEN:
       if (!m_doc.SaveModified()) break;
-      if (const std::optional<std::string> path = m_port.ChooseOpenPath(FileFilter())) m_doc.OnOpenDocument(*path);
+      if (const std::optional<std::string> path = m_port.ChooseOpenPath(text::kDocumentFilter)) m_doc.OnOpenDocument(*path);
       break;
     case ID_FILE_SAVE:
       m_doc.FileSave();

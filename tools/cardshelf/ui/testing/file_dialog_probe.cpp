@@ -14,22 +14,26 @@ namespace {
 constexpr int kMaxTurns = 1000;
 
 using Seen = std::shared_ptr<std::optional<FileDialogSeen>>;
+using Inspect = std::shared_ptr<std::function<void(QFileDialog*)>>;
 
-void Probe(const Seen& seen, int turnsLeft) {
+void Probe(const Seen& seen, const Inspect& inspect, int turnsLeft) {
   auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
   if (dialog == nullptr || !dialog->isVisible()) {
-    if (turnsLeft > 0) QTimer::singleShot(0, [seen, turnsLeft] { Probe(seen, turnsLeft - 1); });
+    if (turnsLeft > 0) QTimer::singleShot(0, [seen, inspect, turnsLeft] { Probe(seen, inspect, turnsLeft - 1); });
     return;
   }
   *seen = FileDialogSeen{dialog->nameFilters(), dialog->acceptMode(), dialog->defaultSuffix()};
+  if (*inspect) (*inspect)(dialog);
   dialog->reject();
 }
 
 }  // namespace
 
-std::optional<FileDialogSeen> NextFileDialog(const std::function<void()>& open) {
+std::optional<FileDialogSeen> NextFileDialog(const std::function<void()>& open,
+                                             const std::function<void(QFileDialog*)>& inspect) {
   const Seen seen = std::make_shared<std::optional<FileDialogSeen>>();
-  QTimer::singleShot(0, [seen] { Probe(seen, kMaxTurns); });
+  const Inspect then = std::make_shared<std::function<void(QFileDialog*)>>(inspect);
+  QTimer::singleShot(0, [seen, then] { Probe(seen, then, kMaxTurns); });
   open();
   return *seen;
 }

@@ -16,9 +16,11 @@ struct FileDialogSeen {
   QString defaultSuffix;
 };
 
-// Runs `open`, which is to show a modal file dialog; the dialog is read and cancelled
-// once it runs. Nothing when `open` returned without showing one.
-std::optional<FileDialogSeen> NextFileDialog(const std::function<void()>& open);
+// Runs `open`, which is to show a modal file dialog; the dialog is read, handed to
+// `inspect` (when given) and cancelled once it runs. Nothing when `open` returned without
+// showing one.
+std::optional<FileDialogSeen> NextFileDialog(const std::function<void()>& open,
+                                             const std::function<void(QFileDialog*)>& inspect = {});
 
 // True when one of the filters ("Description (pattern pattern)") offers a file `name`.
 bool FiltersOffer(const QStringList& filters, const QString& name);
