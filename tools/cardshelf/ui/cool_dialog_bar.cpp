@@ -77,7 +77,7 @@ class BarSite : public QWidget {
     }
     return nullptr;
   }
-  // Puts `site` where the inner widget was, with that widget inside it.
+  // Puts what `wrap` makes of the inner widget (a site holding it) in its place.
   void WrapInner(const std::function<QWidget*(QWidget*)>& wrap) {
     QWidget* inner = Inner();
     const int index = layout_->indexOf(inner);

@@ -24,7 +24,7 @@ int MaskedFieldWidth(const QLineEdit* edit, int characters) {
   option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
   constexpr int kTextMargins = 2 * 2;  // the field keeps 2 pixels free on each side of its text
   return edit->fontMetrics().horizontalAdvance(QString(characters, mask)) + kTextMargins +
-         style->pixelMetric(QStyle::PM_TextCursorWidth, &option, edit) + 2 * option.lineWidth + 2;
+         style->pixelMetric(QStyle::PM_TextCursorWidth, &option, edit) + 2 * option.lineWidth + 6;
 }
 
 }  // namespace
