@@ -15,6 +15,7 @@
 #include "dialogs/setup_dialog.h"
 #include "setup_services.h"
 #include "ui/hex_edit.h"
+#include "ui/qt_translations.h"
 
 namespace benchcore {
 namespace {
@@ -74,7 +75,11 @@ bool EnsureQtApplication() {
   static int argc = 1;
   static char name[] = "benchcore";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> application = std::make_unique<QApplication>(argc, argv);
+  static std::unique_ptr<QApplication> application = [] {
+    auto made = std::make_unique<QApplication>(argc, argv);
+    kv::ui::InstallQtTranslations();
+    return made;
+  }();
   return application != nullptr;
 }
 

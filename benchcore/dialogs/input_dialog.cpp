@@ -13,12 +13,13 @@
 #include "dialogs/edit_dialog.h"
 #include "dialogs/input_data.h"
 #include "ui/dialog_units.h"
+#include "ui/file_filter.h"
 #include "ui/hex_edit.h"
 
 namespace benchcore::dialogs {
 namespace {
 
-QString AllFilesFilter() { return "All Files (*)"; }
+QString AllFilesFilter() { return QString::fromStdString(kv::ui::QtFileFilter(kDataFileFilter)); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "benchcore/agdi.h"
+#include "ui/message_box_caption.h"
 
 namespace benchcore::dialogs {
 
@@ -23,6 +24,7 @@ int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& 
     box.setStandardButtons(QMessageBox::Ok);
   }
   box.setDefaultButton(QMessageBox::Ok);
+  kv::ui::FitCaption(box);
   return box.exec() == QMessageBox::Ok ? AG_DIALOG_OK : AG_DIALOG_CANCEL;
 }
 

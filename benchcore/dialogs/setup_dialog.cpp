@@ -9,17 +9,12 @@
 
 #include "dialogs/tree_combo_box.h"
 #include "ui/dialog_units.h"
+#include "ui/file_filter.h"
 
 namespace benchcore::dialogs {
 namespace {
 
-// The platform's filter text ("Name|pattern|...||") as Qt's ("Name (pattern);;...").
-QString QtFilter(const std::string& filter) {
-  QStringList parts = QString::fromStdString(filter).split('|', Qt::SkipEmptyParts);
-  QStringList names;
-  for (int i = 0; i + 1 < parts.size(); i += 2) names << parts[i];
-  return names.join(";;");
-}
+QString QtFilter(const char* filter) { return QString::fromStdString(kv::ui::QtFileFilter(filter)); }
 
 }  // namespace
 

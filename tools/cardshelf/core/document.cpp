@@ -14,8 +14,6 @@ namespace {
 // The title the framework gives a document: the file name without its folder.
 std::string TitleOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-std::string FileFilter() { return std::string(text::kFilter) + "|*.kvfs|" + text::kAllFilesFilter + "|*.*||"; }
-
 }  // namespace
 
 CCardshelfDoc::CCardshelfDoc(UserPort& port) : m_port(port) {}
@@ -113,7 +111,7 @@ bool CCardshelfDoc::FileSave() {
 }
 
 bool CCardshelfDoc::FileSaveAs() {
-  const std::optional<std::string> path = m_port.ChooseSavePath(FileFilter(), m_title, "kvfs");
+  const std::optional<std::string> path = m_port.ChooseSavePath(text::kDocumentFilter, m_title, "kvfs");
   return path && OnSaveDocument(*path);
 }
 

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "cardshelf/document.h"
@@ -16,6 +18,7 @@
 #include "platform/testing/temp_dir.h"
 #include "scripted_user.h"
 #include "ui/hex_edit.h"
+#include "ui/testing/file_dialog_probe.h"
 #include "vfs/kv520_vfs.h"
 
 namespace kv::cardshelf {
@@ -154,6 +157,32 @@ TEST_F(DialogsTest, PinDialogHidesThePinsAndNamesTheRootFolder) {
   EXPECT_EQ(dialog.devPinEdit->maxLength(), 24);
 }
 
+// A developer PIN of 24 characters shows whole in its field (hidden, but every character
+// there): with the caret after the last character the first is still in view. The
+// buttons and fields stay inside the dialog.
+TEST_F(DialogsTest, PinDialogShowsAll24CharactersOfADeveloperPin) {
+  CModifyPasswordDialog dialog;
+  dialog.SetDevPin("409613754096137540961375");
+  dialog.SetUserPin("40961375");
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  for (QLineEdit* edit : {dialog.devPinEdit, dialog.userPinEdit}) {
+    edit->setFocus();
+    edit->end(false);
+    edit->grab();  // the field scrolls its text when it paints
+    const QRect inside = edit->contentsRect();
+    const int length = static_cast<int>(edit->text().size());
+    EXPECT_EQ(edit->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y())), 0) << length;
+    EXPECT_EQ(edit->cursorPositionAt(QPoint(inside.right() - 2, inside.center().y())), length) << length;
+  }
+  for (QWidget* control : dialog.findChildren<QWidget*>()) {
+    if (control->parentWidget() == &dialog) {
+      EXPECT_TRUE(dialog.rect().contains(control->geometry()));
+    }
+  }
+  EXPECT_EQ(dialog.GetDevPin(), "409613754096137540961375");
+}
+
 TEST_F(DialogsTest, HardwareInformationShowsAndStoresPaddedValues) {
   const uint8_t serial[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   image_.SetHardwareSerial(serial);
@@ -170,10 +199,38 @@ TEST_F(DialogsTest, HardwareInformationShowsAndStoresPaddedValues) {
   EXPECT_EQ(image_.GetCustomerNumber(), 0x90000000u);
 }
 
-TEST(QtFileFilter, TurnsTheFrameworksFiltersIntoQtFilters) {
-  EXPECT_EQ(QtFileFilter(text::kDiskFilter), "All Files (*);;Bin files (*.bin)");
-  EXPECT_EQ(QtFileFilter("KV520虚拟文件系统文件 (*.kvfs)|*.kvfs|所有文件 (*.*)|*.*||"),
-            "KV520虚拟文件系统文件 (*.kvfs);;所有文件 (*)");
+// Every file dialog of the program (images: open, save as; disk files: export, import,
+// the edit dialog's import and export) offers a file without a dot.
+TEST(QtUserPortDialogs, EveryFileDialogOffersAFileWithoutADot) {
+  QtUserPort port;
+  using kv::ui::testing::NextFileDialog;
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    QFileDialog::AcceptMode mode;
+    const char* suffix;
+  };
+  const Case cases[] = {
+      {"open image", [&] { port.ChooseOpenPath(text::kDocumentFilter); }, QFileDialog::AcceptOpen, ""},
+      {"save image", [&] { port.ChooseSavePath(text::kDocumentFilter, "NewKvVfs", "kvfs"); },
+       QFileDialog::AcceptSave, "kvfs"},
+      {"import disk file", [&] { port.ChooseOpenPath(text::kDiskFilter); }, QFileDialog::AcceptOpen, ""},
+      {"export disk file", [&] { port.ChooseSavePath(text::kDiskFilter, "0001", "BIN"); }, QFileDialog::AcceptSave,
+       "BIN"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<kv::ui::testing::FileDialogSeen> seen = NextFileDialog(c.open);
+    ASSERT_TRUE(seen.has_value()) << c.what;
+    EXPECT_TRUE(kv::ui::testing::FiltersOffer(seen->filters, "noext_program")) << c.what;
+    EXPECT_EQ(seen->acceptMode, c.mode) << c.what;
+    EXPECT_EQ(seen->defaultSuffix, c.suffix) << c.what;
+  }
+  // The image filter offers images first, and no other file there.
+  const auto seen = NextFileDialog([&] { port.ChooseOpenPath(text::kDocumentFilter); });
+  ASSERT_TRUE(seen.has_value());
+  ASSERT_EQ(seen->filters.size(), 2);
+  EXPECT_TRUE(kv::ui::testing::FiltersOffer({seen->filters[0]}, "image.kvfs"));
+  EXPECT_FALSE(kv::ui::testing::FiltersOffer({seen->filters[0]}, "noext_program"));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -341,6 +344,80 @@ TEST_F(FrameTest, TheTreeBarTogglesAndIsChecked) {
   EXPECT_FALSE(frame_->Actions(ID_VIEW_TREEBAR).front()->isChecked());
   frame_->OnCommand(ID_VIEW_TREEBAR);
   EXPECT_TRUE(frame_->DialogBar()->isVisible());
+}
+
+// The menus show no images: the tree-bar item is a checkable item with a check mark
+// drawn at its left while the bar is visible, and none while it is hidden.
+TEST_F(FrameTest, MenusHaveNoImagesAndTheTreeBarItemShowsItsCheckMark) {
+  kv::ui::CMenuBar* bar = frame_->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->ImageList().Count(), 0);
+  for (QAction* action : bar->findChildren<QAction*>()) {
+    EXPECT_TRUE(action->icon().isNull()) << action->text().toStdString();
+  }
+  QMenu* view = bar->Popup(2);
+  ASSERT_NE(view, nullptr);
+  QAction* treeBar = bar->FindAction(ID_VIEW_TREEBAR);
+  ASSERT_NE(treeBar, nullptr);
+
+  // Pixels of the check mark's colour in the check box at the item's left.
+  const auto checkMarkPixels = [&] {
+    view->popup(frame_->mapToGlobal(QPoint(10, 10)));
+    const QImage shown = view->grab().toImage();
+    const QRect item = view->actionGeometry(treeBar);
+    const QColor mark = view->palette().color(QPalette::WindowText);
+    int count = 0;
+    for (int y = item.top(); y <= item.bottom(); ++y) {
+      for (int x = 2; x < 18; ++x) count += shown.pixelColor(x, y) == mark ? 1 : 0;
+    }
+    view->close();
+    return count;
+  };
+  EXPECT_TRUE(treeBar->isCheckable());
+  EXPECT_TRUE(treeBar->isChecked());
+  EXPECT_GT(checkMarkPixels(), 10);
+  frame_->OnCommand(ID_VIEW_TREEBAR);
+  EXPECT_FALSE(treeBar->isChecked());
+  EXPECT_EQ(checkMarkPixels(), 0);
+}
+
+// The "VFS Info" bar sits at the frame's left in no dock bar, as wide as its dialog plus
+// edge and border; dragging its edge or body, double-clicking it and resizing the frame
+// leave it where and as wide as it is.
+TEST_F(FrameTest, TheTreeBarStaysAtTheLeftAsWideAsItsDialog) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  kv::ui::CCoolDialogBar* bar = frame_->DialogBar();
+  const int width = bar->Geometry().verticalSize.cx;
+  EXPECT_EQ(width, 200 + 6);  // the tree dialog, then the bar's edge and side border
+  EXPECT_EQ(frame_->dockWidgetArea(bar), Qt::NoDockWidgetArea);
+  EXPECT_EQ(bar->features(), QDockWidget::NoDockWidgetFeatures);
+  const QPoint corner = bar->mapTo(frame_.get(), QPoint(0, 0));
+  EXPECT_EQ(corner.x(), 0);
+  EXPECT_EQ(bar->width(), width);
+  EXPECT_EQ(View()->mapTo(frame_.get(), QPoint(0, 0)).x(), width);
+
+  for (const QPoint at : {QPoint(width - 2, 60), QPoint(width / 2, 2)}) {
+    const QPoint inFrame = corner + at;
+    QWidget* target = frame_->childAt(inFrame);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(bar->isAncestorOf(target));
+    const QPoint p = target->mapFrom(frame_.get(), inFrame);
+    const QPoint to = p + QPoint(120, 150);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, p);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(to), target->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(target, &drag);
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, to);
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(bar->width(), width);
+    EXPECT_EQ(bar->mapTo(frame_.get(), QPoint(0, 0)), corner);
+  }
+  frame_->resize(frame_->width() + 200, frame_->height() + 100);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->width(), width);
+  EXPECT_EQ(bar->height(), View()->height());
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include "ui/cool_dialog_bar.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <functional>
 
 #include "event_filter_function.h"
 #include "ui/draw.h"
@@ -14,13 +17,6 @@
 namespace kv::ui {
 
 namespace {
-
-Qt::DockWidgetArea AreaOfStyle(unsigned style) {
-  if (style & CBRS_ALIGN_TOP) return Qt::TopDockWidgetArea;
-  if (style & CBRS_ALIGN_BOTTOM) return Qt::BottomDockWidgetArea;
-  if (style & CBRS_ALIGN_RIGHT) return Qt::RightDockWidgetArea;
-  return Qt::LeftDockWidgetArea;
-}
 
 // The halftone tracker drawn over the frame while the bar or its edge is dragged: filled
 // (an edge) or as an outline `outline` pixels wide (a whole bar).
@@ -51,6 +47,59 @@ class HalftoneTracker : public QWidget {
 };
 
 constexpr int kDockBand = 32;
+
+DockSide SideOfStyle(unsigned style) {
+  if (style & CBRS_ALIGN_TOP) return DockSide::Top;
+  if (style & CBRS_ALIGN_BOTTOM) return DockSide::Bottom;
+  if (style & CBRS_ALIGN_RIGHT) return DockSide::Right;
+  return DockSide::Left;
+}
+
+// The frame's client area with a bar that sits in no dock bar: the bar on the side its
+// alignment names, what the frame showed there before in the rest. Several such bars
+// nest, the first created outermost.
+class BarSite : public QWidget {
+ public:
+  BarSite(CCoolDialogBar* bar, DockSide side, QWidget* inner) {
+    const bool horizontal = IsHorizontalSide(side);
+    layout_ = new QBoxLayout(horizontal ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    const bool first = side == DockSide::Left || side == DockSide::Top;
+    if (first) layout_->addWidget(bar);
+    layout_->addWidget(inner != nullptr ? inner : new QWidget, 1);
+    if (!first) layout_->addWidget(bar);
+  }
+  QWidget* Inner() const {
+    for (int i = 0; i < layout_->count(); ++i) {
+      QWidget* w = layout_->itemAt(i)->widget();
+      if (w != nullptr && dynamic_cast<CCoolDialogBar*>(w) == nullptr) return w;
+    }
+    return nullptr;
+  }
+  // Puts what `wrap` makes of the inner widget (a site holding it) in its place.
+  void WrapInner(const std::function<QWidget*(QWidget*)>& wrap) {
+    QWidget* inner = Inner();
+    const int index = layout_->indexOf(inner);
+    layout_->removeWidget(inner);
+    layout_->insertWidget(index, wrap(inner), 1);
+  }
+
+ private:
+  QBoxLayout* layout_;
+};
+
+// Lays `bar` out beside the main window's central widget.
+void PlaceBeside(QMainWindow* main, CCoolDialogBar* bar, DockSide side) {
+  auto* outer = dynamic_cast<BarSite*>(main->centralWidget());
+  if (outer == nullptr) {
+    QWidget* central = main->takeCentralWidget();
+    main->setCentralWidget(new BarSite(bar, side, central));
+    return;
+  }
+  while (auto* next = dynamic_cast<BarSite*>(outer->Inner())) outer = next;
+  outer->WrapInner([bar, side](QWidget* inner) { return new BarSite(bar, side, inner); });
+}
 
 Qt::DockWidgetArea AreaOfSide(DockSide side) {
   switch (side) {
@@ -143,8 +192,11 @@ class CoolBarFrame : public QWidget {
       bar_->BeginMove(event->globalPosition().toPoint());
       return;
     }
-    QWidget::mousePressEvent(event);
+    // The bar handles its mouse itself: nothing reaches the dock widget's own edge
+    // resizing and dragging.
+    event->accept();
   }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
   void mouseMoveEvent(QMouseEvent* event) override {
     const QPoint p = event->position().toPoint();
     if (bar_->IsTracking()) {
@@ -160,6 +212,7 @@ class CoolBarFrame : public QWidget {
     } else {
       unsetCursor();
     }
+    event->accept();
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (bar_->IsTracking() && event->button() == Qt::LeftButton) {
@@ -170,7 +223,7 @@ class CoolBarFrame : public QWidget {
       bar_->EndMove(true, event->globalPosition().toPoint());
       return;
     }
-    QWidget::mouseReleaseEvent(event);
+    event->accept();
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (bar_->IsTracking() && event->key() == Qt::Key_Escape) {
@@ -199,7 +252,7 @@ CCoolDialogBar::CCoolDialogBar(QWidget* parent) : QDockWidget(parent) {
   emptyTitle_ = new QWidget(this);  // the docked bar draws no caption
   emptyTitle_->setFixedHeight(0);
   setTitleBarWidget(emptyTitle_);
-  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  SetDockFeatures(false);
   connect(this, &QDockWidget::topLevelChanged, this, [this](bool floating) {
     // A floating bar lives in a small frame with a caption and sizable edges.
     setTitleBarWidget(floating ? nullptr : emptyTitle_);
@@ -222,7 +275,6 @@ bool CCoolDialogBar::Create(QWidget* parent, QWidget* dialog, const QString& tit
   if (!parent || !dialog) return false;
   if ((style & CBRS_SIZE_FIXED) && (style & CBRS_SIZE_DYNAMIC)) return false;
   barStyle_ = style & CBRS_ALL;
-  setParent(parent);
   setWindowTitle(title);
   setObjectName(title);
   dialog_ = dialog;
@@ -230,10 +282,19 @@ bool CCoolDialogBar::Create(QWidget* parent, QWidget* dialog, const QString& tit
   geometry_.InitFromDialog({size.width(), size.height()});
   dialog->setParent(frame_);
   dialog->show();
-  if (auto* main = qobject_cast<QMainWindow*>(parent)) {
-    main->addDockWidget(AreaOfStyle(style), this);
-    ApplyDockedSize();
+  // A bar in no dock bar keeps the size its side gives it: its own width on the left or
+  // right, its own height at the top or bottom.
+  const DockSide side = SideOfStyle(style);
+  if (IsHorizontalSide(side)) {
+    setFixedHeight(geometry_.horizontalSize.cy);
   } else {
+    setFixedWidth(geometry_.verticalSize.cx);
+  }
+  site_ = qobject_cast<QMainWindow*>(parent);
+  if (site_) {
+    PlaceBeside(site_, this, side);
+  } else {
+    setParent(parent);
     resize(geometry_.verticalSize.cx, parent->height());
   }
   setVisible(style & WS_VISIBLE);
@@ -241,11 +302,45 @@ bool CCoolDialogBar::Create(QWidget* parent, QWidget* dialog, const QString& tit
   return true;
 }
 
-QMainWindow* CCoolDialogBar::DockSite() const { return qobject_cast<QMainWindow*>(parentWidget()); }
+bool CCoolDialogBar::DockingEnabled(DockSide side) const {
+  switch (side) {
+    case DockSide::Top:
+      return dockingStyle_ & CBRS_ALIGN_TOP;
+    case DockSide::Bottom:
+      return dockingStyle_ & CBRS_ALIGN_BOTTOM;
+    case DockSide::Left:
+      return dockingStyle_ & CBRS_ALIGN_LEFT;
+    case DockSide::Right:
+      return dockingStyle_ & CBRS_ALIGN_RIGHT;
+    case DockSide::None:
+      break;
+  }
+  return false;
+}
+
+void CCoolDialogBar::SetDockFeatures(bool docked) {
+  setFeatures(docked ? QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
+                     : QDockWidget::NoDockWidgetFeatures);
+}
+
+bool CCoolDialogBar::Dock(DockSide side) {
+  QMainWindow* main = DockSite();
+  if (!main || !DockingEnabled(side)) return false;
+  const bool visible = !isHidden();
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  docked_ = true;
+  SetDockFeatures(true);
+  main->addDockWidget(AreaOfSide(side), this);
+  setVisible(visible);
+  ApplyDockedSize();
+  Relayout();
+  return true;
+}
 
 DockSide CCoolDialogBar::Side() const {
   QMainWindow* main = DockSite();
-  if (!main || isFloating()) return DockSide::None;
+  if (!main || !docked_ || isFloating()) return DockSide::None;
   switch (main->dockWidgetArea(const_cast<CCoolDialogBar*>(this))) {
     case Qt::TopDockWidgetArea:
       return DockSide::Top;
@@ -263,7 +358,9 @@ DockSide CCoolDialogBar::Side() const {
 QSize CCoolDialogBar::CalcFixedLayout(bool stretch) const {
   const QMainWindow* main = DockSite();
   const QSize site = main ? main->size() : QSize();
-  const Size s = geometry_.CalcFixedLayout(Side(), stretch, {site.width() - 4, 0}, {0, site.height() - 4});
+  // A bar in no dock bar is laid out as one docked at the left.
+  const DockSide side = isFloating() ? DockSide::None : docked_ ? Side() : DockSide::Left;
+  const Size s = geometry_.CalcFixedLayout(side, stretch, {site.width() - 4, 0}, {0, site.height() - 4});
   return QSize(s.cx, s.cy);
 }
 
@@ -385,7 +482,7 @@ void CCoolDialogBar::EndMove(bool accept, const QPoint& global) {
   if (accept && moved && main) {
     const QPoint p = main->mapFromGlobal(global);
     const DockSide side = DockSideForDrop({p.x(), p.y()}, {0, 0, main->width(), main->height()}, kDockBand);
-    if (side == DockSide::None) {
+    if (side == DockSide::None || !DockingEnabled(side)) {
       setFloating(true);
       move(moveStart_.translated(global - movePress_).topLeft() + main->mapToGlobal(QPoint(0, 0)));
       resize(geometry_.floatingSize.cx, geometry_.floatingSize.cy);

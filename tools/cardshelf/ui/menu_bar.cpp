@@ -240,21 +240,39 @@ QMenu* CMenuBar::BuildPopup(const MenuTemplateItem& item, QWidget* parent, std::
 }
 
 bool CMenuBar::LoadMenuBar(const MenuTemplate& menu, int alphaMode) {
-  ClearMenus();
-  texts_.clear();
-  commandIds_.clear();
-  tracking_.Load(0);
-  strip_->SetTexts(texts_);
-  for (const MenuTemplateItem& item : menu) {
-    if (!item.isPopup) {
-      lastError_ = "menu item \"" + item.text + "\" of the bar opens no popup";
-      ClearMenus();
-      return false;
-    }
-  }
+  auto owned = std::make_unique<MenuTemplate>(menu);
   if (!imageList_.Create(16, 16, alphaMode, 0)) {
     lastError_ = "the menu images cannot be created";
     return false;
+  }
+  commandIds_.clear();
+  if (!BuildButtons(*owned)) return false;
+  ownedMenu_ = std::move(owned);
+  menu_ = ownedMenu_.get();
+  return true;
+}
+
+bool CMenuBar::LoadMenuBarFromHandle(const MenuTemplate* menu) {
+  if (menu == nullptr) {
+    lastError_ = "no menu to attach";
+    return false;
+  }
+  if (!BuildButtons(*menu)) return false;
+  menu_ = menu;
+  return true;
+}
+
+bool CMenuBar::BuildButtons(const MenuTemplate& menu) {
+  ClearMenus();
+  texts_.clear();
+  tracking_.Load(0);
+  strip_->SetTexts(texts_);
+  menu_ = nullptr;
+  for (const MenuTemplateItem& item : menu) {
+    if (!item.isPopup) {
+      lastError_ = "menu item \"" + item.text + "\" of the bar opens no popup";
+      return false;
+    }
   }
   for (const MenuTemplateItem& item : menu) {
     texts_.push_back(item.text);
@@ -262,6 +280,7 @@ bool CMenuBar::LoadMenuBar(const MenuTemplate& menu, int alphaMode) {
   }
   tracking_.Load(static_cast<int>(texts_.size()));
   strip_->SetTexts(texts_);
+  ApplyImages();
   lastError_.clear();
   return true;
 }
@@ -292,16 +311,23 @@ bool CMenuBar::LoadMenuImages(std::span<const uint8_t> description, const QImage
   return true;
 }
 
+int CMenuBar::ImageIndexOf(unsigned commandId) const {
+  if (commandId == 0) return -1;
+  for (size_t i = 0; i < commandIds_.size(); ++i) {
+    if (commandIds_[i] == commandId) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void CMenuBar::ApplyImages() {
   for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
-    const unsigned id = CommandOf(action);
-    for (size_t i = 0; i < commandIds_.size(); ++i) {
-      if (id != 0 && commandIds_[i] == id) {
-        action->setIcon(imageList_.Icon(static_cast<int>(i)));
-        break;
-      }
-    }
+    const int index = ImageIndexOf(CommandOf(action));
+    if (index >= 0) action->setIcon(imageList_.Icon(index));
   }
+}
+
+void CMenuBar::DrawItemClassic(QPainter* painter, const QStyleOptionMenuItem& item, unsigned commandId) const {
+  style_->DrawItemClassic(&item, painter, &imageList_, ImageIndexOf(commandId));
 }
 
 bool CMenuBar::LoadPopupMenu(const MenuTemplate& menu) {

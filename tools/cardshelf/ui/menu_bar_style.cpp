@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+#include "ui/alpha_image_list.h"
 #include "ui/draw.h"
 
 namespace kv::ui {
@@ -45,6 +46,17 @@ QImage Monochrome(const QImage& source, const QColor& color) {
     }
   }
   return out;
+}
+
+// A one-pixel edge around a box: `topLeft` on its top and left, `bottomRight` on the
+// others.
+void DrawEdge(QPainter* p, const QRect& box, const QColor& topLeft, const QColor& bottomRight) {
+  p->setPen(topLeft);
+  p->drawLine(box.topLeft(), box.topRight());
+  p->drawLine(box.topLeft(), box.bottomLeft());
+  p->setPen(bottomRight);
+  p->drawLine(box.bottomLeft(), box.bottomRight());
+  p->drawLine(box.topRight(), box.bottomRight());
 }
 
 }  // namespace
@@ -201,6 +213,61 @@ void CMenuBarStyle::DrawMenuItem(const QStyleOptionMenuItem* item, QPainter* pai
       const int cy = item->rect.center().y();
       for (int i = 0; i < 4; ++i) painter->drawLine(cx + i, cy - 3 + i, cx + i, cy + 3 - i);
     }
+  }
+  painter->restore();
+}
+
+void CMenuBarStyle::DrawItemClassic(const QStyleOptionMenuItem* item, QPainter* painter, const CAlphaImageList* images,
+                                    int imageIndex) const {
+  painter->save();
+  MenuClassicColors sys;
+  sys.menu = GetSysColor(COLOR_MENU);
+  sys.menuText = GetSysColor(COLOR_MENUTEXT);
+  sys.highlight = GetSysColor(COLOR_HIGHLIGHT);
+  sys.highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  sys.buttonFace = GetSysColor(COLOR_BTNFACE);
+  sys.buttonHighlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+  sys.buttonShadow = GetSysColor(COLOR_BTNSHADOW);
+  sys.grayText = GetSysColor(COLOR_GRAYTEXT);
+  MenuItemState state;
+  state.selected = item->state & State_Selected;
+  state.disabled = !(item->state & State_Enabled);
+  state.checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
+  state.separator = item->menuItemType == QStyleOptionMenuItem::Separator;
+  state.hasImage = images != nullptr && imageIndex >= 0 && imageIndex < images->Count();
+  const MenuItemClassicPlan plan = PlanMenuItemClassic(FromQRect(item->rect), state, sys);
+
+  for (int i = 0; i < plan.backgroundCount; ++i) {
+    painter->fillRect(ToQRect(plan.background[i].rect), ToQColor(plan.background[i].fill));
+  }
+  if (plan.checkBox) {
+    const QRect box = ToQRect(*plan.checkBox);
+    if (plan.checkBoxDithered) {
+      painter->fillRect(box, ToQColor(sys.buttonHighlight));
+      painter->fillRect(box, QBrush(ToQColor(sys.buttonFace), Qt::Dense4Pattern));
+    } else {
+      painter->fillRect(box, ToQColor(plan.checkBoxFill));
+    }
+    if (plan.checkMark) DrawCheckMark(painter, box.adjusted(2, 2, -2, -2), ToQColor(sys.menuText));
+    if (plan.checkBoxSunken) {
+      DrawEdge(painter, box, ToQColor(sys.buttonShadow), ToQColor(sys.buttonHighlight));
+    } else {
+      DrawEdge(painter, box, ToQColor(sys.buttonHighlight), ToQColor(sys.buttonShadow));
+    }
+  }
+  if (plan.imageAt) images->Draw(painter, plan.imageAt->x, plan.imageAt->y, plan.imageKind, imageIndex);
+  if (!state.separator) {
+    const auto [name, key] = SplitItemText(item->text.toStdString());
+    const QRect textRect = ToQRect(plan.textRect);
+    const int flags = Qt::TextSingleLine | Qt::AlignVCenter | Qt::TextShowMnemonic;
+    painter->setFont(item->font);
+    auto drawText = [&](const QRect& r, COLORREF color) {
+      painter->setPen(ToQColor(color));
+      painter->drawText(r, flags | Qt::AlignLeft, QString::fromStdString(name));
+      if (!key.empty()) painter->drawText(r, flags | Qt::AlignRight, QString::fromStdString(key));
+    };
+    if (plan.embossColor) drawText(textRect.translated(1, 1), *plan.embossColor);
+    drawText(textRect, plan.textColor);
   }
   painter->restore();
 }

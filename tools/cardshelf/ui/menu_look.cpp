@@ -65,6 +65,45 @@ MenuItemPlan PlanMenuItem(Rect item, const MenuItemState& s, const MenuSystemCol
   return plan;
 }
 
+MenuItemClassicPlan PlanMenuItemClassic(Rect item, const MenuItemState& s, const MenuClassicColors& sys) {
+  MenuItemClassicPlan plan;
+  if (s.selected) {
+    plan.background[0] = {item, sys.highlight, {}};
+    plan.backgroundCount = 1;
+    if (s.hasImage || s.checked) {
+      plan.background[1] = {{item.left, item.top, std::max(item.left, kClassicImageStrip), item.bottom}, sys.menu, {}};
+      plan.backgroundCount = 2;
+    }
+  } else {
+    plan.background[0] = {item, sys.menu, {}};
+    plan.backgroundCount = 1;
+  }
+  const int v = (item.Height() - 16) / 2;
+  if (!s.disabled && (s.checked || (s.selected && s.hasImage))) {
+    plan.checkBox = Rect{0, item.top + v - 2, kClassicBoxRight, item.top + v + 18};
+    plan.checkBoxDithered = s.checked && !s.selected;
+    plan.checkBoxFill = sys.menu;
+    plan.checkBoxSunken = s.checked;
+    plan.checkMark = s.checked && !s.hasImage;
+  }
+  if (s.hasImage) {
+    plan.imageAt = Point{item.left + 2, item.top + v};
+    plan.imageKind = s.disabled ? 2 : s.selected ? 1 : 0;
+  }
+  plan.textRect = {item.left + kClassicTextLeftInset, item.top, item.right - item.Height(), item.bottom};
+  if (s.disabled) {
+    if (s.selected) {
+      plan.textColor = sys.grayText;
+    } else {
+      plan.embossColor = sys.buttonHighlight;
+      plan.textColor = sys.buttonShadow;
+    }
+  } else {
+    plan.textColor = s.selected ? sys.highlightText : sys.menuText;
+  }
+  return plan;
+}
+
 MenuButtonPlan PlanMenuButton(bool hotOrPressed, const MenuSystemColors& sys) {
   MenuButtonPlan plan;
   plan.filled = hotOrPressed;

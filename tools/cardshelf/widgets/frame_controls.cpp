@@ -35,18 +35,13 @@ QImage ToolbarStrip(const std::vector<unsigned>& commands) {
 
 }  // namespace
 
-kv::ui::CMenuBar* CreateMenuBarControl(QMainWindow* frame, const kv::ui::MenuTemplate& menu,
-                                       const std::vector<unsigned>& toolbarCommands) {
+kv::ui::CMenuBar* CreateMenuBarControl(QMainWindow* frame, const kv::ui::MenuTemplate& menu) {
   auto* bar = new kv::ui::CMenuBar;
   if (!bar->Create(frame, 0) || !bar->LoadMenuBar(menu, 1)) {
     std::fprintf(stderr, "Failed to create menubar\n");
     delete bar;
     return nullptr;
   }
-  int images = 0;
-  for (unsigned id : toolbarCommands) images += id != 0 ? 1 : 0;
-  bar->LoadMenuImages(kv::ui::BuildToolbarResource({16, 16, toolbarCommands}),
-                      ToolbarStrip(toolbarCommands).scaled(images * 16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   frame->addToolBar(Qt::TopToolBarArea, bar);
   frame->addToolBarBreak(Qt::TopToolBarArea);
   return bar;
@@ -75,6 +70,8 @@ kv::ui::CCoolDialogBar* CreateDialogBar(QMainWindow* frame, const QString& title
     delete bar;
     return nullptr;
   }
+  // Docking is enabled, but the frame never docks the bar: it stays at the frame's left.
+  bar->EnableDocking(CBRS_ALIGN_ANY);
   return bar;
 }
 

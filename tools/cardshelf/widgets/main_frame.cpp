@@ -70,8 +70,6 @@ QList<QKeySequence> ShortcutsOf(int id) {
   }
 }
 
-std::string FileFilter() { return std::string(text::kFilter) + "|*.kvfs|" + text::kAllFilesFilter + "|*.*||"; }
-
 }  // namespace
 
 CMainFrame::CMainFrame(CCardshelfDoc& doc, UserPort& port, RecentFileList* recentFiles, QWidget* parent)
@@ -174,7 +172,7 @@ void CMainFrame::CreateMenus() {
                                Item::Command("设备目录树(&M)", ID_VIEW_TREEBAR)}),
       Item::Popup("帮助(&H)", {Item::Command("关于 KV520虚拟文件系统(&A)...", ID_APP_ABOUT)}),
   };
-  m_menuBar = CreateMenuBarControl(this, menu, ToolbarCommands());
+  m_menuBar = CreateMenuBarControl(this, menu);
   if (m_menuBar == nullptr) return;
   connect(m_menuBar, &kv::ui::CMenuBar::commandTriggered, this, [this](unsigned id) { OnCommand(static_cast<int>(id)); });
   connect(m_menuBar, &kv::ui::CMenuBar::initMenuPopup, this, [this](QMenu* popup, int) {
@@ -337,7 +335,7 @@ void CMainFrame::OnCommand(int id) {
       break;
     case ID_FILE_OPEN:
       if (!m_doc.SaveModified()) break;
-      if (const std::optional<std::string> path = m_port.ChooseOpenPath(FileFilter())) m_doc.OnOpenDocument(*path);
+      if (const std::optional<std::string> path = m_port.ChooseOpenPath(text::kDocumentFilter)) m_doc.OnOpenDocument(*path);
       break;
     case ID_FILE_SAVE:
       m_doc.FileSave();

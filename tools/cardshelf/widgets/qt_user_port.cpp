@@ -2,50 +2,48 @@
 #include "qt_user_port.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
-#include <QStringList>
 
 #include "cardshelf/texts.h"
+#include "ui/file_filter.h"
+#include "ui/message_box_caption.h"
 
 namespace kv::cardshelf {
+namespace {
 
-QString QtFileFilter(const std::string& filter) {
-  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-  QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].isEmpty()) break;
-    QString pattern = parts[i + 1];
-    pattern.replace(QStringLiteral("*.*"), QStringLiteral("*"));
-    QString name = parts[i];
-    // Qt reads the patterns from the parentheses of the name.
-    const int open = name.lastIndexOf(QLatin1Char('('));
-    if (open >= 0) name = name.left(open).trimmed();
-    filters << QStringLiteral("%1 (%2)").arg(name, pattern.replace(QLatin1Char(';'), QLatin1Char(' ')));
-  }
-  return filters.join(QStringLiteral(";;"));
+QMessageBox::StandardButton RunBox(QWidget* parent, QMessageBox::Icon icon, const char* caption,
+                                   const std::string& text, QMessageBox::StandardButtons buttons,
+                                   QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, QString::fromUtf8(caption), QString::fromStdString(text), buttons, parent);
+  box.setDefaultButton(defaultButton);
+  kv::ui::FitCaption(box);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+QString QtFilter(const std::string& filter) { return QString::fromStdString(kv::ui::QtFileFilter(filter)); }
+
+}  // namespace
+
 void QtUserPort::Tell(const std::string& text) {
-  QMessageBox::information(m_parent, QString::fromUtf8(text::kAppTitle), QString::fromStdString(text));
+  RunBox(m_parent, QMessageBox::Information, text::kAppTitle, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtUserPort::Ask(const std::string& text) {
-  return QMessageBox::question(m_parent, QString::fromUtf8(text::kAskCaption), QString::fromStdString(text),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  return RunBox(m_parent, QMessageBox::Question, text::kAskCaption, text, QMessageBox::Yes | QMessageBox::No,
+                QMessageBox::No) == QMessageBox::Yes;
 }
 
 SaveAnswer QtUserPort::AskSave(const std::string& text) {
-  const auto answer =
-      QMessageBox::warning(m_parent, QString::fromUtf8(text::kAppTitle), QString::fromStdString(text),
-                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+  const QMessageBox::StandardButton answer =
+      RunBox(m_parent, QMessageBox::Warning, text::kAppTitle, text,
+             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
   if (answer == QMessageBox::Yes) return SaveAnswer::Yes;
   if (answer == QMessageBox::No) return SaveAnswer::No;
   return SaveAnswer::Cancel;
 }
 
 std::optional<std::string> QtUserPort::ChooseOpenPath(const std::string& filter) {
-  const QString path = QFileDialog::getOpenFileName(m_parent, {}, {}, QtFileFilter(filter), nullptr,
+  const QString path = QFileDialog::getOpenFileName(m_parent, {}, {}, QtFilter(filter), nullptr,
                                                     QFileDialog::DontUseNativeDialog);
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
@@ -53,7 +51,7 @@ std::optional<std::string> QtUserPort::ChooseOpenPath(const std::string& filter)
 
 std::optional<std::string> QtUserPort::ChooseSavePath(const std::string& filter, const std::string& suggested,
                                                       const std::string& defaultExtension) {
-  QFileDialog dialog(m_parent, {}, {}, QtFileFilter(filter));
+  QFileDialog dialog(m_parent, {}, {}, QtFilter(filter));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));

@@ -1,16 +1,11 @@
 // The UserPort of the running program: Qt message boxes and file dialogs.
 #pragma once
 
-#include <QString>
-
 #include "cardshelf/user_port.h"
 
 class QWidget;
 
 namespace kv::cardshelf {
-
-// The framework's "name|pattern|...||" filter as Qt's "name (patterns);;..." filter.
-QString QtFileFilter(const std::string& filter);
 
 class QtUserPort : public UserPort {
  public:

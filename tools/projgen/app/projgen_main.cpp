@@ -4,9 +4,11 @@
 #include "projgen/program_dirs.h"
 #include "projgen/recent_paths.h"
 #include "projgen_dialog.h"
+#include "ui/qt_translations.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  kv::ui::InstallQtTranslations();
   QApplication::setApplicationName("Projgen");
   QApplication::setDesktopFileName(QStringLiteral("kv520-projgen"));
   const kv::projgen::RecentPaths recent;

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "ui/message_box_caption.h"
+
 namespace kv::projgen {
 
 MessageAnswer QtUserPrompts::Show(const Message& message) {
@@ -33,6 +35,7 @@ MessageAnswer QtUserPrompts::Show(const Message& message) {
       box.button(QMessageBox::No)->setText("否(&N)");
       break;
   }
+  kv::ui::FitCaption(box);
   switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;

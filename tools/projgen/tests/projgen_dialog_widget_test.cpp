@@ -8,9 +8,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,9 @@
 #include "kit_fixture.h"
 #include "projgen/recent_paths.h"
 #include "projgen_dialog.h"
+#include "qt_user_prompts.h"
 #include "scripted_prompts.h"
+#include "ui/message_box_caption.h"
 
 namespace kv::projgen {
 namespace {
@@ -106,6 +110,24 @@ TEST_F(ProjgenWidgetTest, KeilPathDialogListsCandidatesSortedWithTheFirstSelecte
   ASSERT_EQ(dialog.PathCombo()->count(), 2);
   EXPECT_EQ(dialog.PathCombo()->itemText(0), "/opt/keil/alpha");
   EXPECT_EQ(dialog.PathCombo()->currentText(), "/opt/keil/alpha");
+}
+
+// The program's message boxes: as wide as the caption needs, and the answer of the
+// button that closed them.
+TEST(QtUserPromptsBoxes, ShowTheirWholeCaptionAndAnswerTheirButton) {
+  QWidget owner;
+  QtUserPrompts prompts(&owner);
+  int width = 0, needed = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    width = box->width();
+    needed = kv::ui::CaptionWidth(box->windowTitle(), QApplication::font());
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(prompts.Show({"?", kAppCaption, MessageIcon::Question, MessageButtons::YesNo}), MessageAnswer::No);
+  EXPECT_GT(needed, 0);
+  EXPECT_GE(width, needed);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The dialog on the offscreen platform: its controls, refresh, saving and mailing with
 // the user's answers scripted.
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -13,6 +17,8 @@
 #include "sysprobe/bug_report.h"
 #include "about_dlg.h"
 #include "sysprobe_dlg.h"
+#include "ui/message_box_caption.h"
+#include "ui/testing/file_dialog_probe.h"
 
 namespace kv::sysprobe {
 namespace {
@@ -142,6 +148,61 @@ TEST(CAboutDlg, ShowsTheVersionAndAnOkButton) {
   EXPECT_TRUE(about.grab().save(QStringLiteral(SYSPROBE_SCREENSHOT_DIR "/sysprobe_about.png")));
   QTest::mouseClick(buttons[0], Qt::LeftButton);
   EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+// The save dialog as the program shows it: its filters offer every file, a name without
+// a dot too, and its labels take their "&" as mnemonics that move the focus.
+TEST(DialogPrompts, TheSaveDialogOffersEveryFileAndItsLabelsHaveMnemonics) {
+  CSysprobeDlg::ReportBuilder build = [](std::string& report) { report = "r"; };
+  CSysprobeDlg owner(build, DialogPrompts::Interactive());
+  owner.show();
+  QStringList withoutBuddy;
+  QWidget* afterAltI = nullptr;
+  QWidget* afterAltT = nullptr;
+  QWidget* lookIn = nullptr;
+  QWidget* fileType = nullptr;
+  const auto seen = ui::testing::NextFileDialog([&] { DialogPrompts::Interactive().chooseSaveFile(&owner); },
+                                                [&](QFileDialog* dialog) {
+                                                  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                                                    if (label->isVisible() && label->text().contains('&') &&
+                                                        label->buddy() == nullptr) {
+                                                      withoutBuddy << label->text();
+                                                    }
+                                                  }
+                                                  lookIn = dialog->findChild<QComboBox*>("lookInCombo");
+                                                  fileType = dialog->findChild<QComboBox*>("fileTypeCombo");
+                                                  dialog->activateWindow();
+                                                  EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+                                                  QTest::keyClick(dialog, Qt::Key_I, Qt::AltModifier);
+                                                  afterAltI = QApplication::focusWidget();
+                                                  QTest::keyClick(dialog, Qt::Key_T, Qt::AltModifier);
+                                                  afterAltT = QApplication::focusWidget();
+                                                });
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->acceptMode, QFileDialog::AcceptSave);
+  EXPECT_EQ(seen->filters, (QStringList{QStringLiteral("文本文件 (*.txt)"), QStringLiteral("所有文件 (*)")}));
+  EXPECT_TRUE(ui::testing::FiltersOffer(seen->filters, "noext_program"));
+  EXPECT_TRUE(withoutBuddy.isEmpty()) << withoutBuddy.join(", ").toStdString();
+  ASSERT_NE(lookIn, nullptr);
+  EXPECT_EQ(afterAltI, lookIn);
+  EXPECT_EQ(afterAltT, fileType);
+}
+
+// The program's message boxes are as wide as their caption needs.
+TEST(DialogPrompts, MessageBoxesShowTheirWholeCaption) {
+  QApplication::setApplicationName(QStringLiteral("Sysprobe"));
+  QWidget owner;
+  int width = 0, needed = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    width = box->width();
+    needed = ui::CaptionWidth(box->windowTitle(), QApplication::font());
+    box->accept();
+  });
+  DialogPrompts::Interactive().showMessage(&owner, QStringLiteral("打开文件失败！"));
+  EXPECT_GT(needed, 0);
+  EXPECT_GE(width, needed);
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include "sysprobe/system_report.h"
 #include "sysprobe_dlg.h"
+#include "ui/qt_translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  kv::ui::InstallQtTranslations();
   QApplication::setApplicationName(QStringLiteral("Sysprobe"));
   QApplication::setDesktopFileName(QStringLiteral("kv520-sysprobe"));
   const kv::sysprobe::LiveCpuid cpuid;

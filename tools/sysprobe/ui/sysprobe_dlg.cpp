@@ -12,11 +12,14 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "about_dlg.h"
 #include "sysprobe/bug_report.h"
 #include "sysprobe/report_mail.h"
 #include "ui/dialog_units.h"
+#include "ui/file_filter.h"
+#include "ui/message_box_caption.h"
 
 namespace kv::sysprobe {
 namespace {
@@ -52,7 +55,7 @@ DialogPrompts DialogPrompts::Interactive() {
   prompts.chooseSaveFile = [](QWidget* parent) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("文本文件(*.txt)"), QStringLiteral("所有文件(*.*)")});
+    dialog.setNameFilter(QString::fromStdString(ui::QtFileFilter("文本文件(*.txt)|*.txt|所有文件|*.*|")));
     // The dialog neither adds an extension nor asks before replacing: the save rules
     // append ".txt" and ask for every file they would replace.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -63,6 +66,16 @@ DialogPrompts DialogPrompts::Interactive() {
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("保存类型(&T):"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("保存(&S)"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    // A label shows its "&" as the mnemonic of the control it names only when it has that
+    // control as its buddy; the dialog gives the folder and type labels none.
+    const std::pair<const char*, const char*> buddies[] = {{"lookInLabel", "lookInCombo"},
+                                                           {"fileTypeLabel", "fileTypeCombo"}};
+    for (const auto& [label, buddy] : buddies) {
+      auto* text = dialog.findChild<QLabel*>(QString::fromLatin1(label));
+      if (text != nullptr && text->buddy() == nullptr) {
+        text->setBuddy(dialog.findChild<QWidget*>(QString::fromLatin1(buddy)));
+      }
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().first();
   };
@@ -72,12 +85,14 @@ DialogPrompts DialogPrompts::Interactive() {
     QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(no);
+    ui::FitCaption(box);
     box.exec();
     return box.clickedButton() == yes;
   };
   prompts.showMessage = [](QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::NoButton, parent);
     box.setDefaultButton(box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole));
+    ui::FitCaption(box);
     box.exec();
   };
   return prompts;

@@ -5,9 +5,11 @@
 #include "tokenforge_dlg.h"
 #include "tokenforge_icons.h"
 #include "ui/dialog_units.h"
+#include "ui/qt_translations.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  kv::ui::InstallQtTranslations();
   QApplication::setApplicationName(kv::tokenforge::kAppName);
   QApplication::setDesktopFileName(QStringLiteral("kv520-tokenforge"));
   QApplication::setFont(kv::ui::DialogFont());

@@ -14,6 +14,7 @@
 #include "tokenforge/messages.h"
 #include "tokenforge_dlg.h"
 #include "ui/dialog_units.h"
+#include "ui/file_filter.h"
 
 namespace kv::tokenforge {
 namespace {
@@ -101,7 +102,8 @@ void CPageInit::OnOptionBoxes() {
 }
 
 void CPageInit::OnBrowse() {
-  QFileDialog dialog(this, QString(), QString(), QStringLiteral("KV520 Vfs files (*.kvfs);;All Files (*)"));
+  QFileDialog dialog(this, QString(), QString(),
+                     QString::fromStdString(kv::ui::QtFileFilter("KV520 Vfs files (*.kvfs)|*.kvfs|All Files (*.*)|*.*||")));
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   pathEdit_->setText(dialog.selectedFiles().front());

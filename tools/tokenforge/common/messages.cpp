@@ -6,12 +6,14 @@
 
 #include "kv520_32.h"
 #include "platform/text_codec.h"
+#include "ui/message_box_caption.h"
 
 namespace kv::tokenforge {
 
 void ShowTokenforgeMessage(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Warning, kAppName, text, QMessageBox::Ok,
                   parent != nullptr ? parent : QApplication::activeWindow());
+  kv::ui::FitCaption(box);
   box.exec();
 }
 

@@ -11,6 +11,7 @@
 
 #include "tokenforge/dev_pin_prompt.h"
 #include "tokenforge/pages/field_check.h"
+#include "ui/file_filter.h"
 
 namespace kv::tokenforge {
 
@@ -101,8 +102,10 @@ void CPageDownFile::OnDownload() {
 }
 
 void CPageDownFile::OnBrowse() {
-  const QString path = chooser_ ? chooser_()
-                                : QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("All Files (*.*)"));
+  const QString path =
+      chooser_ ? chooser_()
+               : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                              QString::fromStdString(kv::ui::QtFileFilter("All Files (*.*)|*.*||")));
   if (path.isEmpty()) return;
   pcPath_->setText(path);
   size_->setText(QString::number(ProposedSize(path.toStdString())));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "tokenforge/dev_pin_prompt.h"
+#include "ui/file_filter.h"
 
 namespace kv::tokenforge {
 
@@ -86,9 +87,9 @@ void CPageRsaKey::Browse(QLineEdit* edit, const char* suffix, const char* filter
   TakeFields();
   QString path;
   if (chooser_) {
-    path = chooser_(QString::fromUtf8(suffix), QString::fromUtf8(filter));
+    path = chooser_(QString::fromUtf8(suffix), QString::fromStdString(kv::ui::QtFileFilter(filter)));
   } else {
-    QFileDialog dialog(this, QString(), QString(), QString::fromUtf8(filter));
+    QFileDialog dialog(this, QString(), QString(), QString::fromStdString(kv::ui::QtFileFilter(filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromUtf8(suffix));
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().front();
@@ -99,11 +100,11 @@ void CPageRsaKey::Browse(QLineEdit* edit, const char* suffix, const char* filter
 }
 
 void CPageRsaKey::OnBrowsePublic() {
-  Browse(publicPath_, "pub", "RSA public key files (*.pub);;All Files (*.*)");
+  Browse(publicPath_, "pub", "RSA public key files (*.pub)|*.pub|All Files (*.*)|*.*||");
 }
 
 void CPageRsaKey::OnBrowsePrivate() {
-  Browse(privatePath_, "pri", "RSA private key files (*.pri);;All Files (*.*)");
+  Browse(privatePath_, "pri", "RSA private key files (*.pri)|*.pri|All Files (*.*)|*.*||");
 }
 
 

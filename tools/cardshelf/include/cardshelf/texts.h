@@ -7,8 +7,9 @@ inline constexpr const char* kAppTitle = "KV520虚拟文件系统管理器";
 inline constexpr const char* kIdlePrompt = "就绪";
 inline constexpr const char* kNewTitle = "NewKvVfs";
 inline constexpr const char* kFilter = "KV520虚拟文件系统文件 (*.kvfs)";
-inline constexpr const char* kAllFilesFilter = "所有文件 (*.*)";
 inline constexpr const char* kDiskFilter = "All Files (*.*)|*.*|Bin files (*.bin)|*.bin||";
+// The open and save dialogs of images: kFilter's files, then every file.
+inline constexpr const char* kDocumentFilter = "KV520虚拟文件系统文件 (*.kvfs)|*.kvfs|所有文件 (*.*)|*.*||";
 inline constexpr const char* kSavePrompt = "是否将改动保存到 %1？";
 inline constexpr const char* kAskCaption = "询问";
 // "%s操作失败, 错误信息：%s!" with the operation and the image library's text.

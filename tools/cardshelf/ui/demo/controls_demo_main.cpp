@@ -11,9 +11,11 @@
 
 #include "controls_demo_window.h"
 #include "ui/menu_bar.h"
+#include "ui/qt_translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  kv::ui::InstallQtTranslations();
   QCommandLineParser parser;
   parser.addHelpOption();
   parser.addOption({"open-menu", "Open the popup of menu button <index>.", "index"});

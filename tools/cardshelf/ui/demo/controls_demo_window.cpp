@@ -154,10 +154,6 @@ ControlsDemoWindow::ControlsDemoWindow() {
   treeLayout->setContentsMargins(2, 2, 3, 5);
   treeLayout->addWidget(tree);
   treeDialog->resize(180, 300);
-  dialogBar_ = new CCoolDialogBar;
-  dialogBar_->Create(this, treeDialog, QStringLiteral("VFS Info"),
-                     WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_SIZE_DYNAMIC);
-
   auto* central = new QWidget;
   auto* layout = new QVBoxLayout(central);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -166,6 +162,13 @@ ControlsDemoWindow::ControlsDemoWindow() {
   layout->addWidget(list_);
   layout->addWidget(new GlyphRow);
   setCentralWidget(central);
+
+  dialogBar_ = new CCoolDialogBar;
+  dialogBar_->Create(this, treeDialog, QStringLiteral("VFS Info"),
+                     WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_SIZE_DYNAMIC);
+  // Docked, so that its sizing edge and dragging can be tried.
+  dialogBar_->EnableDocking(CBRS_ALIGN_ANY);
+  dialogBar_->Dock(DockSide::Left);
 
   statusBar()->addPermanentWidget(new QLabel(QStringLiteral("当前路径：\\")));
   statusBar()->addPermanentWidget(new QLabel(QStringLiteral("剩余空间 61988 字节")));

@@ -1,6 +1,6 @@
 // CCoolDialogBar on Qt's offscreen platform: sizes taken from the hosted dialog, the
 // client area and sizing edge of each dock side, dragging the edge with its limits, a
-// lost mouse discarding the drag, and a bar that is a plain child of its frame.
+// lost mouse discarding the drag, and a bar in no dock bar that keeps its place and size.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,12 +18,24 @@ namespace {
 constexpr unsigned kCardshelfStyle =
     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_SIZE_DYNAMIC;
 
+DockSide SideOf(unsigned align) {
+  switch (align) {
+    case CBRS_ALIGN_TOP: return DockSide::Top;
+    case CBRS_ALIGN_BOTTOM: return DockSide::Bottom;
+    case CBRS_ALIGN_RIGHT: return DockSide::Right;
+    default: return DockSide::Left;
+  }
+}
+
+// A main window with the bar docked on the side of `align`.
 struct Frame {
   explicit Frame(unsigned align) {
     window.setCentralWidget(new QLabel("list"));
     window.resize(800, 600);
     dialog.resize(200, 300);
     EXPECT_TRUE(bar->Create(&window, &dialog, "VFS Info", (kCardshelfStyle & ~CBRS_ALIGN_ANY) | align));
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    EXPECT_TRUE(bar->Dock(SideOf(align)));
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::processEvents();
@@ -189,7 +201,90 @@ TEST(CoolDialogBarWidget, PlainChildHasNoSizingEdge) {
   EXPECT_EQ(bar.Side(), DockSide::None);
   EXPECT_TRUE(bar.SizingEdgeRect().isEmpty());
   EXPECT_EQ(bar.width(), 206);
+  EXPECT_FALSE(bar.Dock(DockSide::Left));  // no main window: no dock bars
   bar.setParent(nullptr);
+}
+
+// A bar created in a main window and never docked: at the frame's left, as wide as its
+// dialog plus edge and border, beside the central widget; pressing and dragging where a
+// docked bar has its edge or border changes nothing.
+TEST(CoolDialogBarWidget, ABarInNoDockBarKeepsItsPlaceAndWidth) {
+  QMainWindow window;
+  auto* list = new QLabel("list");
+  window.setCentralWidget(list);
+  window.resize(800, 600);
+  QWidget dialog;
+  dialog.resize(200, 300);
+  auto* bar = new CCoolDialogBar;
+  ASSERT_TRUE(bar->Create(&window, &dialog, "VFS Info", kCardshelfStyle));
+  bar->EnableDocking(CBRS_ALIGN_ANY);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  const int width = bar->Geometry().verticalSize.cx;
+  ASSERT_EQ(width, 206);
+  EXPECT_EQ(window.dockWidgetArea(bar), Qt::NoDockWidgetArea);
+  EXPECT_EQ(bar->Side(), DockSide::None);
+  EXPECT_FALSE(bar->isFloating());
+  EXPECT_EQ(bar->features(), QDockWidget::NoDockWidgetFeatures);
+  EXPECT_TRUE(bar->SizingEdgeRect().isEmpty());
+  EXPECT_EQ(bar->CalcFixedLayout(false), QSize(width, window.height()));
+  const QRect barRect(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+  const QRect listRect(list->mapTo(&window, QPoint(0, 0)), list->size());
+  EXPECT_EQ(barRect.left(), 0);
+  EXPECT_EQ(barRect.width(), width);
+  EXPECT_EQ(listRect.left(), width);
+  EXPECT_EQ(barRect.height(), listRect.height());
+  EXPECT_EQ(dialog.geometry(), QRect(0, 0, width, barRect.height()));
+
+  // The right border, where a docked bar's edge is, and the bar's body: what is under the
+  // pointer there is the bar (its dialog covers the rest), and dragging does nothing.
+  for (const QPoint at : {QPoint(width - 1, 100), QPoint(width - 2, 40)}) {
+    const QPoint inWindow = barRect.topLeft() + at;
+    QWidget* target = window.childAt(inWindow);
+    ASSERT_NE(target, nullptr);
+    const QPoint p = target->mapFrom(&window, inWindow);
+    QTest::mouseMove(target, p);
+    EXPECT_NE(target->cursor().shape(), Qt::SizeHorCursor);
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, p);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(p + QPoint(150, 200)), target->mapToGlobal(QPointF(p + QPoint(150, 200))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drag);
+    EXPECT_FALSE(bar->IsTracking());
+    EXPECT_FALSE(bar->IsMoving());
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, p + QPoint(150, 200));
+    QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, p);
+    QApplication::processEvents();
+    EXPECT_NE(target->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_FALSE(bar->isFloating());
+    EXPECT_EQ(bar->width(), width);
+    EXPECT_EQ(bar->mapTo(&window, QPoint(0, 0)), barRect.topLeft());
+  }
+
+  // A wider and lower frame: the bar keeps its width and takes the new height.
+  window.resize(1000, 700);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->width(), width);
+  EXPECT_EQ(bar->height(), list->height());
+  // Hidden, it leaves its place to the list.
+  bar->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(list->mapTo(&window, QPoint(0, 0)).x(), 0);
+}
+
+TEST(CoolDialogBarWidget, DocksOnlyOnEnabledSides) {
+  QMainWindow window;
+  window.setCentralWidget(new QLabel("list"));
+  QWidget dialog;
+  dialog.resize(200, 300);
+  auto* bar = new CCoolDialogBar;
+  ASSERT_TRUE(bar->Create(&window, &dialog, "VFS Info", kCardshelfStyle));
+  EXPECT_FALSE(bar->Dock(DockSide::Left));  // docking not enabled yet
+  bar->EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT);
+  EXPECT_FALSE(bar->Dock(DockSide::Top));
+  ASSERT_TRUE(bar->Dock(DockSide::Right));
+  EXPECT_EQ(window.dockWidgetArea(bar), Qt::RightDockWidgetArea);
+  EXPECT_EQ(bar->Side(), DockSide::Right);
 }
 
 TEST(CoolDialogBarWidget, CreateRefusesWhatItCannotHost) {

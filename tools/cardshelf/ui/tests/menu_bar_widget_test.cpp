@@ -7,15 +7,19 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "ui/alpha_image_list.h"
 #include "ui/draw.h"
 #include "ui/menu_bar.h"
+#include "ui/toolbar_resource.h"
 
 namespace kv::ui {
 namespace {
@@ -313,6 +317,127 @@ TEST(MenuBarWidget, HotButtonIsFilledAndFramed) {
   EXPECT_NE(FromQColor(shot.pixelColor(cold.left() + 2, cold.top() + 2)), RGB(178, 196, 245));
   f.bar->SetKeyboardFocus(-1);
   EXPECT_TRUE(f.list->hasFocus());
+}
+
+// Images for two commands: a red and a blue square, 16 x 16 each.
+bool LoadTwoImages(CMenuBar& bar) {
+  QImage strip(32, 16, QImage::Format_ARGB32);
+  strip.fill(QColor(200, 0, 0));
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 16; x < 32; ++x) strip.setPixelColor(x, y, QColor(0, 0, 200));
+  }
+  return bar.LoadMenuImages(BuildToolbarResource({16, 16, {ID_FILE_NEW, 0, ID_EDIT_COPY}}), strip);
+}
+
+TEST(MenuBarWidget, AMenuFromAHandleKeepsTheImagesAndIsTheCallers) {
+  CMenuBar empty;
+  EXPECT_EQ(empty.GetMenuHandle(), nullptr);
+
+  Frame f;
+  const MenuTemplate* loaded = f.bar->GetMenuHandle();
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->size(), 4u);
+  EXPECT_EQ(loaded->front().text, "文件(&F)");
+  ASSERT_TRUE(LoadTwoImages(*f.bar));
+  EXPECT_FALSE(f.bar->FindAction(ID_FILE_NEW)->icon().isNull());
+
+  using I = MenuTemplateItem;
+  const MenuTemplate mine = {I::Popup("&One", {I::Command("&New", ID_FILE_NEW), I::Command("&Copy", ID_EDIT_COPY),
+                                               I::Command("&Other", 77)})};
+  ASSERT_TRUE(f.bar->LoadMenuBarFromHandle(&mine));
+  EXPECT_EQ(f.bar->GetMenuHandle(), &mine);
+  ASSERT_EQ(f.bar->ButtonCount(), 1);
+  EXPECT_EQ(f.bar->ButtonText(0), "&One");
+  // The images and their commands stay: each command keeps its own picture.
+  EXPECT_EQ(f.bar->ImageList().Count(), 2);
+  const auto centre = [&](unsigned id) {
+    return f.bar->FindAction(id)->icon().pixmap(16, 16).toImage().pixelColor(8, 8);
+  };
+  EXPECT_GT(centre(ID_FILE_NEW).red(), centre(ID_FILE_NEW).blue());
+  EXPECT_GT(centre(ID_EDIT_COPY).blue(), centre(ID_EDIT_COPY).red());
+  EXPECT_TRUE(f.bar->FindAction(77)->icon().isNull());
+  // Its own menu handed back is kept as it is.
+  ASSERT_TRUE(f.bar->LoadMenuBarFromHandle(f.bar->GetMenuHandle()));
+  EXPECT_EQ(f.bar->GetMenuHandle(), &mine);
+
+  // Refused: no menu, or an item without popup (the bar is then left without buttons).
+  EXPECT_FALSE(f.bar->LoadMenuBarFromHandle(nullptr));
+  const MenuTemplate bad = {I::Command("&Bad", 2)};
+  EXPECT_FALSE(f.bar->LoadMenuBarFromHandle(&bad));
+  EXPECT_EQ(f.bar->ButtonCount(), 0);
+  EXPECT_EQ(f.bar->GetMenuHandle(), nullptr);
+
+  // Loading a menu of its own starts the images over; the caller's menu is untouched.
+  ASSERT_TRUE(f.bar->LoadMenuBar(TestMenu(), 1));
+  EXPECT_NE(f.bar->GetMenuHandle(), &mine);
+  EXPECT_EQ(f.bar->ImageList().Count(), 0);
+  EXPECT_TRUE(f.bar->FindAction(ID_FILE_NEW)->icon().isNull());
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine.front().items.size(), 3u);
+}
+
+TEST(MenuBarWidget, ClassicPainterDrawsItemsInSystemColours) {
+  Frame f;
+  ASSERT_TRUE(LoadTwoImages(*f.bar));
+  const COLORREF menu = GetSysColor(COLOR_MENU), highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), menuText = GetSysColor(COLOR_MENUTEXT);
+  ASSERT_NE(face, light);
+
+  // Paints one 200 x 22 item (v = 3) and returns the picture.
+  const auto paint = [&](QStyle::State state, bool checked, unsigned command, const char* text) {
+    QImage image(200, 22, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QStyleOptionMenuItem item;
+    item.rect = QRect(0, 0, 200, 22);
+    item.state = state;
+    item.checkType = QStyleOptionMenuItem::NonExclusive;
+    item.checked = checked;
+    item.menuItemType = QStyleOptionMenuItem::Normal;
+    item.text = QString::fromUtf8(text);
+    item.font = QApplication::font("QMenu");
+    QPainter painter(&image);
+    f.bar->DrawItemClassic(&painter, item, command);
+    return image;
+  };
+  const auto at = [](const QImage& image, int x, int y) { return FromQColor(image.pixelColor(x, y)); };
+  const auto has = [](const QImage& image, QRect area, COLORREF color) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      for (int x = area.left(); x <= area.right(); ++x) {
+        if (FromQColor(image.pixelColor(x, y)) == color) return true;
+      }
+    }
+    return false;
+  };
+
+  // Checked, not selected, no image: a dithered box (1, 1 .. 20, 20) with a sunken edge and
+  // the check mark; menu colour behind the text.
+  QImage checked = paint(QStyle::State_Enabled, true, 77, "工具栏(&T)");
+  EXPECT_EQ(at(checked, 0, 1), shadow);   // sunken: shadow on the top and left
+  EXPECT_EQ(at(checked, 19, 10), light);  // light on the right
+  EXPECT_NE(at(checked, 3, 3), at(checked, 4, 3));  // the 50% dither
+  EXPECT_TRUE(at(checked, 3, 3) == face || at(checked, 3, 3) == light);
+  EXPECT_TRUE(has(checked, QRect(2, 3, 16, 16), menuText));
+  EXPECT_EQ(at(checked, 150, 2), menu);
+  EXPECT_TRUE(has(checked, QRect(24, 0, 200 - 24 - 22, 22), menuText));
+
+  // Selected with an image: the highlight row, the menu colour left of x = 21 in a raised
+  // box, the image, text in the highlight text colour.
+  QImage selected = paint(QStyle::State_Enabled | QStyle::State_Selected, false, ID_FILE_NEW, "新建(&N)\tCtrl+N");
+  EXPECT_EQ(at(selected, 150, 2), highlight);
+  EXPECT_EQ(at(selected, 20, 2), menu);
+  EXPECT_EQ(at(selected, 0, 5), light);  // raised: light on the top and left
+  EXPECT_EQ(at(selected, 19, 5), shadow);
+  const QColor image = selected.pixelColor(2 + 8, 3 + 8);
+  EXPECT_GT(image.red(), image.blue());
+  EXPECT_TRUE(has(selected, QRect(24, 0, 200 - 24 - 22, 22), GetSysColor(COLOR_HIGHLIGHTTEXT)));
+
+  // Disabled, not selected: no box, the text embossed (light, then shadow).
+  QImage disabled = paint(QStyle::State_None, true, 77, "退出(&X)");
+  EXPECT_EQ(at(disabled, 0, 1), menu);
+  EXPECT_TRUE(has(disabled, QRect(24, 0, 200 - 24 - 22, 22), light));
+  EXPECT_TRUE(has(disabled, QRect(24, 0, 200 - 24 - 22, 22), shadow));
+  EXPECT_FALSE(has(disabled, QRect(24, 0, 200 - 24 - 22, 22), menuText));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The flat menu look: item measurements and the plan of an item's colours and boxes.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "ui/menu_look.h"
 
 namespace kv::ui {
@@ -72,6 +74,66 @@ TEST(MenuLook, ButtonsFillOnlyWhenHotOrPressed) {
   EXPECT_EQ(hot.fill, RGB(178, 196, 245));
   EXPECT_EQ(hot.frame, RGB(10, 36, 106));
   EXPECT_EQ(hot.text, RGB(50, 50, 100));
+}
+
+TEST(MenuLook, ClassicItemsInSystemColours) {
+  const MenuClassicColors sys;
+  const Rect item{1, 10, 150, 30};  // v = 2
+  struct Case {
+    MenuItemState state;
+    int backgrounds;         // the second fills the strip left of x = 21 with the menu colour
+    COLORREF fill;           // the first background
+    bool box;
+    bool dithered;
+    bool sunken;
+    bool checkMark;
+    int imageKind;           // -1: no image
+    COLORREF text;
+    std::optional<COLORREF> emboss;
+  };
+  const Case cases[] = {
+      {{}, 1, sys.menu, false, false, false, false, -1, sys.menuText, {}},
+      {{.selected = true}, 1, sys.highlight, false, false, false, false, -1, sys.highlightText, {}},
+      {{.checked = true}, 1, sys.menu, true, true, true, true, -1, sys.menuText, {}},
+      {{.selected = true, .checked = true}, 2, sys.highlight, true, false, true, true, -1, sys.highlightText, {}},
+      {{.hasImage = true}, 1, sys.menu, false, false, false, false, 0, sys.menuText, {}},
+      {{.selected = true, .hasImage = true}, 2, sys.highlight, true, false, false, false, 1, sys.highlightText, {}},
+      {{.checked = true, .hasImage = true}, 1, sys.menu, true, true, true, false, 0, sys.menuText, {}},
+      // Disabled items get no box, grey text (embossed unless selected) and the disabled image.
+      {{.disabled = true, .checked = true}, 1, sys.menu, false, false, false, false, -1, sys.buttonShadow,
+       sys.buttonHighlight},
+      {{.selected = true, .disabled = true, .hasImage = true}, 2, sys.highlight, false, false, false, false, 2,
+       sys.grayText, {}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const MenuItemClassicPlan p = PlanMenuItemClassic(item, c.state, sys);
+    ASSERT_EQ(p.backgroundCount, c.backgrounds) << i;
+    EXPECT_EQ(p.background[0].rect, item) << i;
+    EXPECT_EQ(p.background[0].fill, c.fill) << i;
+    if (c.backgrounds == 2) {
+      EXPECT_EQ(p.background[1].rect, (Rect{1, 10, 21, 30})) << i;
+      EXPECT_EQ(p.background[1].fill, sys.menu) << i;
+    }
+    ASSERT_EQ(p.checkBox.has_value(), c.box) << i;
+    if (c.box) {
+      EXPECT_EQ(*p.checkBox, (Rect{0, 10, 20, 30})) << i;
+      EXPECT_EQ(p.checkBoxDithered, c.dithered) << i;
+      EXPECT_EQ(p.checkBoxSunken, c.sunken) << i;
+      if (!c.dithered) {
+        EXPECT_EQ(p.checkBoxFill, sys.menu) << i;
+      }
+    }
+    EXPECT_EQ(p.checkMark, c.checkMark) << i;
+    ASSERT_EQ(p.imageAt.has_value(), c.imageKind >= 0) << i;
+    if (p.imageAt) {
+      EXPECT_EQ(*p.imageAt, (Point{3, 12})) << i;
+      EXPECT_EQ(p.imageKind, c.imageKind) << i;
+    }
+    EXPECT_EQ(p.textRect, (Rect{25, 10, 130, 30})) << i;  // right edge in by the item's height
+    EXPECT_EQ(p.textColor, c.text) << i;
+    EXPECT_EQ(p.embossColor, c.emboss) << i;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-// CCoolDialogBar: a dock bar hosting a dialog (any QWidget), docked on a side of a main
-// window or floating. Docked at the top or bottom it keeps its own height across the
-// frame, docked left or right its own width down the frame, floating its remembered size.
+// CCoolDialogBar: a control bar hosting a dialog (any QWidget). Created, it is a plain
+// child of its frame, laid out on the side its alignment style names: as wide as the
+// dialog plus its edge and border on the left or right, as high on the top or bottom,
+// with no sizing edge; it can be neither moved nor sized nor floated. Docked into one of
+// the frame's dock bars (Dock), on a side its docking style enables, it keeps its own
+// height across the frame at the top or bottom and its own width down the frame on the
+// left or right, and floats with its remembered size when dragged off the frame's edges.
 // A docked bar has a 3-pixel sizing edge on its inner side (drawn raised, with a resize
 // cursor); dragging it moves a halftone tracker across the frame, releasing the button
 // applies the new size, clamped between 32 pixels and the size at the start plus the
@@ -8,19 +12,20 @@
 // activation, Escape) discards it. The dialog always fills the client area inside the
 // bar's borders.
 //
-//   auto* bar = new CCoolDialogBar;
+//   auto* bar = new CCoolDialogBar;     // after the frame's central widget is set
 //   if (!bar->Create(mainWindow, treeDialog, "VFS Info",
 //                    WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_SIZE_DYNAMIC))
-//     ...  // placed at the frame's left, as wide as the dialog plus its edge and border
+//     ...  // at the frame's left, as wide as the dialog plus its edge and border
+//   bar->EnableDocking(CBRS_ALIGN_ANY);  // and, to dock it: bar->Dock(DockSide::Left)
 #pragma once
 
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QPointer>
 #include <memory>
 
 #include "ui/dock_geometry.h"
 
-class QMainWindow;
 
 namespace kv::ui {
 
@@ -40,14 +45,22 @@ class CCoolDialogBar : public QDockWidget {
   ~CCoolDialogBar() override;
 
   // Hosts `dialog` (not owned: it becomes the bar's child and lives as long as its owner
-  // keeps it) in a bar titled `title`. A main window as parent places the bar on the
-  // side its alignment style names (left without one). False without a parent or a
-  // dialog, or for a style with both a fixed and a dynamic size.
+  // keeps it) in a bar titled `title`, a plain child of `parent`. A main window as parent
+  // lays the bar out beside its central widget (which it keeps) on the side the alignment
+  // style names (left without one). False without a parent or a dialog, or for a style
+  // with both a fixed and a dynamic size.
   virtual bool Create(QWidget* parent, QWidget* dialog, const QString& title, unsigned style);
+  // The sides of the frame (CBRS_ALIGN_* bits) the bar may be docked on.
+  void EnableDocking(unsigned alignStyle) { dockingStyle_ = alignStyle & CBRS_ALIGN_ANY; }
+  // Docks the bar into the main window's dock bar on `side`, as the frame does for its
+  // docking bars. False when the bar's frame is no main window or docking on that side
+  // is not enabled.
+  bool Dock(DockSide side);
 
   // Where the bar is: the side of the main window it is docked on, or None when it
   // floats or is a plain child.
   DockSide Side() const;
+  bool IsDocked() const { return docked_; }
   bool IsHorizontal() const { return IsHorizontalSide(Side()); }
   // The size the bar answers the frame for its place (see CoolBarGeometry).
   QSize CalcFixedLayout(bool stretch) const;
@@ -70,7 +83,9 @@ class CCoolDialogBar : public QDockWidget {
  private:
   friend class CoolBarFrame;
 
-  QMainWindow* DockSite() const;
+  QMainWindow* DockSite() const { return site_; }
+  bool DockingEnabled(DockSide side) const;
+  void SetDockFeatures(bool docked);
   void Relayout();
   void ApplyDockedSize();
   void BeginEdgeDrag(const QPoint& framePoint);
@@ -85,6 +100,9 @@ class CCoolDialogBar : public QDockWidget {
   CoolBarGeometry geometry_;
   EdgeDrag drag_;
   unsigned barStyle_ = 0;
+  unsigned dockingStyle_ = 0;
+  bool docked_ = false;              // in a dock bar of the frame (or floating from one)
+  QPointer<QMainWindow> site_;
   CoolBarFrame* frame_ = nullptr;
   QWidget* emptyTitle_ = nullptr;
   QPointer<QWidget> dialog_;

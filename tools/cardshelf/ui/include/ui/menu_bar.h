@@ -33,6 +33,7 @@
 
 class QKeyEvent;
 class QMenu;
+class QStyleOptionMenuItem;
 
 namespace kv::ui {
 
@@ -49,10 +50,20 @@ class CMenuBar : public QToolBar {
   // Builds a button per top-level item. False, with LastError(), when an item opens no
   // popup; the bar then keeps no buttons.
   bool LoadMenuBar(const MenuTemplate& menu, int alphaMode);
+  // Builds the buttons from a menu the caller keeps (it must outlive its use here): the
+  // menu held before is let go, not destroyed, and the images (with their commands) stay
+  // as they are. False for no menu or, as LoadMenuBar, an item that opens no popup.
+  bool LoadMenuBarFromHandle(const MenuTemplate* menu);
+  // The menu the buttons come from; null before a menu is loaded.
+  const MenuTemplate* GetMenuHandle() const { return menu_; }
   // Images for menu items: every command of a toolbar description gets the image of its
   // button from the bitmap of the same number (appended to the bar's image list).
   bool LoadMenuImages(unsigned toolbarResourceId);
   bool LoadMenuImages(std::span<const uint8_t> description, const QImage& bitmap);
+  // The classic painter of one popup item (system colours, a sunken check box, embossed
+  // grey text): `item` as its popup describes it, its image found by `commandId` among the
+  // bar's images. The bar's popups use the flat look; nothing in the bar calls this.
+  void DrawItemClassic(QPainter* painter, const QStyleOptionMenuItem& item, unsigned commandId) const;
   // A second menu for context popups.
   bool LoadPopupMenu(const MenuTemplate& menu);
   // Shows a submenu of the popup menu (or of the bar's menu when none is loaded) at a
@@ -101,6 +112,8 @@ class CMenuBar : public QToolBar {
   friend class MenuButtonStrip;
 
   void ClearMenus();
+  bool BuildButtons(const MenuTemplate& menu);
+  int ImageIndexOf(unsigned commandId) const;
   QMenu* BuildPopup(const MenuTemplateItem& item, QWidget* parent, std::vector<QMenu*>* all);
   void OnButtonPress(int index);
   int MnemonicIndex(const QKeyEvent* event) const;
@@ -114,6 +127,8 @@ class CMenuBar : public QToolBar {
   std::unique_ptr<CMenuBarStyle> style_;
   MenuButtonStrip* strip_ = nullptr;
   MenuBarTracking tracking_;
+  std::unique_ptr<MenuTemplate> ownedMenu_;  // the menu LoadMenuBar keeps
+  const MenuTemplate* menu_ = nullptr;       // the menu of the buttons
   std::vector<std::string> texts_;
   std::vector<QMenu*> popups_;        // one per button
   std::vector<QMenu*> allMenus_;      // popups and their submenus

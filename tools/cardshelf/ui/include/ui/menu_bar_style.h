@@ -13,6 +13,8 @@ class QStyleOptionMenuItem;
 
 namespace kv::ui {
 
+class CAlphaImageList;
+
 class CMenuBarStyle : public QProxyStyle {
   Q_OBJECT
 
@@ -32,6 +34,12 @@ class CMenuBarStyle : public QProxyStyle {
                 QStyleHintReturn* returnData = nullptr) const override;
 
   static MenuSystemColors ColorsOf(const QPalette& palette);
+
+  // The classic look of a popup item in the system colours: the item's text, rectangle and
+  // states from `item`, its image (`imageIndex` of `images`, -1 for none) in the kind that
+  // its state asks for.
+  void DrawItemClassic(const QStyleOptionMenuItem* item, QPainter* painter, const CAlphaImageList* images,
+                       int imageIndex) const;
 
  private:
   void DrawMenuItem(const QStyleOptionMenuItem* item, QPainter* painter) const;

@@ -76,6 +76,44 @@ struct MenuItemPlan {
 
 MenuItemPlan PlanMenuItem(Rect item, const MenuItemState& state, const MenuSystemColors& sys);
 
+// The classic look of a popup item, in system colours only: a highlighted row, a check
+// box at the left that is sunken when checked and raised behind the image of a selected
+// item, the image in its normal, hot or disabled kind, and embossed grey text for
+// disabled items.
+struct MenuClassicColors {
+  COLORREF menu = RGB(212, 208, 200);
+  COLORREF menuText = RGB(0, 0, 0);
+  COLORREF highlight = RGB(10, 36, 106);
+  COLORREF highlightText = RGB(255, 255, 255);
+  COLORREF buttonFace = RGB(212, 208, 200);
+  COLORREF buttonHighlight = RGB(255, 255, 255);
+  COLORREF buttonShadow = RGB(128, 128, 128);
+  COLORREF grayText = RGB(128, 128, 128);
+};
+
+// The classic item's check box reaches this far from the popup's left edge, and its text
+// starts this far into the item.
+inline constexpr int kClassicBoxRight = 20;
+inline constexpr int kClassicImageStrip = 21;
+inline constexpr int kClassicTextLeftInset = 24;
+
+struct MenuItemClassicPlan {
+  MenuItemPlan::Fill background[2];
+  int backgroundCount = 0;
+  std::optional<Rect> checkBox;      // filled, then given an edge on all four sides
+  bool checkBoxDithered = false;     // a 50% dither of buttonFace over buttonHighlight
+  COLORREF checkBoxFill = 0;         // otherwise this colour
+  bool checkBoxSunken = false;       // sunken outer edge (checked), else raised inner edge
+  bool checkMark = false;            // a check mark in menuText centred in the check box
+  std::optional<Point> imageAt;      // the image, of kind imageKind
+  int imageKind = 0;                 // 0 normal, 1 hot, 2 disabled
+  Rect textRect;
+  std::optional<COLORREF> embossColor;  // drawn first, one pixel lower right
+  COLORREF textColor = 0;
+};
+
+MenuItemClassicPlan PlanMenuItemClassic(Rect item, const MenuItemState& state, const MenuClassicColors& sys);
+
 // A button of the bar: hot or pressed buttons get a fill and a frame in the highlight
 // colour; the text is always kMenuButtonText, centred, with its mnemonic underlined.
 struct MenuButtonPlan {
