@@ -24,7 +24,7 @@ struct DeviceFailure {
 struct ActionResult {
   bool succeeded = false;
   std::string message;  // UTF-8
-  std::optional<DeviceFailure> failure;
+  std::optional<DeviceFailure> failure = std::nullopt;
 
   static ActionResult Failed(const char* operation, uint32_t code) { return {false, {}, DeviceFailure{operation, code}}; }
 };
