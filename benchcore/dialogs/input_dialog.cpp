@@ -24,40 +24,50 @@ QString AllFilesFilter() { return QString::fromStdString(kv::ui::QtFileFilter(kD
 }  // namespace
 
 CInputDlg::CInputDlg(CSetupServices& services, std::function<bool(QWidget*)> runSetup, QWidget* parent)
-    : QDialog(parent),
-      m_services(services),
-      m_runSetup(std::move(runSetup)),
-      m_editor(new kv::ui::CHexEdit(kv::ui::HexEditBuild::Benchcore, this)),
-      m_lengthEdit(new QLineEdit(this)),
-      m_lengthLabel(new QLabel(kInputLengthLabel, this)),
-      m_cardPath(new QLineEdit(this)),
-      m_filePath(new QLineEdit(this)),
-      m_fileId(new QLineEdit(this)),
-      m_load(new QPushButton("Load", this)),
-      m_save(new QPushButton("Save As", this)) {
+    : QDialog(parent), m_services(services), m_runSetup(std::move(runSetup)) {
   setFont(kv::ui::DialogFont());
   setWindowTitle(kInputDataCaption);
   const kv::ui::DialogUnits units(font());
   units.SizeDialog(this, 338, 230);
 
+  // The frame of the data area comes first: a later sibling lies over the earlier ones,
+  // and the frame must not cover the controls it frames. The controls follow from the
+  // top of the window to its bottom, which is their tab order.
+  units.Place(new QGroupBox(this), 7, 40, 324, 162);
+
   units.Place(new QLabel("KV520 VFS:", this), 7, 9, 45, 10);
+  m_cardPath = new QLineEdit(this);
   units.Place(m_cardPath, 55, 7, 276, 13);
   units.Place(new QLabel("File Path:", this), 7, 26, 45, 10);
+  m_filePath = new QLineEdit(this);
   units.Place(m_filePath, 55, 24, 160, 13);
   units.Place(new QLabel("File ID:", this), 225, 26, 30, 10);
+  m_fileId = new QLineEdit(this);
   units.Place(m_fileId, 258, 24, 73, 13);
   for (QLineEdit* shown : {m_cardPath, m_filePath, m_fileId}) shown->setReadOnly(true);
+  m_cardPath->setObjectName("edit5024");
+  m_filePath->setObjectName("edit5021");
+  m_fileId->setObjectName("edit5022");
 
-  auto* frame = new QGroupBox(this);
-  units.Place(frame, 7, 40, 324, 162);
+  m_lengthLabel = new QLabel(kInputLengthLabel, this);
   units.Place(m_lengthLabel, 15, 52, 75, 10);
+  m_lengthEdit = new QLineEdit(this);
+  m_lengthEdit->setObjectName("edit5006");
   units.Place(m_lengthEdit, 92, 50, 40, 13);
   units.Place(new QLabel("bytes", this), 137, 52, 30, 10);
+  m_editor = new kv::ui::CHexEdit(kv::ui::HexEditBuild::Benchcore, this);
+  m_editor->setObjectName("hex5009");
   units.Place(m_editor, 15, 68, 308, 128);
   m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
+  m_load = new QPushButton("Load", this);
+  m_save = new QPushButton("Save As", this);
   auto* setup = new QPushButton("Setup", this);
   auto* ok = new QPushButton("OK", this);
+  m_load->setObjectName("button5020");
+  m_save->setObjectName("button5007");
+  setup->setObjectName("button5014");
+  ok->setObjectName("button1");
   units.Place(m_load, 7, 209, 50, 14);
   units.Place(m_save, 61, 209, 50, 14);
   units.Place(setup, 115, 209, 50, 14);

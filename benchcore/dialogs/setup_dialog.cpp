@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <utility>
 
 #include "dialogs/tree_combo_box.h"
 #include "ui/dialog_units.h"
@@ -19,21 +20,17 @@ QString QtFilter(const char* filter) { return QString::fromStdString(kv::ui::QtF
 }  // namespace
 
 CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* parent)
-    : QDialog(parent),
-      m_logic(services, showLoadErrors),
-      m_path(new QLineEdit(this)),
-      m_picker(new CTreeComboBox(this)),
-      m_fileId(new QLineEdit(this)),
-      m_devices(new QComboBox(this)),
-      m_pin(new QLineEdit(this)),
-      m_verify(new QPushButton("Verify", this)) {
+    : QDialog(parent), m_logic(services, showLoadErrors) {
   setFont(kv::ui::DialogFont());
   setWindowTitle(kSetupCaption);
   const kv::ui::DialogUnits units(font());
   units.SizeDialog(this, 327, 147);
 
+  // The controls are made from the top of the window to its bottom, which is their tab
+  // order.
   const auto label = [&](const char* text, int y) { units.Place(new QLabel(text, this), 7, y + 2, 48, 10); };
   label("KV520 VFS:", 10);
+  m_path = new QLineEdit(this);
   units.Place(m_path, 57, 10, 138, 13);
   m_path->setReadOnly(true);
   auto* browse = new QPushButton("browse", this);
@@ -44,21 +41,27 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
   units.Place(modify, 281, 9, 38, 14);
 
   label("File Path:", 31);
+  m_picker = new CTreeComboBox(this);
   units.Place(m_picker, 57, 31, 205, 14);
   m_picker->SetReadOnly(true);
 
   label("File ID:", 52);
+  m_fileId = new QLineEdit(this);
   units.Place(m_fileId, 57, 52, 50, 13);
   m_fileId->setMaxLength(static_cast<int>(kFileIdLength));
 
   label("Real Card:", 73);
+  m_devices = new QComboBox(this);
   units.Place(m_devices, 57, 72, 110, 14);
   auto* refresh = new QPushButton("Refresh", this);
   units.Place(refresh, 171, 72, 50, 14);
 
+  // An upper-case edit whose text stays hidden.
   label("Dev PIN:", 94);
+  m_pin = new QLineEdit(this);
   units.Place(m_pin, 57, 94, 110, 13);
   m_pin->setEchoMode(QLineEdit::Password);
+  m_verify = new QPushButton("Verify", this);
   units.Place(m_verify, 171, 93, 50, 14);
 
   auto* ok = new QPushButton("OK", this);
@@ -66,6 +69,13 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
   units.Place(ok, 216, 126, 50, 14);
   units.Place(cancel, 270, 126, 50, 14);
   ok->setDefault(true);
+  for (auto [button, name] : {std::pair{browse, "button5012"}, {create, "button5020"}, {modify, "button5019"},
+                              {refresh, "button5014"}, {m_verify, "button5017"}, {ok, "button1"}, {cancel, "button2"}})
+    button->setObjectName(name);
+  m_path->setObjectName("edit5024");
+  m_fileId->setObjectName("edit5022");
+  m_devices->setObjectName("combo5013");
+  m_pin->setObjectName("edit5016");
 
   connect(ok, &QPushButton::clicked, this, &CSetupDlg::accept);
   connect(cancel, &QPushButton::clicked, this, &CSetupDlg::reject);
@@ -92,9 +102,15 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
     UpdatePinControls();
   });
   connect(m_pin, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (text.size() > static_cast<int>(kMaxPinLength)) {
-      m_pin->setText(text.left(static_cast<int>(kMaxPinLength)));
-      m_pin->setCursorPosition(static_cast<int>(kMaxPinLength));
+    QString shown = QString::fromStdString(UpperCaseText(text.toStdString()));
+    int cursor = m_pin->cursorPosition();
+    if (shown.size() > static_cast<int>(kMaxPinLength)) {
+      shown.truncate(static_cast<int>(kMaxPinLength));
+      cursor = static_cast<int>(kMaxPinLength);
+    }
+    if (shown != text) {
+      m_pin->setText(shown);
+      m_pin->setCursorPosition(cursor);
     }
   });
   connect(m_fileId, &QLineEdit::textChanged, this, [this](const QString& text) {

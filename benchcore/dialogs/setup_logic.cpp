@@ -19,6 +19,14 @@ std::string FilterFileId(const std::string& text) {
 
 std::string CutPin(const std::string& text) { return text.substr(0, kMaxPinLength); }
 
+std::string UpperCaseText(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return shown;
+}
+
 CSetupDlgLogic::CSetupDlgLogic(CSetupServices& services, bool showLoadErrors)
     : m_services(services), m_showLoadErrors(showLoadErrors) {
   m_scratch.Clear(false);

@@ -37,7 +37,9 @@ QIcon FolderIcon(bool open) {
 
 CTreeComboBox::CTreeComboBox(QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_lines(new QPlainTextEdit(this)), m_tree(new QTreeWidget(this)) {
-  setFocusPolicy(Qt::StrongFocus);
+  // A click on the button takes the focus; Tab stops at the edit part alone, so that
+  // Shift+Tab from the edit goes to the control before the picker.
+  setFocusPolicy(Qt::ClickFocus);
   m_edit->setFrame(false);
   m_edit->setObjectName("edit1025");
   m_edit->installEventFilter(this);

@@ -1,5 +1,6 @@
-// The flash steps called directly: a failed preparation leaves flash mode off, and a
-// chunk that would pass the program buffer is refused while the others are written.
+// The flash steps called directly: a failed preparation leaves flash mode off, a chunk
+// that would pass the program buffer is refused while the others are written, and a token
+// list that cannot be read is reported.
 #include <filesystem>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "benchcore/agdi.h"
 #include "benchcore/driver_settings.h"
 #include "cardos/debugger_vfs.h"
+#include "platform/testing/hid_recording.h"
 #include "platform/testing/temp_dir.h"
 #include "recording_host.h"
 
@@ -34,19 +36,22 @@ class FlashSteps : public ::testing::Test {
 };
 
 TEST_F(FlashSteps, AFailedPreparationLeavesFlashModeOff) {
+  enum class Image { Kept, Removed, Unnamed };  // after initialise: the file, or its path setting
   struct Case {
     const char* name;
-    bool removeImage;     // the image file goes after initialise
+    Image image;
     const char* folder;   // FilePath written after initialise
     const char* line;
   };
   const Case cases[] = {
-      {"image gone", true, "\\", "*** flash init error :The virtual device file is unavailable ! \n"},
-      {"folder missing", false, "\\2000", "*** flash init error :The file path is unavailable ! \n"},
+      {"no image path", Image::Unnamed, "\\", "*** flash init error :The virtual device file is unavailable! \n"},
+      {"image gone", Image::Removed, "\\", "*** flash init error :The virtual device file is unavailable ! \n"},
+      {"folder missing", Image::Kept, "\\2000", "*** flash init error :The file path is unavailable ! \n"},
   };
   for (const Case& c : cases) {
     SetUp();
-    if (c.removeImage) std::filesystem::remove(card);
+    if (c.image == Image::Removed) std::filesystem::remove(card);
+    if (c.image == Image::Unnamed) settings.VirtualCardPath.clear();
     settings.FilePath = c.folder;
     ASSERT_TRUE(benchcore::WriteSettings(settings));
     EXPECT_EQ(AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PREPARE, nullptr), 1u) << c.name;
@@ -91,6 +96,32 @@ TEST_F(FlashSteps, AChunkPassingTheProgramBufferIsRefused) {
   std::copy(head, head + 4, expected.begin());
   std::copy(tail, tail + 2, expected.begin() + 0x20);
   EXPECT_EQ(std::vector<uint8_t>(file->GetData(), file->GetData() + file->GetSize()), expected);
+}
+
+// The token list cannot be read (no HID backend lists its interfaces): the download into
+// token 1 ends with the enumeration's failure line and its device code, after the program
+// went into the image.
+TEST_F(FlashSteps, AnEnumerationThatFailsIsReportedWithItsCode) {
+  struct Unlistable : kv::platform::HidBackend {
+    std::optional<std::vector<std::string>> ListInterfaces() override { return std::nullopt; }
+    bool Claims(const std::string&) const override { return false; }
+    kv::platform::HidOpenResult Open(const std::string&) override { return {}; }
+  };
+  kv::platform::testing::ScopedHidBackends backends({std::make_shared<Unlistable>()});
+  settings.RealCard = 1;
+  ASSERT_TRUE(benchcore::WriteSettings(settings));
+  const uint8_t program[3] = {0x80, 0xFE, 0x00};
+  host.chunks = {{AG_SPACE_CODE | 0x0000, 3, program}};
+  ASSERT_EQ(AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PREPARE, nullptr), 0u);
+  host.lines.clear();
+  EXPECT_EQ(AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PROGRAM, nullptr), 0u);
+  EXPECT_EQ(host.Text(AG_MSG_FLASH_TEXT),
+            "download virtual file system into device *** Enumerate device error :0xf0000005 \n");
+  KV520::CKV520Vfs saved;
+  ASSERT_EQ(saved.Load(card.c_str()), KV520::VFS_OK);
+  const KV520::CFileHeader* file = saved.FindFile(0x0001);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetSize(), 3u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The flash download into emulated tokens: with two tokens served by kvtokend, RealCard
 // picks the token that receives the image, a wrong developer PIN stops before the writer,
-// and Esc stops the writer before the token is closed.
+// and Esc stops the writer before the token is closed; with no token present, or one that
+// cannot be opened, the download reports it and writes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "emulator/testing/token_daemon.h"
 #include "flash_program.h"
+#include "platform/testing/temp_dir.h"
 #include "full_capacity_image.h"
 #include "session_runner.h"
 #include "stored_token_image.h"
@@ -113,6 +115,49 @@ TEST_F(TwoTokens, EscStopsTheWriterAndTheNextDownloadCompletes) {
             std::string::npos)
       << result.output;
   EXPECT_EQ(TreeDifferences(*Card(), *Token(0)), None());
+}
+
+// A download into token 1 that fails before the writer starts: its lines, from the one
+// that starts the download to the end of the progress bar.
+class DownloadFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.WriteSettingsFile("RealCard=1\nCardPassword=" + std::string(KV520::CardDefaultDevPin(0)) + "\n");
+    benchhost_test::WriteHexFile(hex, benchhost_test::TwoPartProgram());
+  }
+  std::string FailureLines() const {
+    const auto result = folder.Run("download " + hex + "\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const size_t from = result.output.find("flash output: download virtual file system into device\n");
+    EXPECT_NE(from, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("Flash Write Done"), std::string::npos) << result.output;
+    return from == std::string::npos ? result.output : result.output.substr(from);
+  }
+  SessionFolder folder;
+  std::string hex = folder.PathOf("program.hex");
+};
+
+TEST_F(DownloadFailure, NoTokenPresentIsReported) {
+  kv::platform::testing::TempDir noTokens("benchhost-no-tokens-");
+  kv::platform::testing::ScopedEnv runtime("KV520_RUNTIME_DIR", noTokens.Path().string());
+  EXPECT_EQ(FailureLines(),
+            "flash output: download virtual file system into device\n"
+            "flash output: Can not found any device!\n"
+            "progress: end\n"
+            "flash program -> 0\n");
+}
+
+// The token answers its first information query (part of every open) with 6F 00: the open
+// fails with that status word, and nothing is written into the token.
+TEST_F(DownloadFailure, ATokenThatCannotBeOpenedIsReportedWithItsCode) {
+  kv::emulator::testing::TokenDaemon daemon(kv::emulator::testing::TokenDaemon::Options{1, true, {"--fail-command", "ca:1:6f00"}});
+  const auto before = StoredTokenImage(daemon.StateDir() / "token-0");
+  EXPECT_EQ(FailureLines(),
+            "flash output: download virtual file system into device\n"
+            "flash output: Open device with error code : 0x00006f00\n"
+            "progress: end\n"
+            "flash program -> 0\n");
+  EXPECT_EQ(TreeDifferences(*before, *StoredTokenImage(daemon.StateDir() / "token-0")), std::vector<std::string>{});
 }
 
 }  // namespace

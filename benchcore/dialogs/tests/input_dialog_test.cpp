@@ -1,15 +1,20 @@
-// The input/output data dialog: its length field, modes and data files, on real widgets.
+// The input/output data dialog: its length field, modes and data files, on real widgets,
+// and the mouse and the keyboard reaching every control where it is drawn.
 #include "dialogs/input_dialog.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
 
+#include "dialogs/edit_dialog.h"
 #include "fake_setup_services.h"
 #include "modal.h"
 #include "platform/testing/temp_dir.h"
 #include "ui/hex_edit.h"
+#include "ui/testing/user_input.h"
 
 namespace benchcore::dialogs {
 namespace {
@@ -124,6 +129,84 @@ TEST_F(InputDialog, LoadFillsUpToTheLengthAndSaveWritesTheData) {
   dialog.Load((dir.Path() / "missing.bin").string());
   ASSERT_EQ(services.boxes.size(), 1u);
   EXPECT_EQ(services.boxes[0].text, "read the file error!");
+}
+
+// The middle of byte `offset`'s high digit in the editor's viewport.
+QPoint ByteCell(kv::ui::CHexEdit* editor, int offset) {
+  const kv::ui::HexEditLogic& logic = editor->Logic();
+  const QFontMetrics metrics(editor->font());
+  const int w = metrics.horizontalAdvance(QLatin1Char('0')), h = metrics.height();
+  return {logic.HexColumnX() + 3 * (offset % logic.BytesPerRow()) * w + w / 2,
+          (offset - logic.Top()) / logic.BytesPerRow() * h + h / 2};
+}
+
+TEST_F(InputDialog, TheMouseReachesEveryControlWhereItIsDrawn) {
+  using kv::ui::testing::ClickWhereDrawn;
+  dialog.SetData(nullptr, 16);
+  dialog.Initialise();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  kv::ui::CHexEdit* editor = dialog.Editor();
+  editor->viewport()->repaint();  // the first paint lays the editor out
+
+  // Into the length field and type: the field gets the digits, not the editor.
+  EXPECT_TRUE(ClickWhereDrawn(dialog.LengthEdit()));
+  EXPECT_TRUE(dialog.LengthEdit()->hasFocus());
+  dialog.LengthEdit()->selectAll();
+  QTest::keyClicks(QApplication::focusWidget(), "20");
+  EXPECT_EQ(dialog.LengthEdit()->text(), "20");
+  EXPECT_EQ(editor->Logic().Length(), 20);
+  EXPECT_EQ(editor->Logic().Bytes()[0], 0);
+
+  // A click on byte 5 puts the caret there; typed digits fill it.
+  EXPECT_TRUE(ClickWhereDrawn(editor->viewport(), Qt::LeftButton, ByteCell(editor, 5)));
+  EXPECT_TRUE(editor->hasFocus());
+  EXPECT_EQ(editor->Logic().CaretOffset(), 5);
+  QTest::keyClicks(QApplication::focusWidget(), "7f");
+  EXPECT_EQ(editor->Logic().Bytes()[5], 0x7F);
+
+  // A right click on byte 9 opens the menu; "Insert BYTE" asks for the value and writes it.
+  EXPECT_TRUE(ClickWhereDrawn(editor->viewport(), Qt::RightButton, ByteCell(editor, 9)));
+  QMenu* menu = editor->ContextMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(editor->Logic().CaretOffset(), 9);
+  QAction* insertByte = nullptr;
+  for (QAction* action : menu->actions()) {
+    if (action->text() == "&Insert BYTE   (Decimal)") insertByte = action;
+  }
+  ASSERT_NE(insertByte, nullptr);
+  testing::WhenModal<CEditDialog>([](CEditDialog* entry) {
+    EXPECT_EQ(entry->windowTitle(), "Insert BYTE   (Decimal)");
+    QTest::keyClicks(entry->Edit(), "65");
+    QTest::keyClick(entry->Edit(), Qt::Key_Return);
+  });
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(insertByte).center());
+  EXPECT_EQ(editor->Logic().Bytes()[9], 65);
+  EXPECT_EQ(editor->Logic().CaretOffset(), 10);
+
+  // The buttons take their clicks too.
+  EXPECT_TRUE(ClickWhereDrawn(dialog.findChild<QPushButton*>("button5014")));
+  EXPECT_EQ(setups, 1);
+  EXPECT_TRUE(ClickWhereDrawn(dialog.findChild<QPushButton*>("button1")));
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(InputDialog, TabGoesThroughTheControlsFromTopToBottomAndLeavesTheEditor) {
+  dialog.SetData(nullptr, 16);
+  dialog.Initialise();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  const auto named = [this](const char* name) { return dialog.findChild<QWidget*>(name); };
+  const std::vector<QWidget*> order = {named("edit5021"),   named("edit5022"),   named("edit5006"),
+                                       named("hex5009"),    named("button5020"), named("button5007"),
+                                       named("button5014"), named("button1"),    named("edit5024")};
+  ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(named("edit5024")));
+  EXPECT_EQ(kv::ui::testing::TabChain(9), order);
+  // Back from the editor: the length field; the editor kept its column.
+  dialog.Editor()->setFocus();
+  EXPECT_EQ(kv::ui::testing::TabChain(1, true), std::vector<QWidget*>{named("edit5006")});
+  EXPECT_EQ(dialog.Editor()->Logic().Mode(), 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fake_setup_services.h"
 #include "modal.h"
 #include "platform/testing/temp_dir.h"
+#include "ui/testing/user_input.h"
 
 namespace benchcore::dialogs {
 namespace {
@@ -90,6 +91,56 @@ TEST_F(SetupDialog, WithoutTokensOnlyTheEmptyEntryAndNoPinCheck) {
   EXPECT_TRUE(dialog.VerifyButton()->isEnabled());
   dialog.DeviceList()->setCurrentIndex(0);
   EXPECT_FALSE(dialog.PinEdit()->isEnabled());
+}
+
+TEST_F(SetupDialog, TabFollowsTheWindowFromTopToBottom) {
+  services.tokens = 1;  // the PIN field and "Verify" are enabled
+  services.settings.RealCard = 1;
+  CSetupDlg dialog(services, true);
+  dialog.Initialise();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  const auto named = [&](const char* name) { return dialog.findChild<QWidget*>(name); };
+  const std::vector<QWidget*> order = {
+      named("button5012"), named("button5020"), named("button5019"), dialog.Picker()->Edit(),
+      named("edit5022"),   named("combo5013"),  named("button5014"), named("edit5016"),
+      named("button5017"), named("button1"),    named("button2"),    named("edit5024")};
+  // Every control is drawn where it lies: nothing covers it.
+  for (QWidget* control : order) {
+    QWidget* drawn = kv::ui::testing::WidgetAt(&dialog, control->mapTo(&dialog, control->rect().center()));
+    EXPECT_TRUE(drawn == control || control->isAncestorOf(drawn)) << control->objectName().toStdString();
+  }
+  ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.PathEdit()));
+  EXPECT_EQ(kv::ui::testing::TabChain(12), order);
+  dialog.FileIdEdit()->setFocus();
+  EXPECT_EQ(kv::ui::testing::TabChain(2, true), (std::vector<QWidget*>{dialog.Picker()->Edit(), named("button5019")}));
+}
+
+// The PIN field shows upper case as it is typed, keeps its text hidden, and OK stores
+// what it shows.
+TEST_F(SetupDialog, ThePinIsAnUpperCasePasswordField) {
+  services.tokens = 1;
+  services.settings.RealCard = 1;
+  CSetupDlg dialog(services, true);
+  dialog.Initialise();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.PinEdit()));
+  ASSERT_TRUE(dialog.PinEdit()->hasFocus());
+  dialog.PinEdit()->selectAll();
+  QTest::keyClicks(dialog.PinEdit(), "abc");
+  EXPECT_EQ(dialog.PinEdit()->text(), "ABC");
+  EXPECT_EQ(dialog.PinEdit()->echoMode(), QLineEdit::Password);
+  QTest::keyClick(dialog.PinEdit(), Qt::Key_Home);
+  QTest::keyClicks(dialog.PinEdit(), "x");  // the caret stays where the letter went in
+  EXPECT_EQ(dialog.PinEdit()->text(), "XABC");
+  EXPECT_EQ(dialog.PinEdit()->cursorPosition(), 1);
+  QTest::keyClick(dialog.PinEdit(), Qt::Key_End);
+  QTest::keyClicks(dialog.PinEdit(), QString(30, 'q'));
+  EXPECT_EQ(dialog.PinEdit()->text(), "XABC" + QString(20, 'Q'));
+  ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.findChild<QPushButton*>("button1")));
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(services.settings.CardPassword, "XABC" + std::string(20, 'Q'));
 }
 
 TEST_F(SetupDialog, BrowseThenCancelKeepsTheCardAndSettings) {

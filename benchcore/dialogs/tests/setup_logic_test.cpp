@@ -173,6 +173,8 @@ TEST(SetupFields, FileIdAndPinFilters) {
   EXPECT_EQ(FilterFileId("ab-Cd"), "ABCD");
   EXPECT_EQ(CutPin(std::string(30, 'x')), std::string(24, 'x'));
   EXPECT_EQ(CutPin("short"), "short");
+  EXPECT_EQ(UpperCaseText("abc-xyz-09"), "ABC-XYZ-09");
+  EXPECT_EQ(UpperCaseText("Pin\xE5\xAF\x86z"), "PIN\xE5\xAF\x86Z");  // 密 keeps its bytes
 }
 
 }  // namespace

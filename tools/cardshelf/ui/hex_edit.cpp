@@ -178,8 +178,6 @@ bool CHexEdit::eventFilter(QObject* watched, QEvent* event) {
   return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-bool CHexEdit::focusNextPrevChild(bool) { return false; }  // Tab switches columns instead
-
 void CHexEdit::OnScrollBarAction(int action) {
   QScrollBar* scrollBar = verticalScrollBar();
   HexScroll request = HexScroll::Other;
@@ -276,6 +274,13 @@ void CHexEdit::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool shift = mods & Qt::ShiftModifier;
   const bool ctrl = mods & Qt::ControlModifier;
+  const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+  // Tab without Ctrl moves the focus on (QWidget::event); it arrives here only when no
+  // other control takes the focus, and then does nothing.
+  if (tab && !ctrl) {
+    event->ignore();
+    return;
+  }
   HexKey key;
   if (IsMovingKey(event->key(), key)) logic_.OnKeyDown(key, shift || event->key() == Qt::Key_Backtab, ctrl);
 

@@ -24,9 +24,8 @@ constexpr int kMaxAtrLength = 16;
 
 }  // namespace
 
-CPageInit::CPageInit(QWidget* parent) : QWidget(parent) {
-  const ui::DialogUnits du(ui::DialogFont());
-  setFont(ui::DialogFont());
+CPageInit::CPageInit(QWidget* parent) : CTokenPage(parent) {
+  const ui::DialogUnits& du = Units();
   const char* modeTexts[3] = {"格式化加密锁（重建根目录）", "加密锁初始化为空锁", "使用虚拟文件系统复制加密锁"};
   auto* modes = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) {
@@ -66,8 +65,9 @@ CPageInit::CPageInit(QWidget* parent) : QWidget(parent) {
   du.Place(batchBox_, 14, 146, 290, 10);
 
   startButton_ = new QPushButton(QStringLiteral("初始化"), this);
-  startButton_->setDefault(true);
+  startButton_->setAutoDefault(false);
   du.Place(startButton_, 254, 246, 50, 14);
+  SetDefaultButton(startButton_);
   connect(startButton_, &QPushButton::clicked, this, &CPageInit::OnStart);
 }
 

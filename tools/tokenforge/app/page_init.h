@@ -3,9 +3,8 @@
 // seed; once on the inserted token or as a batch over tokens plugged in one by one.
 #pragma once
 
-#include <QWidget>
-
 #include "init_workers.h"
+#include "tokenforge/pages/token_page.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -16,7 +15,7 @@ namespace kv::tokenforge {
 
 class CCopyVfsDialog;
 
-class CPageInit : public QWidget {
+class CPageInit : public CTokenPage {
   Q_OBJECT
  public:
   explicit CPageInit(QWidget* parent = nullptr);

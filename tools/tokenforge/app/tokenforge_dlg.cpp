@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "about_dialog.h"
@@ -100,6 +101,13 @@ void CTokenforgeDlg::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
   menu.addAction(QStringLiteral("关于 Tokenforge(&A)..."), this, &CTokenforgeDlg::ShowAbout);
   menu.exec(event->globalPos());
+}
+
+// Keys the pages pass on reach the main window only from its own controls (the page bar):
+// Enter is the main window's OK command, which does nothing; Escape ends the program.
+void CTokenforgeDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) return;
+  QDialog::keyPressEvent(event);
 }
 
 CTokenforgeDlg* CTokenforgeDlg::Find() {

@@ -44,6 +44,7 @@ class CTokenforgeDlg : public QDialog {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnPresenceTimer();

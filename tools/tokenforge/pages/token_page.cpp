@@ -109,12 +109,21 @@ void CTokenPage::FilterIdEditor(QLineEdit* edit, bool isPath) {
   if (changed) ShowEdited(edit, text);
 }
 
+void CTokenPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (defaultButton_ != nullptr) defaultButton_->setDefault(true);
+}
+
 void CTokenPage::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (defaultButton_ != nullptr && defaultButton_->isEnabled()) defaultButton_->click();
+    case Qt::Key_Enter: {
+      // A push button with the focus takes Enter itself, as in any dialog.
+      auto* focused = qobject_cast<QPushButton*>(focusWidget());
+      QPushButton* button = focused != nullptr && isAncestorOf(focused) ? focused : defaultButton_;
+      if (button != nullptr && button->isEnabled()) button->click();
       return;
+    }
     case Qt::Key_Escape:
       return;  // the pages' Cancel command does nothing
     default:

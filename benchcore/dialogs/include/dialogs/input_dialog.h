@@ -56,14 +56,14 @@ class CInputDlg : public QDialog {
   int m_length = 0;
   int m_mode = 1;
   bool m_initialised = false;
-  kv::ui::CHexEdit* m_editor;
-  QLineEdit* m_lengthEdit;
-  QLabel* m_lengthLabel;
-  QLineEdit* m_cardPath;
-  QLineEdit* m_filePath;
-  QLineEdit* m_fileId;
-  QPushButton* m_load;
-  QPushButton* m_save;
+  kv::ui::CHexEdit* m_editor = nullptr;
+  QLineEdit* m_lengthEdit = nullptr;
+  QLabel* m_lengthLabel = nullptr;
+  QLineEdit* m_cardPath = nullptr;
+  QLineEdit* m_filePath = nullptr;
+  QLineEdit* m_fileId = nullptr;
+  QPushButton* m_load = nullptr;
+  QPushButton* m_save = nullptr;
 };
 
 }  // namespace benchcore::dialogs

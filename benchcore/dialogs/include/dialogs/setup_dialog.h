@@ -50,12 +50,12 @@ class CSetupDlg : public QDialog {
 
   CSetupDlgLogic m_logic;
   bool m_initialised = false;
-  QLineEdit* m_path;
-  CTreeComboBox* m_picker;
-  QLineEdit* m_fileId;
-  QComboBox* m_devices;
-  QLineEdit* m_pin;
-  QPushButton* m_verify;
+  QLineEdit* m_path = nullptr;
+  CTreeComboBox* m_picker = nullptr;
+  QLineEdit* m_fileId = nullptr;
+  QComboBox* m_devices = nullptr;
+  QLineEdit* m_pin = nullptr;
+  QPushButton* m_verify = nullptr;
 };
 
 }  // namespace benchcore::dialogs

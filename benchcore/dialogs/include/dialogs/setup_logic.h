@@ -50,6 +50,9 @@ class CSetupServices {
 std::string FilterFileId(const std::string& text);
 // The PIN field: at most its first 24 characters.
 std::string CutPin(const std::string& text);
+// An upper-case field (the PIN) as it keeps typed text: letters a-z become A-Z; every
+// other character, Chinese ones included, stays as typed.
+std::string UpperCaseText(const std::string& text);
 
 class CSetupDlgLogic {
  public:

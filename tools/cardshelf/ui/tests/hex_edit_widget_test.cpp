@@ -84,7 +84,7 @@ TEST(HexEditWidget, TypedKeysChangeTheDataAndSelection) {
   Window w(HexEditBuild::Cardshelf);
   w.editor->setFocus();
   QTest::keyClicks(w.editor, "41g");
-  QTest::keyClick(w.editor, Qt::Key_Tab);  // to the character column; focus stays
+  QTest::keyClick(w.editor, Qt::Key_Tab, Qt::ControlModifier);  // to the character column; focus stays
   EXPECT_TRUE(w.editor->hasFocus());
   QTest::keyClicks(w.editor, "Z");
   EXPECT_EQ(w.Data()[0], 0x41);
@@ -98,6 +98,30 @@ TEST(HexEditWidget, TypedKeysChangeTheDataAndSelection) {
   EXPECT_FALSE(w.editor->Logic().HasSelection());
   QTest::keyClick(w.editor, Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(w.editor->Logic().CaretOffset(), 31);
+}
+
+// In every build Tab and Shift+Tab leave the editor for the window's other controls, and
+// Ctrl+Tab (also with Shift) switches the column while the focus stays.
+TEST(HexEditWidget, TabLeavesTheEditorAndCtrlTabSwitchesTheColumn) {
+  for (HexEditBuild build : {HexEditBuild::Cardshelf, HexEditBuild::Tokenforge, HexEditBuild::Benchcore}) {
+    Window w(build);
+    QTest::mouseClick(w.editor->viewport(), Qt::LeftButton, {}, w.HexCell(2));
+    ASSERT_TRUE(w.editor->hasFocus()) << static_cast<int>(build);
+    QTest::keyClick(w.editor, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(w.editor->hasFocus()) << static_cast<int>(build);
+    EXPECT_EQ(w.editor->Logic().Mode(), 1) << static_cast<int>(build);
+    QTest::keyClick(w.editor, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.editor->Logic().Mode(), 2) << static_cast<int>(build);
+
+    QTest::keyClick(w.editor, Qt::Key_Tab);
+    EXPECT_TRUE(w.line->hasFocus()) << static_cast<int>(build);
+    QTest::keyClick(w.line, Qt::Key_Tab);
+    EXPECT_TRUE(w.editor->hasFocus()) << static_cast<int>(build);
+    QTest::keyClick(w.editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(w.line->hasFocus()) << static_cast<int>(build);
+    EXPECT_EQ(w.editor->Logic().Mode(), 2) << static_cast<int>(build);  // the column stays
+    EXPECT_EQ(w.Data()[2], 2) << static_cast<int>(build);               // nothing typed
+  }
 }
 
 TEST(HexEditWidget, MousePressesAndDragsSelect) {
@@ -153,7 +177,7 @@ TEST(HexEditWidget, CopyPutsBothFormatsOnTheClipboardAndPasteReadsThem) {
 TEST(HexEditWidget, BenchcoreModeOneCopyEndsWithANul) {
   Window w(HexEditBuild::Benchcore, 80);
   w.editor->setFocus();
-  QTest::keyClick(w.editor, Qt::Key_Tab);
+  QTest::keyClick(w.editor, Qt::Key_Tab, Qt::ControlModifier);
   w.editor->SetSel(0x41, 0x43);
   w.editor->copy();
   EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("text/plain"), QByteArray("AB\0", 3));
@@ -256,7 +280,7 @@ TEST(HexEditWidget, EachBuildPaintsItsCharacterColumnAndStrip) {
 TEST(HexEditWidget, TheCaretIsAnInvertedBlock) {
   Window w(HexEditBuild::Cardshelf);
   w.editor->setFocus();
-  QTest::keyClick(w.editor, Qt::Key_Tab);
+  QTest::keyClick(w.editor, Qt::Key_Tab, Qt::ControlModifier);
   QTest::keyClicks(w.editor, " ");  // byte 0 becomes a blank; the caret moves to byte 1
   QTest::keyClick(w.editor, Qt::Key_Left);
   const QPoint cell = w.CharCell(0);

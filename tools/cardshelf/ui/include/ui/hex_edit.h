@@ -3,8 +3,10 @@
 // A scroll area that paints the address, hexadecimal and character columns that
 // HexEditLogic describes, into an off-screen image copied to the window in one block,
 // shows the caret as an inverted block, and forwards keys, mouse, wheel, scroll bar,
-// focus and the clipboard to the logic. It wants every key, Tab, Enter and Esc included,
-// as an editor inside a dialog does.
+// focus and the clipboard to the logic. It wants every key, Enter and Esc included, as an
+// editor inside a dialog does, except Tab and Shift+Tab: they move the focus to the next
+// or previous control, so that the keyboard can leave the editor. Ctrl+Tab (with or
+// without Shift) switches between the hexadecimal and the character column.
 //
 // Programs create it for their build:
 //   CHexEdit editor(kv::ui::HexEditBuild::Tokenforge, parent);
@@ -75,7 +77,6 @@ class CHexEdit : public QAbstractScrollArea {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  bool focusNextPrevChild(bool next) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;

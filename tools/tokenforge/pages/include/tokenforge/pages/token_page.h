@@ -1,6 +1,11 @@
 // The common frame of Tokenforge's pages: a child window of the main window's page frame
 // (318 x 270 dialog units), its controls placed in dialog units, Enter running the page's
 // action and Escape doing nothing, and Tokenforge's message boxes for the page's messages.
+//
+// The pages share one window, in which one push button at a time is the default: a page
+// makes its action button the default whenever it is shown. Enter anywhere in the page
+// (except on another push button, which it presses) runs that action; a page without one
+// (the run page, whose button is not the OK command) ignores Enter.
 #pragma once
 
 #include <QString>
@@ -57,6 +62,7 @@ class CTokenPage : public QWidget {
   static void FilterIdEditor(QLineEdit* edit, bool isPath);
 
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
   const ui::DialogUnits& Units() const { return units_; }
 

@@ -1,0 +1,32 @@
+// Input for widget tests as a user gives it: a click lands on whatever widget is drawn at
+// the point in the window, so a control that another widget covers does not get it; Tab
+// and Shift+Tab go to the widget that has the keyboard focus.
+//
+//   EXPECT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.LengthEdit()));
+//   const auto chain = kv::ui::testing::TabChain(9);   // the focus after each Tab
+#pragma once
+
+#include <QPoint>
+#include <Qt>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kv::ui::testing {
+
+// The widget drawn at `point` (in `window`'s coordinates): the deepest visible child there
+// that takes the mouse, or the window itself.
+QWidget* WidgetAt(QWidget* window, QPoint point);
+
+// Clicks `button` at `point` of `control` (its centre when none is given), sent to the
+// widget really drawn there in the control's window. True when that widget is the control
+// or one of its children (the click reached it).
+bool ClickWhereDrawn(QWidget* control, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> point = {},
+                     Qt::KeyboardModifiers modifiers = {});
+
+// Presses Tab (Shift+Tab when `backwards`) `count` times on the focused widget and answers
+// the focused widget after each press.
+std::vector<QWidget*> TabChain(int count, bool backwards = false);
+
+}  // namespace kv::ui::testing

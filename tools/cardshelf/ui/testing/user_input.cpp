@@ -1,0 +1,38 @@
+// Clicks where a control is drawn, and Tab through a window.
+#include "ui/testing/user_input.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+namespace kv::ui::testing {
+
+QWidget* WidgetAt(QWidget* window, QPoint point) {
+  QWidget* child = window->childAt(point);
+  return child != nullptr ? child : window;
+}
+
+bool ClickWhereDrawn(QWidget* control, Qt::MouseButton button, std::optional<QPoint> point,
+                     Qt::KeyboardModifiers modifiers) {
+  QWidget* window = control->window();
+  const QPoint inWindow = control->mapTo(window, point.value_or(control->rect().center()));
+  QWidget* hit = WidgetAt(window, inWindow);
+  QTest::mouseClick(hit, button, modifiers, hit->mapFrom(window, inWindow));
+  return hit == control || control->isAncestorOf(hit);
+}
+
+std::vector<QWidget*> TabChain(int count, bool backwards) {
+  std::vector<QWidget*> chain;
+  for (int i = 0; i < count; ++i) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr) break;
+    if (backwards)
+      QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+      QTest::keyClick(focused, Qt::Key_Tab);
+    chain.push_back(QApplication::focusWidget());
+  }
+  return chain;
+}
+
+}  // namespace kv::ui::testing
