@@ -286,23 +286,38 @@ TEST(HidExchange, AnotherChannelsAnswerIsSkipped) {
 // An exchange that times out leaves its answer owed in the lock's note. The next exchange
 // on the same channel waits for that answer and drops it; until it has come, it fails
 // rather than take it for its own. An exchange that gets its own answer clears the note.
-TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
+// A token that answers each command with the next report list of `answers`, and the lock's
+// note of an owed answer held in memory.
+struct OwingToken {
   std::vector<std::vector<HidReport>> answers;  // what the token answers each command with
-  ScriptedHidDevice device([&](const HidReport& written) {
-    (void)written;
+  size_t sent = 0;                              // commands that went out
+  std::string note;
+  ScriptedHidDevice device{[this](const HidReport&) {
+    ++sent;
     if (answers.empty()) return std::vector<HidReport>{};
     auto next = answers.front();
     answers.erase(answers.begin());
     return next;
-  });
-  std::string note;
-  const ExchangeNotes notes{[&] { return note; }, [&](std::string_view n) { note = n; }};
-  auto exchange = [&](uint8_t ins) {
+  }};
+  const ExchangeNotes notes{[this] { return note; }, [this](std::string_view n) { note = n; }};
+
+  // Sends a command `ins`; its result and the answer's data (status word left out).
+  std::pair<uint32_t, std::vector<uint8_t>> Exchange(uint8_t ins) {
     CardCommand c{};
     c.bCommand[1] = ins;
     c.wSendLen = 6;
     const uint32_t result = HidExchange(device, c, kKey, &notes);
-    return std::make_pair(result, result == KV_S_SUCCESS ? c.bCommand[6] : uint8_t{0});
+    if (result != KV_S_SUCCESS) return {result, {}};
+    return {result, std::vector<uint8_t>(c.bCommand + 6, c.bCommand + 6 + c.wReplyLen)};
+  }
+};
+
+TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
+  OwingToken token;
+  auto& [answers, sent, note, device, notes] = token;
+  auto exchange = [&](uint8_t ins) {
+    const auto [result, data] = token.Exchange(ins);
+    return std::make_pair(result, data.empty() ? uint8_t{0} : data[0]);
   };
 
   answers = {{}};  // the first command is slow: no answer within the limit
@@ -337,25 +352,9 @@ TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
 // rest arrives is dropped, and a command goes out only once its end has come; the command
 // then gets its own answer, never a piece of the owed one.
 TEST(HidExchange, AnAnswerCutByAStallIsDroppedWholeBeforeTheNextCommand) {
-  std::vector<std::vector<HidReport>> answers;  // what the token answers each command with
-  size_t sent = 0;
-  ScriptedHidDevice device([&](const HidReport&) {
-    ++sent;
-    if (answers.empty()) return std::vector<HidReport>{};
-    auto next = answers.front();
-    answers.erase(answers.begin());
-    return next;
-  });
-  std::string note;
-  const ExchangeNotes notes{[&] { return note; }, [&](std::string_view n) { note = n; }};
-  auto exchange = [&](uint8_t ins) {
-    CardCommand c{};
-    c.bCommand[1] = ins;
-    c.wSendLen = 6;
-    const uint32_t result = HidExchange(device, c, kKey, &notes);
-    return std::make_pair(result, result == KV_S_SUCCESS ? std::vector<uint8_t>(c.bCommand + 6, c.bCommand + 6 + c.wReplyLen)
-                                                         : std::vector<uint8_t>{});
-  };
+  OwingToken token;
+  auto& [answers, sent, note, device, notes] = token;
+  auto exchange = [&](uint8_t ins) { return token.Exchange(ins); };
   // 150 bytes in chunks of 58, 58 and 34; the last two bytes are its status word 90 00.
   std::vector<uint8_t> tail(34, 0x5A);
   tail[32] = 0x90;
