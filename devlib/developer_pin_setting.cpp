@@ -8,6 +8,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/runtime_folders.h"
+#include "platform/settings_file.h"
 #include "vfs/card_type.h"
 
 namespace kv::devlib {
@@ -37,7 +38,7 @@ std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& se
 }
 
 std::optional<DeveloperPin> AtrDeveloperPin() {
-  const std::optional<platform::IniFile> settings = platform::LoadIniFile(DeviceSettingsFile());
+  const std::optional<platform::IniFile> settings = platform::LoadSettingsFile(DeviceSettingsFile());
   if (!settings) return std::nullopt;
   return DeveloperPinFromSettings(*settings);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/hex_digits.h"
 #include "platform/runtime_folders.h"
+#include "platform/settings_file.h"
 
 namespace kv::platform {
 namespace {
@@ -197,13 +198,15 @@ std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::st
 }
 
 std::filesystem::path RegistryFilePath() {
+  // A file the user names is where his settings are; its folder is checked all the same
+  // (LoadRegistry, UpdateRegistry): naming a place does not make other users' files his.
   if (const char* file = std::getenv("KV_REGISTRY_FILE"); file != nullptr && *file != '\0') return file;
   return ConfigDir() / "registry.ini";
 }
 
 bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::string* error) {
   std::string why;
-  const std::optional<IniFile> ini = LoadIniFile(file, &why);
+  const std::optional<IniFile> ini = LoadSettingsFile(file, &why);
   if (!ini) {
     SetError(error, "cannot read the settings file " + file.string() + ": " + why);
     return false;
@@ -222,21 +225,12 @@ bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::st
 }
 
 bool SaveRegistry(const std::filesystem::path& file, const RegistryTree& tree, std::string* error) {
-  std::error_code ec;
-  const std::filesystem::path folder = file.parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    SetError(error, "cannot create the folder " + folder.string() + ": " + ec.message());
-    return false;
-  }
-  return SaveIniFile(file, IniFile(tree.ToIni()), error);
+  return SaveSettingsFile(file, IniFile(tree.ToIni()), error);
 }
 
 bool UpdateRegistry(const std::filesystem::path& file, const std::function<bool(RegistryTree&)>& edit,
                     std::string* error) {
-  std::error_code ec;
-  if (!file.parent_path().empty()) std::filesystem::create_directories(file.parent_path(), ec);
-  return UpdateIniFile(
+  return UpdateSettingsFile(
       file,
       [&](IniFile& ini) {
         RegistryTree tree;

@@ -12,6 +12,7 @@
 #include "cardos/debugger_vfs.h"
 #include "platform/ini_file.h"
 #include "platform/runtime_folders.h"
+#include "platform/settings_file.h"
 #include "vfs/card_type.h"
 
 namespace benchcore {
@@ -51,12 +52,7 @@ bool SetKeys(kv::platform::IniFile& ini, const DriverSettings& settings, const D
 // Read-modify-write of the settings file under its lock, in a folder made and checked for
 // settings first.
 bool UpdateFile(const std::function<bool(kv::platform::IniFile&)>& edit, std::string* error) {
-  const std::filesystem::path file = GetSettingsFilePath();
-  if (std::string problem = kv::platform::PrepareConfigDir(file.parent_path()); !problem.empty()) {
-    if (error != nullptr) *error = "the settings folder cannot be used: " + problem;
-    return false;
-  }
-  return kv::platform::UpdateIniFile(file, edit, error);
+  return kv::platform::UpdateSettingsFile(GetSettingsFilePath(), edit, error);
 }
 
 }  // namespace
@@ -70,8 +66,7 @@ std::string CheckSettingsFolder() { return kv::platform::CheckConfigDir(kv::plat
 DriverSettings ReadSettings() {
   // Settings from a folder another user controls could name his files: every key then
   // has its default, as does every key of a file that cannot be read.
-  if (!CheckSettingsFolder().empty()) return DriverSettings();
-  return SettingsOf(kv::platform::LoadIniFile(GetSettingsFilePath()).value_or(kv::platform::IniFile()));
+  return SettingsOf(kv::platform::LoadSettingsFile(GetSettingsFilePath()).value_or(kv::platform::IniFile()));
 }
 
 std::string ReadVirtualCardPath() { return ReadSettings().VirtualCardPath; }

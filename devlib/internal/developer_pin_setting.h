@@ -27,8 +27,9 @@ std::filesystem::path DeviceSettingsFile();
 // The PIN of a settings file; nothing when the value is longer than 24 bytes.
 std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings);
 
-// The PIN of the settings file; nothing when the file exists but cannot be read or its
-// value is unusable.
+// The PIN of the settings file; nothing when the file exists but cannot be read, its
+// folder is not trusted (another user owns it or may write in it) or its value is
+// unusable.
 std::optional<DeveloperPin> AtrDeveloperPin();
 
 }  // namespace kv::devlib

@@ -1,11 +1,13 @@
 // The card commands of the directory, file, PIN, key-pair and control functions, as they
 // leave the library (recorded at the transport and deciphered), and the argument checks
 // that send nothing.
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
 #include "recorded_token.h"
 
@@ -180,27 +182,28 @@ TEST_F(CommandBytes, CustomerSeedGivesItsLengthBigEndian) {
   ExpectNothingSent();
 }
 
+// The developer-PIN verification that the set-ATR code sends first.
+Bytes VerifyDeveloperPin(const std::string& pin) {
+  Bytes padded(pin.begin(), pin.end());
+  padded.resize(24, 0);
+  return Concat(B({0x00, 0x20, 0x01, 0x00, 0x18, 0x00}), padded);
+}
+
 TEST_F(CommandBytes, SetAtrVerifiesTheDeveloperPinOfTheSetting) {
   kv::platform::testing::TempDir config;
   kv::platform::testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.Path().string());
   const uint8_t atr[17] = {0x3B, 0x02, 0x14, 0x50};
   const Bytes setAtr = B({0x00, 0x25, 0x00, 0x00, 0x04, 0x00, 0x3B, 0x02, 0x14, 0x50});
-  auto verify = [](const std::string& pin) {
-    Bytes bytes = B({0x00, 0x20, 0x01, 0x00, 0x18, 0x00});
-    Bytes padded(pin.begin(), pin.end());
-    padded.resize(24, 0);
-    return Concat(bytes, padded);
-  };
 
   // Without a settings file: the card type's default developer PIN.
   EXPECT_EQ(KVControl(ctx, KV_SET_DEVICE_ATR, atr, 4, nullptr, 0, nullptr), KV_S_SUCCESS);
-  EXPECT_EQ(token.TakeCommands(), (std::vector<Bytes>{verify("409613754096137540961375"), setAtr}));
+  EXPECT_EQ(token.TakeCommands(), (std::vector<Bytes>{VerifyDeveloperPin("409613754096137540961375"), setAtr}));
 
   std::filesystem::create_directories(config.Path() / "kv520");
   const auto file = config.Path() / "kv520" / "kv520_32.ini";
   std::ofstream(file) << "; the PIN code 33 verifies\n[Other]\nDeveloperPin=no\n[KVControl]\n developerpin = abc \n";
   KVControl(ctx, KV_SET_DEVICE_ATR, atr, 4, nullptr, 0, nullptr);
-  EXPECT_EQ(token.TakeCommands(), (std::vector<Bytes>{verify("abc"), setAtr}));
+  EXPECT_EQ(token.TakeCommands(), (std::vector<Bytes>{VerifyDeveloperPin("abc"), setAtr}));
 
   // Arguments and settings that cannot be used send nothing.
   EXPECT_EQ(KVControl(ctx, KV_SET_DEVICE_ATR, atr, 17, nullptr, 0, nullptr), KV_E_INVALID_PARAMETER);
@@ -208,6 +211,27 @@ TEST_F(CommandBytes, SetAtrVerifiesTheDeveloperPinOfTheSetting) {
   std::ofstream(file) << "[KVControl]\nDeveloperPin=" << std::string(25, 'x') << "\n";
   EXPECT_EQ(KVControl(ctx, KV_SET_DEVICE_ATR, atr, 4, nullptr, 0, nullptr), KV_E_INVALID_PARAMETER);
   ExpectNothingSent();
+}
+
+// A PIN planted in a settings folder that another user owns or may write in is not sent:
+// the set-ATR code fails as for a settings file it cannot read.
+TEST_F(CommandBytes, SetAtrSendsNoPinOfAFolderOthersControl) {
+  const uint8_t atr[4] = {0x3B, 0x02, 0x14, 0x50};
+  const Bytes setAtr = B({0x00, 0x25, 0x00, 0x00, 0x04, 0x00, 0x3B, 0x02, 0x14, 0x50});
+  for (const auto& c : kv::platform::testing::SettingsFolderCases()) {
+    SCOPED_TRACE(c.name);
+    kv::platform::testing::TempDir config;
+    kv::platform::testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.Path().string());
+    std::filesystem::create_directory(config.Path() / "kv520");
+    std::ofstream(config.Path() / "kv520" / "kv520_32.ini") << "[KVControl]\nDeveloperPin=planted\n";
+    c.Apply(config.Path() / "kv520");
+    const uint32_t result = KVControl(ctx, KV_SET_DEVICE_ATR, atr, 4, nullptr, 0, nullptr);
+    const std::vector<Bytes> sent{VerifyDeveloperPin("planted"), setAtr};
+    EXPECT_EQ(token.TakeCommands(), c.Trusted() ? sent : std::vector<Bytes>{});
+    if (!c.Trusted()) {
+      EXPECT_EQ(result, KV_E_INVALID_PARAMETER);
+    }
+  }
 }
 
 TEST_F(CommandBytes, OtherControlCodes) {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/settings_folder_cases.h"
+#include "platform/testing/temp_dir.h"
+
 namespace {
 
 using kv::platform::RegistryTree;
@@ -206,6 +209,44 @@ TEST(RegistryFile, CorruptFileIsReportedAndLeftAlone) {
   EXPECT_NE(error.find("line 3"), std::string::npos) << error;
   EXPECT_FALSE(kv::platform::UpdateRegistry(file, [](RegistryTree& t) { return t.SetValue("X", "", "y"); }, &error));
   EXPECT_EQ(ReadFile(file), "[Good]\n@=\"1\"\ngarbage\n");
+}
+
+// The registry file, at its usual place or where KV_REGISTRY_FILE names it, is neither
+// read nor written in a folder that another user owns or may write in: a server that
+// someone planted there is not seen, and nothing of the user's goes there.
+TEST(RegistryFile, FoldersOfOtherUsersAreNeitherReadNorWritten) {
+  const std::string key = "HKEY_CLASSES_ROOT\\CLSID\\{1}\\InprocServer32";
+  const std::string planted = "[" + key + "]\n@=\"/theirs.so\"\n";
+  for (const bool named : {false, true}) {
+    for (const auto& c : kv::platform::testing::SettingsFolderCases()) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", named by KV_REGISTRY_FILE" : ""));
+      TempFolder tmp;
+      kv::platform::testing::ScopedEnv config("XDG_CONFIG_HOME", tmp.path().string()),
+          named_file("KV_REGISTRY_FILE", named ? (tmp.path() / "mine/r.ini").string() : "");
+      const std::filesystem::path file = kv::platform::RegistryFilePath();
+      ASSERT_EQ(file.parent_path(), tmp.path() / (named ? "mine" : "kv520"));
+      std::filesystem::create_directories(file.parent_path());
+      std::ofstream(file) << planted;
+      const std::string reason = c.Apply(file.parent_path());
+
+      RegistryTree tree;
+      std::string error;
+      EXPECT_EQ(kv::platform::LoadRegistry(file, tree, &error), c.Trusted()) << error;
+      EXPECT_EQ(tree.GetValue(key, ""), c.Trusted() ? std::optional<std::string>("/theirs.so") : std::nullopt);
+      if (!c.Trusted()) {
+        EXPECT_EQ(error, "cannot read the settings file " + file.string() +
+                             ": the settings folder cannot be used: " + reason);
+      }
+      EXPECT_EQ(kv::platform::UpdateRegistry(file, [](RegistryTree& t) { return t.SetValue("K", "", "mine"); }, &error),
+                c.Trusted())
+          << error;
+      EXPECT_EQ(kv::platform::SaveRegistry(file, RegistryTree(), &error), c.Trusted()) << error;
+      if (!c.Trusted()) {
+        EXPECT_EQ(error, "the settings folder cannot be used: " + reason);
+        EXPECT_EQ(ReadFile(file), planted);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/runtime_folders.h"
+#include "platform/settings_file.h"
 #include "projgen/path_rules.h"
 
 namespace kv::projgen {
@@ -26,15 +27,16 @@ std::string ValueName(size_t n) { return kRecentPathValuePrefix + std::to_string
 
 // Writes the default folder as the first value; false when the file cannot be written.
 bool WriteDefault(const std::filesystem::path& file) {
-  platform::EnsurePrivateDir(file.parent_path());
-  return platform::WriteProfileString(file, kRecentPathSection, ValueName(0), DefaultProjectFolder());
+  return platform::UpdateSettingsFile(file, [](platform::IniFile& ini) {
+    return ini.SetString(kRecentPathSection, ValueName(0), DefaultProjectFolder());
+  });
 }
 
 }  // namespace
 
 std::vector<std::string> RecentPaths::Load() const {
   const std::vector<std::string> fallback{DefaultProjectFolder()};
-  const std::optional<platform::IniFile> ini = platform::LoadIniFile(file_);
+  const std::optional<platform::IniFile> ini = platform::LoadSettingsFile(file_);
   if (!ini) return fallback;
   if (!ini->HasSection(kRecentPathSection)) {
     WriteDefault(file_);
@@ -53,8 +55,7 @@ std::vector<std::string> RecentPaths::Load() const {
 }
 
 void RecentPaths::Save(const std::vector<std::string>& paths) const {
-  platform::EnsurePrivateDir(file_.parent_path());
-  platform::UpdateIniFile(file_, [&paths](platform::IniFile& ini) {
+  platform::UpdateSettingsFile(file_, [&paths](platform::IniFile& ini) {
     for (size_t n = 0; n < kMaxRecentPaths; ++n) {
       // A folder the file cannot hold (a line break in its name) is not remembered.
       if (n < paths.size() && ini.SetString(kRecentPathSection, ValueName(n), paths[n])) continue;

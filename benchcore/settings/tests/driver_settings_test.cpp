@@ -1,6 +1,7 @@
 // The settings file KV520.ini: the first run, reading a file another program wrote, the
 // problem lines of the check and the file's privacy.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "benchcore/driver_settings.h"
 #include "platform/testing/file_mode_trace.h"
+#include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
 #include "vfs/kv520_vfs.h"
 
@@ -127,26 +129,28 @@ TEST_F(SettingsFile, AnUpdateWritesOnlyTheKeysItChanges) {
   EXPECT_EQ(ReadSettings().FileID, "0002");
 }
 
-// A settings folder that other users may write in is not trusted: its file is not read,
-// nothing is written or made there, and the reason says why.
-TEST_F(SettingsFile, AFolderOthersMayWriteInIsNeitherReadNorWritten) {
+// A settings folder that another user owns or others may write in is not trusted: its
+// file is not read, nothing is written or made there, and the reason says why.
+TEST_F(SettingsFile, AFolderOthersControlIsNeitherReadNorWritten) {
   const std::string theirs = NewImage("theirs.kvfs");
-  WriteIni("[CONFIG]\nVirtualCardPath=" + theirs + "\nFileID=0002\n");
-  ASSERT_EQ(::chmod(Config().c_str(), 0777), 0);
-  const std::string reason = Config().string() + " can be changed by other users (group or others may write in it)";
-  EXPECT_EQ(benchcore::CheckSettingsFolder(), reason);
-  EXPECT_EQ(ReadSettings(), DriverSettings{});
-  std::string error;
-  EXPECT_FALSE(WriteSettings(DriverSettings{}, &error));
-  EXPECT_EQ(error, "the settings folder cannot be used: " + reason);
-  EXPECT_FALSE(benchcore::UpdateSettings([](DriverSettings& s) { s.RealCard = 1; }, &error));
-  benchcore::InitDefaultSettings();
-  EXPECT_FALSE(std::filesystem::exists(Config() / "KV520.kvfs"));
-  EXPECT_EQ(Contents(Ini()), "[CONFIG]\nVirtualCardPath=" + theirs + "\nFileID=0002\n");
-
-  ASSERT_EQ(::chmod(Config().c_str(), 0755), 0);  // the user's own folder, readable by others
-  EXPECT_EQ(benchcore::CheckSettingsFolder(), "");
-  EXPECT_EQ(ReadSettings().VirtualCardPath, theirs);
+  const std::string planted = "[CONFIG]\nVirtualCardPath=" + theirs + "\nFileID=0002\n";
+  WriteIni(planted);
+  for (const auto& c : kv::platform::testing::SettingsFolderCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string reason = c.Apply(Config());
+    EXPECT_EQ(benchcore::CheckSettingsFolder(), reason);
+    EXPECT_EQ(ReadSettings().VirtualCardPath, c.Trusted() ? theirs : "");
+    if (c.Trusted()) continue;
+    EXPECT_EQ(ReadSettings(), DriverSettings{});
+    std::string error;
+    EXPECT_FALSE(WriteSettings(DriverSettings{}, &error));
+    EXPECT_EQ(error, "the settings folder cannot be used: " + reason);
+    EXPECT_FALSE(benchcore::UpdateSettings([](DriverSettings& s) { s.RealCard = 1; }, &error));
+    benchcore::InitDefaultSettings();
+    EXPECT_FALSE(std::filesystem::exists(Config() / "KV520.kvfs"));
+    EXPECT_EQ(Contents(Ini()), planted);
+    ASSERT_EQ(::chown(Config().c_str(), ::geteuid(), ::getegid()), 0);
+  }
 }
 
 TEST_F(SettingsFile, MissingKeysGiveTheirDefaultsAndLongTextsAreCut) {

@@ -7,6 +7,7 @@
 
 #include "comshim_client.h"
 #include "platform/registry.h"
+#include "platform/testing/settings_folder_cases.h"
 
 namespace comshim_test {
 namespace {
@@ -173,6 +174,25 @@ TEST_F(RegistrationTest, CorruptRegistryFileFailsAndIsLeftAsItWas) {
   const std::string messages = testing::internal::GetCapturedStderr();
   EXPECT_NE(messages.find("line 2"), std::string::npos) << messages;
   EXPECT_EQ(Text(), before);
+}
+
+// A registry file in a folder that another user owns or may write in is left alone:
+// registering fails with the reason, and the file keeps what was planted there.
+TEST_F(RegistrationTest, AFolderOthersControlIsNotWritten) {
+  const std::string planted = "[" + kRoot + "CLSID\\" + kClsid + "\\InprocServer32]\n@=\"/theirs.so\"\n";
+  for (const auto& c : kv::platform::testing::SettingsFolderCases()) {
+    if (c.Trusted()) continue;  // registering into the user's own folder: the tests above
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(file_.parent_path());
+    std::filesystem::create_directory(file_.parent_path());
+    std::ofstream(file_) << planted;
+    const std::string reason = c.Apply(file_.parent_path());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(module_.RegisterServer(), REGDB_E_WRITEREGDB);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "comshim: registration failed: the settings folder cannot be used: " + reason + "\n");
+    EXPECT_EQ(Text(), planted);
+  }
 }
 
 }  // namespace

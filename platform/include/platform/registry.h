@@ -6,9 +6,13 @@
 // regard to ASCII case and keep the case they were created with. The value named "" is
 // the key's default value.
 //
-// The file is $KV_REGISTRY_FILE when that is set, else $XDG_CONFIG_HOME/kv520/registry.ini
-// (with ~/.config for an unset XDG_CONFIG_HOME). It is a profile file (platform/ini_file.h):
-// each key is a section; its values are lines `"name"="value"`, the default value
+// The file is $KV_REGISTRY_FILE when that is set, else registry.ini in the kit's
+// configuration folder (ConfigDir(): $XDG_CONFIG_HOME/kv520, ~/.config/kv520 for an unset
+// XDG_CONFIG_HOME). Either way it is read and written only when its folder is trusted
+// (platform/settings_file.h): a folder another user owns or may write in is refused with
+// the reason, as a file that cannot be read or written is.
+//
+// It is a profile file (platform/ini_file.h): each key is a section; its values are lines `"name"="value"`, the default value
 // `@="value"`, with \\ \" \n \r escaped and, in names, '=' written as \x3D:
 //
 //   [HKEY_CLASSES_ROOT\Comshim.KV520]
@@ -70,15 +74,17 @@ class RegistryTree {
 std::filesystem::path RegistryFilePath();
 
 // Reads the file; a missing file is an empty registry. False with `error` for a file that
-// cannot be read or parsed.
+// cannot be read or parsed, or that lies in a folder that is not trusted.
 bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::string* error);
 
 // Writes the whole tree through a temporary file renamed over the old one, creating the
-// folder when needed, so that a failed write leaves the old file whole.
+// folder (owner-only) when needed, so that a failed write leaves the old file whole.
+// Nothing is written into a folder that is not trusted.
 bool SaveRegistry(const std::filesystem::path& file, const RegistryTree& tree, std::string* error);
 
 // Loads, lets `edit` change the tree and saves it, holding the file's lock throughout
-// (UpdateIniFile) so that concurrent editors do not lose each other's changes.
+// (UpdateIniFile) so that concurrent editors do not lose each other's changes; in a
+// trusted folder only, as SaveRegistry.
 // When `edit` returns false nothing is written and the result is false.
 bool UpdateRegistry(const std::filesystem::path& file, const std::function<bool(RegistryTree&)>& edit,
                     std::string* error);

@@ -12,6 +12,7 @@
 #include "cardshelf/document.h"
 #include "cardshelf/recent_files.h"
 #include "platform/testing/file_mode_trace.h"
+#include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
 #include "scripted_user.h"
 
@@ -195,6 +196,25 @@ TEST(RecentFiles, KeepsFourNewestFirstInTheSettingsFile) {
   RecentFileList again(file);
   again.Load();
   EXPECT_EQ(again.Items(), (std::vector<std::string>{"/c.kvfs", "/d.kvfs", "/b.kvfs"}));
+}
+
+// A recent file planted in a settings folder that another user owns or may write in is not
+// listed, and the user's own recent files are not written there.
+TEST(RecentFiles, AFolderOthersControlIsNeitherReadNorWritten) {
+  const std::string planted = "[" + ProgramSettingsKey() + "\\Recent File List]\n\"File1\"=\"/theirs.kvfs\"\n";
+  for (const auto& c : platform::testing::SettingsFolderCases()) {
+    SCOPED_TRACE(c.name);
+    platform::testing::TempDir dir("cardshelf-mru-");
+    const auto file = dir.Path() / "kv520" / "registry.ini";
+    std::filesystem::create_directory(file.parent_path());
+    std::ofstream(file) << planted;
+    c.Apply(file.parent_path());
+    RecentFileList list(file);
+    list.Load();
+    EXPECT_EQ(list.Items(), c.Trusted() ? std::vector<std::string>{"/theirs.kvfs"} : std::vector<std::string>{});
+    list.Add("/mine.kvfs");
+    EXPECT_EQ(ReadAll(file).find("/mine.kvfs") != std::string::npos, c.Trusted());
+  }
 }
 
 }  // namespace

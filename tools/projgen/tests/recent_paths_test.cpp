@@ -9,6 +9,7 @@
 #include "kit_fixture.h"
 #include "platform/ini_file.h"
 #include "platform/runtime_folders.h"
+#include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
 #include "projgen/recent_paths.h"
 
@@ -69,6 +70,29 @@ TEST_F(RecentPathsTest, UnreadableFileGivesTheDefaultAndIsNotWritten) {
   EXPECT_EQ(recent_.Load(), (std::vector<std::string>{DefaultProjectFolder()}));
   recent_.Save({"/a/"});
   EXPECT_TRUE(fs::is_directory(file_));
+}
+
+// A settings folder that another user owns or may write in is neither read nor written:
+// the default folder is offered and no file is made or changed there.
+TEST_F(RecentPathsTest, AFolderOthersControlIsNeitherReadNorWritten) {
+  const std::string planted = "[SOFTWARE\\Tolvane\\KV520\\DiveZiduze]\nPrjDefaultPath0=/planted/\n";
+  for (const auto& c : platform::testing::SettingsFolderCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir temp("projgen-recent-");
+    const fs::path config = temp.Path() / "kv520";
+    fs::create_directory(config);
+    WriteFile(config / "projgen.ini", planted);
+    c.Apply(config);
+    const RecentPaths recent(config / "projgen.ini"), first(config / "first.ini");
+
+    EXPECT_EQ(recent.Load(), (std::vector<std::string>{c.Trusted() ? "/planted/" : DefaultProjectFolder()}));
+    recent.Save({"/mine/"});
+    EXPECT_EQ(ReadFile(config / "projgen.ini"),
+              c.Trusted() ? "[SOFTWARE\\Tolvane\\KV520\\DiveZiduze]\nPrjDefaultPath0=/mine/\n" : planted);
+    // The first start writes the default only into a trusted folder.
+    EXPECT_EQ(first.Load(), (std::vector<std::string>{DefaultProjectFolder()}));
+    EXPECT_EQ(fs::exists(config / "first.ini"), c.Trusted());
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/ini_file.h"
 #include "platform/runtime_folders.h"
+#include "platform/settings_file.h"
 #include "vfs/card_type.h"
 
 namespace kv::tokenforge {
@@ -22,7 +23,7 @@ std::optional<DevPinBytes> FormatDevPinFromSettings(std::string_view text) {
 }
 
 std::optional<DevPinBytes> FormatDevPin() {
-  std::optional<platform::IniFile> settings = platform::LoadIniFile(TokenforgeSettingsFile());
+  std::optional<platform::IniFile> settings = platform::LoadSettingsFile(TokenforgeSettingsFile());
   if (!settings) return std::nullopt;
   std::string text = settings->Text();
   std::optional<DevPinBytes> pin = FormatDevPinFromSettings(text);

@@ -20,7 +20,8 @@ std::filesystem::path TokenforgeSettingsFile();
 // than 24 bytes.
 std::optional<DevPinBytes> FormatDevPinFromSettings(std::string_view text);
 
-// The PIN from the settings file; nothing when the file cannot be read or its value is unusable.
+// The PIN from the settings file; nothing when the file cannot be read, its folder is not
+// trusted (another user owns it or may write in it) or its value is unusable.
 std::optional<DevPinBytes> FormatDevPin();
 
 }  // namespace kv::tokenforge

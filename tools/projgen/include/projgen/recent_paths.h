@@ -26,9 +26,11 @@ class RecentPaths {
 
   // The remembered folders in order, trailing blanks removed, never empty: a missing file
   // or section is created holding the default folder; a section without any value gets
-  // it written; an unreadable file gives the default alone and writes nothing.
+  // it written; an unreadable file, or one in a folder that another user owns or may
+  // write in, gives the default alone and writes nothing.
   std::vector<std::string> Load() const;
-  // Writes the first eight entries as values 0 to n - 1 and removes the values n to 7.
+  // Writes the first eight entries as values 0 to n - 1 and removes the values n to 7;
+  // nothing into a folder that is not trusted.
   void Save(const std::vector<std::string>& paths) const;
 
   const std::filesystem::path& File() const { return file_; }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "copy_vfs_dialog.h"
+#include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
 #include "token_bench.h"
 #include "tokenforge/testing/test_application.h"
@@ -35,6 +36,20 @@ TEST(FormatPinSetting, DefaultUnlessTheSettingNamesAnotherOfAtMostTwentyFourByte
       {"[Format]\nDeveloperPin=1234567890123456789012345\n", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDevPinFromSettings(c.text), c.pin) << c.text;
+}
+
+// A PIN planted in a settings folder that another user owns or may write in is not used:
+// the format step gets none, as for a settings file it cannot read.
+TEST(FormatPinSetting, APinOfAFolderOthersControlIsNotUsed) {
+  for (const auto& c : platform::testing::SettingsFolderCases()) {
+    SCOPED_TRACE(c.name);
+    platform::testing::TempDir config("tokenforge-config-");
+    platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
+    std::filesystem::create_directory(config.Path() / "kv520");
+    std::ofstream(config.Path() / "kv520" / "tokenforge.ini") << "[Format]\nDeveloperPin=planted\n";
+    c.Apply(config.Path() / "kv520");
+    EXPECT_EQ(FormatDevPin(), c.Trusted() ? std::optional<DevPinBytes>(PinOf("planted")) : std::nullopt);
+  }
 }
 
 TEST(FormatPinSetting, FormatVerifiesThePinOfTheSettingsFile) {
