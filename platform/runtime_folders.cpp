@@ -44,6 +44,11 @@ std::filesystem::path AccountHome() {
 
 }  // namespace
 
+std::filesystem::path HomeDir() {
+  if (auto home = FromEnvironment("HOME"); !home.empty()) return home;
+  return AccountHome();
+}
+
 std::filesystem::path RuntimeDir() {
   if (auto dir = FromEnvironment(kRuntimeDirVariable); !dir.empty()) return dir;
   if (auto dir = FromEnvironment("XDG_RUNTIME_DIR"); !dir.empty()) return dir / "kv520";
@@ -53,15 +58,14 @@ std::filesystem::path RuntimeDir() {
 std::filesystem::path StateDir() {
   if (auto dir = FromEnvironment(kStateDirVariable); !dir.empty()) return dir;
   if (auto dir = FromEnvironment("XDG_STATE_HOME"); !dir.empty()) return dir / "kv520";
-  if (auto home = FromEnvironment("HOME"); !home.empty()) return home / ".local/state/kv520";
+  if (auto home = HomeDir(); !home.empty()) return home / ".local/state/kv520";
   return UserTempDir() / "state";
 }
 
 std::filesystem::path ConfigDir() {
   if (auto dir = FromEnvironment("XDG_CONFIG_HOME"); !dir.empty()) return dir / "kv520";
-  if (auto home = FromEnvironment("HOME"); !home.empty()) return home / ".config/kv520";
   // Not a shared folder while the user has a home of his own.
-  if (auto home = AccountHome(); !home.empty()) return home / ".config/kv520";
+  if (auto home = HomeDir(); !home.empty()) return home / ".config/kv520";
   return UserTempDir() / "config";
 }
 

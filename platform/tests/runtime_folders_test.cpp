@@ -96,6 +96,7 @@ TEST(ConfigFolder, WithoutHomeVariablesTheAccountsHomeIsUsed) {
   if (account == nullptr || ::stat(account->pw_dir, &st) != 0 || st.st_uid != ::getuid())
     GTEST_SKIP() << "this user has no home folder of his own";
   EXPECT_EQ(kv::platform::ConfigDir(), fs::path(account->pw_dir) / ".config/kv520");
+  EXPECT_EQ(kv::platform::HomeDir(), fs::path(account->pw_dir));
 }
 
 // A settings folder (or one above it) that another user owns or may write in is refused

@@ -14,6 +14,10 @@ inline constexpr const char* kRuntimeDirVariable = "KV520_RUNTIME_DIR";
 inline constexpr const char* kStateDirVariable = "KV520_STATE_DIR";
 inline constexpr const char* kLockDirVariable = "KV520_LOCK_DIR";
 
+// The user's home folder: $HOME when it is an absolute path, else the home the password
+// database gives this user when it is a folder of his; else empty (never a shared folder).
+std::filesystem::path HomeDir();
+
 // Sockets of emulated tokens: $KV520_RUNTIME_DIR, else $XDG_RUNTIME_DIR/kv520, else
 // /tmp/kv520-<uid>.
 std::filesystem::path RuntimeDir();

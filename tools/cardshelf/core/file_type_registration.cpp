@@ -14,17 +14,20 @@
 #include "platform/atomic_file.h"
 #include "platform/desktop_entry.h"
 #include "platform/ini_file.h"
+#include "platform/runtime_folders.h"
 
 extern char** environ;
 
 namespace kv::cardshelf {
 namespace {
 
+// The XDG folder `variable` names, else `homeRelative` in the user's home; empty for a user
+// without a home, who then registers nothing rather than in a folder others share.
 std::filesystem::path FromEnvironment(const char* variable, const char* homeRelative) {
   const char* value = std::getenv(variable);
   if (value != nullptr && value[0] == '/') return value;
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : "/tmp") / homeRelative;
+  const std::filesystem::path home = platform::HomeDir();
+  return home.empty() ? home : home / homeRelative;
 }
 
 std::optional<std::string> ReadText(const std::filesystem::path& path) {
@@ -98,6 +101,11 @@ std::string DesktopEntryText(const std::filesystem::path& program) {
 
 RegistrationResult RegisterFileType(const RegistrationFolders& folders, const std::filesystem::path& program) {
   RegistrationResult result;
+  if (folders.dataHome.empty() || folders.configHome.empty()) {
+    result.ok = false;
+    result.errors.push_back("no home folder: the image file type is not registered");
+    return result;
+  }
   const std::filesystem::path mimeFolder = folders.dataHome / "mime";
   bool changed = false;
   if (WriteIfChanged(mimeFolder / "packages" / "kv520-kvvfs-document.xml", MimePackageText(), changed, result)) {

@@ -9,6 +9,7 @@
 
 #include "cardshelf/file_type_registration.h"
 #include "platform/desktop_entry.h"
+#include "platform/runtime_folders.h"
 #include "platform/testing/temp_dir.h"
 
 namespace kv::cardshelf {
@@ -81,6 +82,26 @@ TEST_F(RegistrationTest, LeavesAnotherProgramsDefaultAndOtherLinesAlone) {
 
 // The user's entry is the installed one with the running program's path, whatever that
 // path holds, so that it can stand in for the installed entry of the same name.
+// Without XDG folders or HOME the registration goes into the account's home, never into a
+// folder under /tmp that another user may have made first; a user without any home
+// registers nothing.
+TEST(RegistrationFolders, WithoutHomeVariablesTheAccountsHomeOrNothing) {
+  platform::testing::ScopedEnv data("XDG_DATA_HOME", ""), config("XDG_CONFIG_HOME", ""), home("HOME", "");
+  const RegistrationFolders folders = RegistrationFoldersFromEnvironment();
+  const std::filesystem::path account = platform::HomeDir();
+  if (account.empty()) {
+    EXPECT_TRUE(folders.dataHome.empty());
+    EXPECT_TRUE(folders.configHome.empty());
+  } else {
+    EXPECT_EQ(folders.dataHome, account / ".local/share");
+    EXPECT_EQ(folders.configHome, account / ".config");
+  }
+  const RegistrationResult nowhere = RegisterFileType(RegistrationFolders{}, "/opt/kit/bin/cardshelf");
+  EXPECT_FALSE(nowhere.ok);
+  EXPECT_EQ(nowhere.errors, std::vector<std::string>{"no home folder: the image file type is not registered"});
+  EXPECT_FALSE(std::filesystem::exists("/tmp/.local/share/applications/" + std::string(kDesktopFileName)));
+}
+
 TEST(DesktopEntryText, IsTheInstalledEntryWithTheProgramsPath) {
   const auto withoutExec = [](const std::string& text) {
     std::string kept;
