@@ -81,7 +81,7 @@ namespace {
 std::string CheckParent(const std::filesystem::path& dir, const struct stat& st) {
   if (!S_ISDIR(st.st_mode)) return dir.string() + " is not a folder";
   if (st.st_uid != geteuid() && st.st_uid != 0) return dir.string() + " belongs to another user";
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0 && st.st_uid != geteuid())
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
     return dir.string() + " can be changed by other users";
   return {};
 }

@@ -126,6 +126,16 @@ TEST(ConfigFolder, FoldersOthersControlAreRefusedWithTheReason) {
       EXPECT_EQ(problem, dir.string() + " " + c.reason + " (group or others may write in it)") << c.name;
     }
   }
+  // A folder above of this user's own in which others may write (no sticky bit): another
+  // user could put his own folder in the place of the settings folder.
+  const fs::path shared = temp.Path() / "shared";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  EXPECT_EQ(kv::platform::PrepareConfigDir(shared / "kv520"), shared.string() + " can be changed by other users");
+  EXPECT_EQ(kv::platform::PreparePrivateDir(shared / "run"), shared.string() + " can be changed by other users");
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  EXPECT_EQ(kv::platform::PrepareConfigDir(shared / "kv520"), "") << "the sticky bit keeps others' hands off";
+
   const fs::path file = temp.Path() / "file";
   { FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
   EXPECT_EQ(kv::platform::CheckConfigDir(file), file.string() + " is not a folder");
