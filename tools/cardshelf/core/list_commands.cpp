@@ -74,9 +74,10 @@ bool ImportCommand(KV520::CVirtualFileSystem& vfs, UserPort& port, const std::st
   return true;
 }
 
-std::optional<std::vector<uint8_t>> ReadFileForEdit(KV520::CVirtualFileSystem& vfs, uint16_t id) {
+std::optional<std::vector<uint8_t>> ReadFileForEdit(KV520::CVirtualFileSystem& vfs, uint16_t id, uint8_t* type) {
   KV520::CFileHeader* handle = nullptr;
   if (vfs.OpenFile(id, &handle) != KV520::VFS_OK || handle == nullptr) return std::nullopt;
+  if (type != nullptr) *type = handle->GetType();
   std::vector<uint8_t> bytes(handle->GetSize());
   const KV520::VfsResult result = vfs.ReadFile(handle, 0, handle->GetSize(), bytes.data());
   vfs.CloseFile(handle);
@@ -92,11 +93,19 @@ bool WriteEditedFile(KV520::CVirtualFileSystem& vfs, uint16_t id, const std::vec
   return result == KV520::VFS_OK;
 }
 
+platform::AtomicWriteResult WriteExportedFile(const std::string& diskPath, uint8_t type,
+                                              const std::vector<uint8_t>& bytes) {
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (type == KV520::FILE_TYPE_RSA_PRIVATE)
+    return platform::WriteSecretFileAtomically(diskPath, content, platform::SecretFileMode::OwnerOnly);
+  return platform::WriteFileAtomically(diskPath, content);
+}
+
 bool ExportCommand(KV520::CVirtualFileSystem& vfs, UserPort& port, uint16_t id, const std::string& diskPath) {
-  const std::optional<std::vector<uint8_t>> bytes = ReadFileForEdit(vfs, id);
+  uint8_t type = 0;
+  const std::optional<std::vector<uint8_t>> bytes = ReadFileForEdit(vfs, id, &type);
   if (!bytes) return false;
-  const std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!platform::WriteFileAtomically(diskPath, content)) {
+  if (!WriteExportedFile(diskPath, type, *bytes)) {
     port.Tell(OperationFailedText(text::kOpExport, KV520::VfsSubErrorText(KV520::VFS_SUB_FILE_IO)));
     return false;
   }

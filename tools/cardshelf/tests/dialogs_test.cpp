@@ -1,4 +1,6 @@
 // The dialogs as widgets: defaults, the hex filter, OK's checks and the file buttons.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -145,6 +147,17 @@ TEST_F(DialogsTest, EditImportReplacesTheFirstBytesAndExportWritesTheEdits) {
   other.OnExport();
   std::ifstream in(out, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\xFF\x41\x42\x43"));
+
+  // The bytes of a private key go into a file of the owner's alone.
+  CEditFileDialog key(user_);
+  key.SetFileData(original.data(), 4, KV520::FILE_TYPE_RSA_PRIVATE);
+  const std::string keyOut = Write("key.bin", "old");
+  ASSERT_EQ(::chmod(keyOut.c_str(), 0644), 0);
+  user_.paths = {keyOut};
+  key.OnExport();
+  struct stat st {};
+  ASSERT_EQ(::stat(keyOut.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(DialogsTest, PinDialogHidesThePinsAndNamesTheRootFolder) {

@@ -1,4 +1,6 @@
 // The file list's rows and commands on a real image, with scripted answers.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -124,6 +126,28 @@ TEST_F(ListCommandsTest, ExportWritesEveryFileTypeAndKeepsTheOldDiskFileOnFailur
   EXPECT_FALSE(ExportCommand(vfs_, user_, 0x0003, dir_.Path().string()));
   EXPECT_EQ(user_.told.size(), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(dir_.Path()));
+}
+
+// A private key leaves the image as a file of its owner's alone, also over a file others
+// could read; other files keep the disk file's mode.
+TEST_F(ListCommandsTest, AnExportedPrivateKeyIsReadableByItsOwnerAlone) {
+  struct Case {
+    uint8_t type;
+    mode_t mode;
+  };
+  for (const Case c : {Case{KV520::FILE_TYPE_RSA_PRIVATE, 0600}, Case{KV520::FILE_TYPE_RSA_PUBLIC, 0644},
+                       Case{KV520::FILE_TYPE_DATA, 0644}}) {
+    SCOPED_TRACE(int{c.type});
+    const uint16_t id = static_cast<uint16_t>(0x0010 + c.type);
+    ASSERT_TRUE(NewFileCommand(vfs_, user_, id, c.type, 8));
+    const std::string name = "export-" + std::to_string(c.type) + ".bin";
+    const std::string out = Write(name.c_str(), "old");
+    ASSERT_EQ(::chmod(out.c_str(), 0644), 0);
+    ASSERT_TRUE(ExportCommand(vfs_, user_, id, out));
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode);
+  }
 }
 
 TEST_F(ListCommandsTest, DeleteRemovesFoldersAndFilesByRow) {

@@ -208,10 +208,11 @@ void CCardshelfView::OpenEntry() {
     return;
   }
   const uint16_t id = first.entry->GetId();
-  const std::optional<std::vector<uint8_t>> bytes = ReadFileForEdit(*theVfs, id);
+  uint8_t type = 0;
+  const std::optional<std::vector<uint8_t>> bytes = ReadFileForEdit(*theVfs, id, &type);
   if (!bytes) return;
   CEditFileDialog dialog(m_port, this);
-  dialog.SetFileData(bytes->data(), static_cast<uint32_t>(bytes->size()));
+  dialog.SetFileData(bytes->data(), static_cast<uint32_t>(bytes->size()), type);
   if (runDialog(dialog) != QDialog::Accepted || theVfs == nullptr) return;
   WriteEditedFile(*theVfs, id, dialog.GetFileData());
   m_doc.SetModifiedFlag();

@@ -6,7 +6,7 @@
 #include "cardshelf/user_port.h"
 #include "dialog_layout.h"
 #include "import_edit_dialogs.h"
-#include "platform/atomic_file.h"
+#include "cardshelf/list_commands.h"
 #include "ui/hex_edit.h"
 
 namespace kv::cardshelf {
@@ -28,7 +28,8 @@ CEditFileDialog::CEditFileDialog(UserPort& port, QWidget* parent)
   connect(exportButton, &QPushButton::clicked, this, &CEditFileDialog::OnExport);
 }
 
-void CEditFileDialog::SetFileData(const uint8_t* bytes, uint32_t length) {
+void CEditFileDialog::SetFileData(const uint8_t* bytes, uint32_t length, uint8_t type) {
+  m_type = type;
   m_length = std::min(length, kBufferSize);
   std::copy(bytes, bytes + m_length, m_buffer.begin());
   editor->SetData(m_buffer.data(), static_cast<int>(m_length));
@@ -65,8 +66,8 @@ void CEditFileDialog::OnExport() {
   const std::optional<std::string> path = m_port.ChooseSavePath(text::kDiskFilter, {}, {});
   if (!path) return;
   editor->GetData(m_buffer.data(), static_cast<int>(m_length));
-  const std::string_view content(reinterpret_cast<const char*>(m_buffer.data()), m_length);
-  if (!platform::WriteFileAtomically(*path, content)) m_port.Tell(FormatText(text::kCannotOpenFile, {*path}));
+  if (!WriteExportedFile(*path, m_type, {m_buffer.begin(), m_buffer.begin() + m_length}))
+    m_port.Tell(FormatText(text::kCannotOpenFile, {*path}));
 }
 
 }  // namespace kv::cardshelf

@@ -57,8 +57,9 @@ class CEditFileDialog : public QDialog {
   static constexpr uint32_t kBufferSize = 1048576;
 
   CEditFileDialog(UserPort& port, QWidget* parent = nullptr);
-  // Copies at most the buffer's size of bytes; called before running.
-  void SetFileData(const uint8_t* bytes, uint32_t length);
+  // Copies at most the buffer's size of bytes of a file of that image file type (which
+  // decides how an export writes them); called before running.
+  void SetFileData(const uint8_t* bytes, uint32_t length, uint8_t type = 0);
   // The length's worth of bytes, as of OK.
   std::vector<uint8_t> GetFileData() const;
 
@@ -77,6 +78,7 @@ class CEditFileDialog : public QDialog {
   void OnOK();
 
   UserPort& m_port;
+  uint8_t m_type = 0;
   std::vector<uint8_t> m_buffer;
   uint32_t m_length = 64;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cardshelf/entry_record.h"
+#include "platform/atomic_file.h"
 
 namespace kv::cardshelf {
 
@@ -42,9 +43,14 @@ bool ImportCommand(KV520::CVirtualFileSystem& vfs, UserPort& port, const std::st
 bool ExportCommand(KV520::CVirtualFileSystem& vfs, UserPort& port, uint16_t id, const std::string& diskPath);
 
 // The bytes of the file of that ID in the current folder, or nothing when it cannot be
-// opened; and writing edited bytes back from offset 0.
-std::optional<std::vector<uint8_t>> ReadFileForEdit(KV520::CVirtualFileSystem& vfs, uint16_t id);
+// opened (with its type at `type` when given); and writing edited bytes back from offset 0.
+std::optional<std::vector<uint8_t>> ReadFileForEdit(KV520::CVirtualFileSystem& vfs, uint16_t id,
+                                                    uint8_t* type = nullptr);
 bool WriteEditedFile(KV520::CVirtualFileSystem& vfs, uint16_t id, const std::vector<uint8_t>& bytes);
+// Writes bytes of an image file `type` to a disk file, atomically; a private key goes into a
+// file of its owner's alone (0600) that no one else may read on the way.
+platform::AtomicWriteResult WriteExportedFile(const std::string& diskPath, uint8_t type,
+                                              const std::vector<uint8_t>& bytes);
 
 // After "确实要删除这些文件(文件夹)么? " was answered Yes: removes each row's entry from
 // the current folder, in row order. A refusal shows the "删除" box and the rest go on.
