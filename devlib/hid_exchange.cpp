@@ -81,16 +81,14 @@ std::chrono::milliseconds Left(Clock::time_point deadline) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
 }
 
-// Reads input reports until one complete answer that decodes under this exchange's key
-// is assembled at `answer` (kAnswerArea bytes); `received` is its length. A report that
-// does not decode to a consistent chunk of one answer (chunks in order from offset 0) is
-// not for this exchange: it is skipped.
-Assembly AssembleAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey, uint8_t* answer,
-                        uint32_t& received) {
+// Reads input reports and hands each well-framed chunk to `take` (with the report that
+// carries it) until `take` answers true: Complete. Reports that are no chunk under this
+// channel's key are skipped. The time limit runs from the last chunk `take` accepted
+// (`take` sets `accepted`).
+template <typename Take>
+Assembly ReadChunksUntil(platform::HidDevice& device, bool plain, const uint8_t* channelKey, Take take) {
   const auto limit = platform::HidWaitLimit();
   auto deadline = Clock::now() + limit;
-  uint32_t total = 0;
-  received = 0;
   for (;;) {
     const auto left = Left(deadline);
     if (left.count() <= 0) return Assembly::TimedOut;
@@ -98,17 +96,33 @@ Assembly AssembleAnswer(platform::HidDevice& device, bool plain, const uint8_t* 
     std::optional<AnswerChunk> chunk;
     if (const HidIo io = ReadChunk(device, plain, channelKey, left, in, chunk); io != HidIo::Ok) return Unfinished(io);
     if (!chunk) continue;
-    if (chunk->offset == 0) {
-      total = chunk->total;  // a (new) answer starts
-      received = 0;
-    } else if (chunk->offset != received || chunk->total != total) {
-      continue;
-    }
-    std::memcpy(answer + chunk->offset, &in[kData], chunk->length);
-    received += chunk->length;
-    deadline = Clock::now() + limit;
-    if (received == total) return Assembly::Complete;
+    bool accepted = false;
+    const bool done = take(*chunk, in, accepted);
+    if (accepted) deadline = Clock::now() + limit;
+    if (done) return Assembly::Complete;
   }
+}
+
+// Reads input reports until one complete answer that decodes under this exchange's key
+// is assembled at `answer` (kAnswerArea bytes); `received` is its length. A report that
+// does not decode to a consistent chunk of one answer (chunks in order from offset 0) is
+// not for this exchange: it is skipped.
+Assembly AssembleAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey, uint8_t* answer,
+                        uint32_t& received) {
+  uint32_t total = 0;
+  received = 0;
+  return ReadChunksUntil(device, plain, channelKey, [&](const AnswerChunk& chunk, const HidReport& in, bool& accepted) {
+    if (chunk.offset == 0) {
+      total = chunk.total;  // a (new) answer starts
+      received = 0;
+    } else if (chunk.offset != received || chunk.total != total) {
+      return false;
+    }
+    std::memcpy(answer + chunk.offset, &in[kData], chunk.length);
+    received += chunk.length;
+    accepted = true;
+    return received == total;
+  });
 }
 
 // Waits for the end of the answer this channel still owes and drops it. An exchange may
@@ -117,18 +131,10 @@ Assembly AssembleAnswer(platform::HidDevice& device, bool plain, const uint8_t* 
 // to the total) completes the drain. Only one answer can be owed on a channel, since no
 // command goes out while one is.
 Assembly DrainOwedAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey) {
-  const auto limit = platform::HidWaitLimit();
-  auto deadline = Clock::now() + limit;
-  for (;;) {
-    const auto left = Left(deadline);
-    if (left.count() <= 0) return Assembly::TimedOut;
-    HidReport in{};
-    std::optional<AnswerChunk> chunk;
-    if (const HidIo io = ReadChunk(device, plain, channelKey, left, in, chunk); io != HidIo::Ok) return Unfinished(io);
-    if (!chunk) continue;
-    deadline = Clock::now() + limit;
-    if (chunk->offset + chunk->length == chunk->total) return Assembly::Complete;
-  }
+  return ReadChunksUntil(device, plain, channelKey, [](const AnswerChunk& chunk, const HidReport&, bool& accepted) {
+    accepted = true;
+    return chunk.offset + chunk.length == chunk.total;
+  });
 }
 
 }  // namespace
