@@ -12,6 +12,7 @@
 
 #include "benchcore/driver_settings.h"
 #include "benchhost/bench_session.h"
+#include "platform/program_file.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ const char* const kUsage =
 // benchcore/agdi beside benchcore/benchhost; the first that exists, else the plain name for
 // the loader's own search.
 std::string DefaultDriver() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
+  const std::filesystem::path self = kv::platform::RunningProgramFile();
+  if (!self.empty()) {
     const std::filesystem::path folder = self.parent_path();
+    std::error_code error;
     for (const auto& candidate : {folder / "libbenchcore.so", folder / ".." / "lib" / "libbenchcore.so",
                                   folder / ".." / "agdi" / "libbenchcore.so"}) {
       if (std::filesystem::exists(candidate, error)) return candidate.lexically_normal().string();
