@@ -309,8 +309,11 @@ AtomicWriteResult ReplaceWithNewFile(const Target& target, const struct stat* ol
 
 // The target rewritten in place, so that it keeps its owner and group. Its old content is
 // first copied into a flushed backup file beside it; after a failed write the old content
-// is put back, and where even that fails the backup stays and the result names it.
-AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struct stat& old, std::string_view content) {
+// is put back, and where even that fails the backup stays and the result names it. A
+// private key makes the file its owner's alone first (only the owner's own file is
+// rewritten for one).
+AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struct stat& old, std::string_view content,
+                                 SavedContent kind) {
   const int folder = target.folder.Get();
   UniqueFd reader(::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!reader) return Fail(Failure::Open, errno);
@@ -326,9 +329,12 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   if ((error = backup.Write(previous)) != 0 || (error = backup.Finish()) != 0) return Fail(Failure::Write, error);
   FlushFolder(folder);  // the backup's name survives a crash in what follows
 
+  if (kind == SavedContent::PrivateKey && ::fchmod(targetFd, 0600) != 0) return Fail(Failure::Open, errno);
   if ((error = Overwrite(targetFd, content)) == 0) return {};
   AtomicWriteResult failed = Fail(Failure::Write, error);
-  if (Overwrite(targetFd, previous) != 0) {
+  if (Overwrite(targetFd, previous) == 0) {
+    (void)::fchmod(targetFd, old.st_mode & 07777);
+  } else {
     backup.Keep();
     failed.backup = FolderOf(target.path) / backup.Name();
   }
@@ -368,9 +374,9 @@ AtomicWriteResult Save(const std::filesystem::path& path, std::string_view conte
   if (way == SaveWay::RefuseSecret) return Fail(Failure::Open, EPERM, kSecretForOthers);
 
   RemoveAbandonedCompanions(folder, target.name, kTemporaryEnd);
-  const AtomicWriteResult result = way == SaveWay::InPlace
-                                       ? RewriteInPlace(target, oldFd.Get(), old, content)
-                                       : ReplaceWithNewFile(target, exists ? &old : nullptr, content, newFileMode, kind);
+  const AtomicWriteResult result =
+      way == SaveWay::InPlace ? RewriteInPlace(target, oldFd.Get(), old, content, kind)
+                              : ReplaceWithNewFile(target, exists ? &old : nullptr, content, newFileMode, kind);
   if (result) {
     // The new content is whole on disk: a backup that an interrupted rewrite left is spent.
     RemoveAbandonedCompanions(folder, target.name, kBackupEnd);

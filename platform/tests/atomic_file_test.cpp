@@ -395,15 +395,23 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
     mode_t mode;
     uid_t writer;
     std::vector<gid_t> writerGroups;  // the first is the effective group
-    bool secret;
+    SavedContent content;
     bool saved;
+    mode_t after;
   } cases[] = {
-      {"a member saves another's group-shared image", {kOther, kShared}, 0660, kVictim, {kVictim, kShared}, true, true},
-      {"the owner saves, in a group of theirs", {kVictim, kShared}, 0640, kVictim, {kVictim, kShared}, false, true},
-      {"the owner saves, in a group not theirs", {kVictim, kForeign}, 0660, kVictim, {kVictim}, true, true},
-      {"root saves another's image", {kOther, kShared}, 0660, 0, {0}, true, true},
+      {"a member saves another's group-shared image", {kOther, kShared}, 0660, kVictim, {kVictim, kShared},
+       SavedContent::Secret, true, 0660},
+      {"the owner saves, in a group of theirs", {kVictim, kShared}, 0640, kVictim, {kVictim, kShared},
+       SavedContent::Ordinary, true, 0640},
+      {"the owner saves, in a group not theirs", {kVictim, kForeign}, 0660, kVictim, {kVictim}, SavedContent::Secret,
+       true, 0660},
+      {"the owner saves a private key, in a group not theirs", {kVictim, kForeign}, 0640, kVictim, {kVictim},
+       SavedContent::PrivateKey, true, 0600},
+      {"root saves another's image", {kOther, kShared}, 0660, 0, {0}, SavedContent::Secret, true, 0660},
       {"a member's secret for another's world-readable file", {kOther, kShared}, 0664, kVictim, {kVictim, kShared},
-       true, false},
+       SavedContent::Secret, false, 0664},
+      {"a member's private key for another's file", {kOther, kShared}, 0660, kVictim, {kVictim, kShared},
+       SavedContent::PrivateKey, false, 0660},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -415,14 +423,18 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     const int code = InChild([&] {
       if (!BecomeUser(c.writer, c.writerGroups.front(), c.writerGroups)) return 10;
-      const auto result = c.secret ? WriteSecretFileAtomically(file, "new content") : WriteFileAtomically(file, "new content");
+      const auto result =
+          c.content == SavedContent::Ordinary ? WriteFileAtomically(file, "new content")
+          : WriteSecretFileAtomically(file, "new content",
+                                      c.content == SavedContent::PrivateKey ? SecretFileMode::OwnerOnly
+                                                                            : SecretFileMode::KeepExisting);
       if (!result) std::fprintf(stderr, "%s\n", result.Message(file).c_str());
       return static_cast<bool>(result) ? 0 : 1;
     });
     EXPECT_EQ(code, c.saved ? 0 : 1);
     EXPECT_EQ(Read(file), c.saved ? "new content" : "old");
     EXPECT_EQ(OwnerOf(file), c.file);
-    EXPECT_EQ(ModeOf(file), c.mode);
+    EXPECT_EQ(ModeOf(file), c.after);
     EXPECT_EQ(EntriesIn(temp.Path()), 1u);
   }
 }
