@@ -1,4 +1,4 @@
-// The file-mode trace: write(2) and rename(2) of the test program, interposed. Calls from
+// The file-mode trace: write(2), rename(2) and renameat(2) of the test program, interposed. Calls from
 // the program and from the libraries it loads reach these definitions first; each records
 // what a live trace asks for and then hands the call to the next definition (the C
 // library's, or a sanitizer's in front of it).
@@ -59,13 +59,22 @@ void RecordWrite(int fd) {
   errno = saved;
 }
 
-void RecordRename(const char* from) {
+// `folder` is AT_FDCWD or an open folder that a relative `from` is named in.
+void RecordRename(int folder, const char* from) {
   TraceState& state = State();
   if (!state.active.load() || from == nullptr) return;
   const int saved = errno;
+  std::string path = from;
+  if (folder != AT_FDCWD && from[0] != '/') {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", folder);
+    char name[PATH_MAX];
+    const ssize_t length = ::readlink(link, name, sizeof name - 1);
+    path = length > 0 ? std::string(name, static_cast<size_t>(length)) + "/" + from : std::string();
+  }
   char resolved[PATH_MAX];
   struct stat info {};
-  if (::realpath(from, resolved) != nullptr && ::lstat(resolved, &info) == 0) {
+  if (!path.empty() && ::realpath(path.c_str(), resolved) != nullptr && ::lstat(resolved, &info) == 0) {
     std::lock_guard lock(state.mutex);
     const std::string name = NameInFolder(state.folder, resolved);
     if (state.active.load() && !name.empty())
@@ -114,6 +123,12 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
 
 extern "C" int rename(const char* from, const char* to) noexcept {
   static auto* const next = kv::platform::testing::Next<int(const char*, const char*)>("rename");
-  kv::platform::testing::RecordRename(from);
+  kv::platform::testing::RecordRename(AT_FDCWD, from);
   return next(from, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+  static auto* const next = kv::platform::testing::Next<int(int, const char*, int, const char*)>("renameat");
+  kv::platform::testing::RecordRename(fromFolder, from);
+  return next(fromFolder, from, toFolder, to);
 }

@@ -2,6 +2,9 @@
 // odd target) keeps the old file and leaves no temporary file; modes and links are kept.
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,15 +15,24 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/testing/file_mode_trace.h"
+#include "platform/unique_fd.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
 
+using kv::platform::ChooseSaveWay;
+using kv::platform::FileFacts;
+using kv::platform::FolderFacts;
+using kv::platform::MayFollowLink;
+using kv::platform::SavedContent;
+using kv::platform::SaveWay;
 using kv::platform::SecretFileMode;
+using kv::platform::WriterFacts;
 using kv::platform::WriteFileAtomically;
 using kv::platform::WriteSecretFileAtomically;
 using kv::platform::testing::FileModeTrace;
@@ -42,10 +54,14 @@ size_t EntriesIn(const std::filesystem::path& dir) {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
 
-// Runs `body` in a child process and answers its exit code (-1 when it did not exit).
+// Runs `body` in a child process and answers its exit code (-1 when it did not exit). The
+// child is killed after a safety bound, so a call that hangs fails the test.
 int InChild(const std::function<int()>& body) {
   const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
+  if (pid == 0) {
+    ::alarm(60);
+    ::_exit(body());
+  }
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -172,6 +188,336 @@ TEST(AtomicFile, ASecretIsNeverInAFileOthersMayRead) {
     EXPECT_EQ(Read(file), std::string(3000, 'k'));
     EXPECT_EQ(ModeOf(file), c.after);
     EXPECT_EQ(EntriesIn(temp.Path()), 1u);
+  }
+}
+
+
+// Users and groups that no test machine's account is likely to have.
+constexpr uid_t kVictim = 1500;
+constexpr uid_t kOther = 1501;
+constexpr gid_t kShared = 1600;
+constexpr gid_t kForeign = 1700;
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  bool operator==(const Owner&) const = default;
+};
+
+Owner OwnerOf(const std::filesystem::path& p) {
+  struct stat info {};
+  return ::lstat(p.c_str(), &info) == 0 ? Owner{info.st_uid, info.st_gid} : Owner{~0u, ~0u};
+}
+
+std::string Describe(const kv::platform::AtomicWriteResult& result, const std::filesystem::path& p) {
+  return result ? std::string("saved") : result.Message(p);
+}
+
+// Becomes `uid` with the effective group `gid` and the supplementary `groups` (root only).
+bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+  return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+// The kernel's rule for links, applied where the writer follows links itself: in a sticky
+// folder that others may write in, a link is followed only when it is the writer's own or
+// the folder owner's. A link planted by another user would make the writer overwrite a file
+// of its own choice (or fill the planter's file with the writer's secrets).
+TEST(AtomicFile, LinksInSharedFoldersAreFollowedOnlyWhenTheWriterMayTrustThem) {
+  const struct {
+    const char* name;
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a sticky folder open to all", 01777, 0, kOther, false},
+      {"another user's link in a sticky folder open to a group", 01770, 0, kOther, false},
+      {"the writer's own link there", 01777, 0, 0, true},
+      {"the folder owner's link there", 01777, kOther, kOther, true},
+      {"another user's link in a folder without the sticky bit", 0777, 0, kOther, true},
+      {"another user's link in a sticky folder only its owner writes", 01755, 0, kOther, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(MayFollowLink(c.linkOwner, {c.folderOwner, c.folderMode | S_IFDIR}, 0), c.followed);
+  }
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool secret : {false, true}) {
+      kv::platform::testing::TempDir temp;
+      const auto important = temp.Path() / "important.txt";  // the writer's own file
+      std::ofstream(important) << "the writer's own";
+      const auto pub = temp.Path() / "pub";
+      std::filesystem::create_directory(pub);
+      ASSERT_EQ(::chown(pub.c_str(), c.folderOwner, 0), 0);
+      ASSERT_EQ(::chmod(pub.c_str(), c.folderMode), 0);
+      const auto dump = pub / "dump.bin";
+      std::filesystem::create_symlink(important, dump);
+      ASSERT_EQ(::lchown(dump.c_str(), c.linkOwner, c.linkOwner), 0);
+
+      const auto result = secret ? WriteSecretFileAtomically(dump, "pins") : WriteFileAtomically(dump, "dump");
+      EXPECT_EQ(static_cast<bool>(result), c.followed) << Describe(result, dump);
+      EXPECT_EQ(Read(important), c.followed ? (secret ? "pins" : "dump") : "the writer's own");
+      EXPECT_TRUE(std::filesystem::is_symlink(dump));
+      EXPECT_EQ(EntriesIn(pub), 1u);
+      if (!c.followed) {
+        EXPECT_EQ(result.failure, Failure::Open);
+        EXPECT_NE(result.Message(dump).find("a link that another user made in a shared folder"), std::string::npos)
+            << result.Message(dump);
+      }
+    }
+  }
+}
+
+// A planted link to the planter's own file, which everyone may read: the writer's secrets
+// never reach it, neither through the link nor, where the name is the planter's file, into it.
+TEST(AtomicFile, ASecretNeverGoesIntoAFileAnotherUserPlanted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  kv::platform::testing::TempDir temp;
+  const auto pub = temp.Path() / "pub";
+  std::filesystem::create_directory(pub);
+  ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
+  const auto bait = pub / "bait";
+  std::ofstream(bait) << "";
+  ASSERT_EQ(::chown(bait.c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::chmod(bait.c_str(), 0666), 0);
+  const auto card = pub / "card.kvfs";
+  std::filesystem::create_symlink(bait, card);
+  ASSERT_EQ(::lchown(card.c_str(), kOther, kOther), 0);
+
+  EXPECT_FALSE(WriteSecretFileAtomically(card, "pins"));  // through the planted link
+  EXPECT_FALSE(WriteSecretFileAtomically(bait, "pins"));  // into the planted file itself
+  EXPECT_FALSE(WriteFileAtomically(bait, "text"));        // nor anything else into it
+  EXPECT_EQ(Read(bait), "");
+  EXPECT_EQ(OwnerOf(bait), (Owner{kOther, kOther}));
+  EXPECT_EQ(EntriesIn(pub), 2u);
+}
+
+// Temporary names carry at most as much of the target's name as fits NAME_MAX, so every
+// name the file system allows can be saved, new and over an existing file.
+TEST(AtomicFile, NamesUpToTheLongestTheFileSystemAllowsAreSaved) {
+  const std::string threeBytes = "\xe5\x8d\xa1";  // a Chinese character in UTF-8
+  std::string wide;
+  while (wide.size() + threeBytes.size() <= 255) wide += threeBytes;
+  const std::string names[] = {std::string(241, 'a'), std::string(242, 'b'), std::string(250, 'c'),
+                               std::string(250, 'd') + ".kvfs", wide, "x"};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.size());
+    kv::platform::testing::TempDir temp;
+    const auto file = temp.Path() / name;
+    for (const char* content : {"first", "second"}) {
+      const auto result = WriteSecretFileAtomically(file, content);
+      ASSERT_TRUE(result) << Describe(result, file);
+      EXPECT_EQ(Read(file), content);
+    }
+    EXPECT_EQ(EntriesIn(temp.Path()), 1u);
+  }
+}
+
+// A FIFO, a device or a folder is refused by its type at once: no open waits for a reader,
+// and nothing is written into it or beside it.
+TEST(AtomicFile, FilesThatAreNotRegularAreRefusedAtOnce) {
+  kv::platform::testing::TempDir temp;
+  const auto fifo = temp.Path() / "card.kvfs";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto link = temp.Path() / "link.kvfs";
+  std::filesystem::create_symlink("/dev/null", link);
+  for (const auto& target : {fifo, link, std::filesystem::path("/dev/null")}) {
+    SCOPED_TRACE(target);
+    const int code = InChild([&] {
+      const auto result = WriteSecretFileAtomically(target, "pins");
+      if (result || result.failure != Failure::Open) return 1;
+      return result.Message(target).find("not a regular file") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+  }
+  EXPECT_EQ(EntriesIn(temp.Path()), 2u);
+}
+
+// Which way a save takes with an existing file so that the file keeps its owner and group.
+TEST(AtomicFile, TheSaveWayKeepsOwnerAndGroup) {
+  const FolderFacts privateFolder{kVictim, S_IFDIR | 0755};
+  const FolderFacts groupFolder{0, S_IFDIR | 02770};
+  const FolderFacts tmp{0, S_IFDIR | 01777};
+  const FolderFacts othersTmp{kOther, S_IFDIR | 01777};
+  const WriterFacts victim{kVictim, {kVictim, kShared}};
+  const WriterFacts root{0, {0}};
+  const struct {
+    const char* name;
+    FileFacts file;
+    FolderFacts folder;
+    WriterFacts writer;
+    SavedContent content;
+    SaveWay way;
+  } cases[] = {
+      {"own file, own group", {kVictim, kVictim, 0644}, privateFolder, victim, SavedContent::Secret, SaveWay::Replace},
+      {"own file, a group of the writer's", {kVictim, kShared, 0640}, groupFolder, victim, SavedContent::Ordinary,
+       SaveWay::Replace},
+      {"own file, a group the writer is not in", {kVictim, kForeign, 0640}, privateFolder, victim,
+       SavedContent::Ordinary, SaveWay::InPlace},
+      {"own file in /tmp", {kVictim, kVictim, 0600}, tmp, victim, SavedContent::PrivateKey, SaveWay::Replace},
+      {"another's group-shared image", {kOther, kShared, 0660}, groupFolder, victim, SavedContent::Secret,
+       SaveWay::InPlace},
+      {"another's file, ordinary content", {kOther, kShared, 0666}, groupFolder, victim, SavedContent::Ordinary,
+       SaveWay::InPlace},
+      {"another's file that everyone may read, a secret", {kOther, kShared, 0664}, groupFolder, victim,
+       SavedContent::Secret, SaveWay::RefuseSecret},
+      {"another's file, a private key", {kOther, kShared, 0660}, groupFolder, victim, SavedContent::PrivateKey,
+       SaveWay::RefuseSecret},
+      {"another's file in /tmp", {kOther, kShared, 0660}, tmp, victim, SavedContent::Ordinary,
+       SaveWay::RefuseSharedFolder},
+      {"the /tmp owner's file there", {kOther, kShared, 0660}, othersTmp, victim, SavedContent::Secret,
+       SaveWay::InPlace},
+      {"root saves another's file", {kOther, kShared, 0660}, groupFolder, root, SavedContent::Secret,
+       SaveWay::Replace},
+      {"root saves another's file in /tmp", {kOther, kOther, 0666}, tmp, root, SavedContent::Ordinary,
+       SaveWay::RefuseSharedFolder},
+      {"root saves another's file that everyone may read, a secret", {kOther, kOther, 0644}, groupFolder, root,
+       SavedContent::Secret, SaveWay::RefuseSecret},
+      {"root's own file of any group", {0, kForeign, 0640}, privateFolder, root, SavedContent::Secret,
+       SaveWay::Replace},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChooseSaveWay(c.file, c.folder, c.writer, c.content), c.way);
+  }
+}
+
+// The same, for real files of other users: a member of a file's group saves it (replaced
+// or rewritten in place), and the file keeps owner, group, mode and no leftovers beside it.
+TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  const struct {
+    const char* name;
+    Owner file;
+    mode_t mode;
+    uid_t writer;
+    std::vector<gid_t> writerGroups;  // the first is the effective group
+    SavedContent content;
+    bool saved;
+    mode_t after;
+  } cases[] = {
+      {"a member saves another's group-shared image", {kOther, kShared}, 0660, kVictim, {kVictim, kShared},
+       SavedContent::Secret, true, 0660},
+      {"the owner saves, in a group of theirs", {kVictim, kShared}, 0640, kVictim, {kVictim, kShared},
+       SavedContent::Ordinary, true, 0640},
+      {"the owner saves, in a group not theirs", {kVictim, kForeign}, 0660, kVictim, {kVictim}, SavedContent::Secret,
+       true, 0660},
+      {"the owner saves a private key, in a group not theirs", {kVictim, kForeign}, 0640, kVictim, {kVictim},
+       SavedContent::PrivateKey, true, 0600},
+      {"root saves another's image", {kOther, kShared}, 0660, 0, {0}, SavedContent::Secret, true, 0660},
+      {"a member's secret for another's world-readable file", {kOther, kShared}, 0664, kVictim, {kVictim, kShared},
+       SavedContent::Secret, false, 0664},
+      {"a member's private key for another's file", {kOther, kShared}, 0660, kVictim, {kVictim, kShared},
+       SavedContent::PrivateKey, false, 0660},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::platform::testing::TempDir temp;
+    ASSERT_EQ(::chmod(temp.Path().c_str(), 0777), 0);
+    const auto file = temp.Path() / "shared.kvfs";
+    std::ofstream(file) << "old";
+    ASSERT_EQ(::chown(file.c_str(), c.file.uid, c.file.gid), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    const int code = InChild([&] {
+      if (!BecomeUser(c.writer, c.writerGroups.front(), c.writerGroups)) return 10;
+      const auto result =
+          c.content == SavedContent::Ordinary ? WriteFileAtomically(file, "new content")
+          : WriteSecretFileAtomically(file, "new content",
+                                      c.content == SavedContent::PrivateKey ? SecretFileMode::OwnerOnly
+                                                                            : SecretFileMode::KeepExisting);
+      if (!result) std::fprintf(stderr, "%s\n", result.Message(file).c_str());
+      return static_cast<bool>(result) ? 0 : 1;
+    });
+    EXPECT_EQ(code, c.saved ? 0 : 1);
+    EXPECT_EQ(Read(file), c.saved ? "new content" : "old");
+    EXPECT_EQ(OwnerOf(file), c.file);
+    EXPECT_EQ(ModeOf(file), c.after);
+    EXPECT_EQ(EntriesIn(temp.Path()), 1u);
+  }
+}
+
+// A rewrite in place that fails half way (a full disk) puts the old content back and
+// leaves no backup behind.
+TEST(AtomicFile, AFailedRewriteInPlacePutsTheOldContentBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  kv::platform::testing::TempDir temp;
+  ASSERT_EQ(::chmod(temp.Path().c_str(), 0777), 0);
+  const auto file = temp.Path() / "shared.kvfs";
+  std::ofstream(file) << "old content";
+  ASSERT_EQ(::chown(file.c_str(), kOther, kShared), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  const int code = InChild([&] {
+    if (!BecomeUser(kVictim, kVictim, {kVictim, kShared})) return 10;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+    const auto result = WriteSecretFileAtomically(file, std::string(4096, 'x'));
+    return result.failure == Failure::Write && result.error == EFBIG && result.backup.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Read(file), "old content");
+  EXPECT_EQ(OwnerOf(file), (Owner{kOther, kShared}));
+  EXPECT_EQ(EntriesIn(temp.Path()), 1u);
+}
+
+// A writer killed half way leaves its temporary file (a full copy, perhaps of secrets).
+// The next save of the same file removes those whose writer is gone, and leaves alone a
+// live writer's, other files' and the user's own.
+TEST(AtomicFile, TheNextSaveRemovesTemporaryFilesOfWritersThatAreGone) {
+  for (const std::string& target : {std::string("card.kvfs"), std::string(250, 'k')}) {
+    SCOPED_TRACE(target.size());
+    kv::platform::testing::TempDir temp;
+    const auto file = temp.Path() / target;
+    ASSERT_TRUE(WriteSecretFileAtomically(file, "old"));
+    const std::string carried = target.substr(0, 241);
+    const auto gone = temp.Path() / ("." + carried + ".0badc0de.tmp");
+    const auto spentBackup = temp.Path() / ("." + carried + ".0badc0de.bak");
+    const auto live = temp.Path() / ("." + carried + ".12ab34cd.tmp");
+    const auto killed = temp.Path() / ("." + carried + ".5eed5eed.tmp");
+    const std::filesystem::path kept[] = {temp.Path() / ".other.kvfs.0badc0de.tmp", temp.Path() / "notes.tmp",
+                                          temp.Path() / ("." + carried + ".0BADC0DE.tmp")};
+    for (const auto& p : {gone, spentBackup, live, killed}) std::ofstream(p) << "half";
+    for (const auto& p : kept) std::ofstream(p) << "the user's";
+
+    // A live writer holds its temporary file locked; so does one in another process until
+    // that process is killed.
+    kv::platform::UniqueFd liveFd(::open(live.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(liveFd.Get(), LOCK_EX), 0);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      const int fd = ::open(killed.c_str(), O_RDONLY);
+      if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) (void)!::write(ready[1], "k", 1);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    ::close(ready[0]);
+
+    ASSERT_TRUE(WriteSecretFileAtomically(file, "new"));
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_FALSE(std::filesystem::exists(spentBackup));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(killed)) << "its writer is still alive";
+    for (const auto& p : kept) EXPECT_TRUE(std::filesystem::exists(p)) << p;
+
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(WriteSecretFileAtomically(file, "newer"));
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_EQ(Read(file), "newer");
+
+    // What a program cleaning its own folder at start removes: every abandoned one.
+    liveFd.Reset();
+    EXPECT_EQ(kv::platform::RemoveLeftoverTemporaryFiles(temp.Path()), 2);  // the live one's and the other file's
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "notes.tmp"));
   }
 }
 

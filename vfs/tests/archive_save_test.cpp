@@ -180,6 +180,25 @@ TEST_F(AtomicSave, TargetsThatCannotBeOpened) {
   ExpectOldFileUntouched();
 }
 
+// In a sticky folder open to all, another user's link to that user's own file (which
+// everyone may read) is not followed: the image's PINs never reach it.
+TEST_F(AtomicSave, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "making links of other users needs root";
+  const std::string pub = dir.File("pub");
+  ASSERT_EQ(mkdir(pub.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(pub.c_str(), 01777), 0);
+  const std::string bait = pub + "/bait";
+  vfs_test::WriteBytes(bait, {});
+  ASSERT_EQ(chown(bait.c_str(), 1501, 1501), 0);
+  ASSERT_EQ(chmod(bait.c_str(), 0666), 0);
+  const std::string card = pub + "/card.kvfs";
+  ASSERT_EQ(symlink(bait.c_str(), card.c_str()), 0);
+  ASSERT_EQ(lchown(card.c_str(), 1501, 1501), 0);
+  CKV520Vfs image = SomeImage();
+  EXPECT_EQ(SaveFailsWith(image, card, VFS_SUB_OPEN_FAILED), 0);
+  EXPECT_TRUE(vfs_test::ReadBytes(bait).empty());
+}
+
 TEST(SaveWithoutTree, IsRefused) {
   TempDir dir;
   CKV520Vfs image;

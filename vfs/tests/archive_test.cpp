@@ -1,6 +1,8 @@
 // The .kvfs archive: the worked examples byte for byte, round trips, and every way a
 // malformed archive is refused.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -278,6 +280,43 @@ TEST(ArchiveLoad, FailedLoadLeavesNoTree) {
   CKV520Vfs never;
   EXPECT_EQ(never.Load(dir.File("bad.kvfs").c_str()), VFS_E_UNKNOWN);
   EXPECT_EQ(never.GetCardType(), -1);
+}
+
+// Only a regular file is an archive. A FIFO named as the image (nobody writing into it)
+// is refused at once instead of waiting for ever, and so are devices.
+TEST(ArchiveLoad, FilesThatAreNotRegularAreRefusedAtOnce) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo.kvfs");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(60);  // a safety bound: a load that waits fails the test instead of hanging it
+      CKV520Vfs image;
+      const bool refused = image.Load(path.c_str()) == VFS_E_UNKNOWN && image.GetSubError() == VFS_SUB_OPEN_FAILED;
+      _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+// An image whose name is as long as the file system allows saves and loads again.
+TEST(ArchiveRoundTrip, TheLongestFileNameSavesAndLoads) {
+  TempDir dir;
+  for (const size_t length : {242u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string path = dir.File(std::string(length - 5, 'n') + ".kvfs");
+    CKV520Vfs image = FolderAndFileImage();
+    ASSERT_EQ(image.Save(path.c_str()), VFS_OK);
+    ASSERT_EQ(image.Save(path.c_str()), VFS_OK);  // over the existing file
+    CKV520Vfs loaded;
+    ASSERT_EQ(loaded.Load(path.c_str()), VFS_OK);
+    EXPECT_NE(loaded.FindFolder(0x0001), nullptr);
+  }
+  EXPECT_EQ(dir.Listing().size(), 2u);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ class File_Ptr {
     FILE_TELL_ERROR = 4,
   };
 
-  // fopen with the mode; a file that cannot be opened, or a folder, throws FILE_OPEN_ERROR.
+  // fopen with the mode, for regular files only: a file that cannot be opened, or a folder,
+  // FIFO or device, throws FILE_OPEN_ERROR (at once: a FIFO is never waited on).
   File_Ptr(const char* fileName, const char* mode);
   File_Ptr(const File_Ptr&) = delete;
   File_Ptr& operator=(const File_Ptr&) = delete;

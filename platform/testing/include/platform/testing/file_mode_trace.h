@@ -1,6 +1,6 @@
 // A trace of the permission bits that files of one folder have at each moment they take
 // data, for tests that must show a secret never sits in a file others may read. The test
-// program's write(2) and rename(2) are interposed (library kv_file_mode_trace, linked only
+// program's write(2), rename(2) and renameat(2) are interposed (library kv_file_mode_trace, linked only
 // into the tests that use it): while a trace lives, every write into a file of the folder
 // and every rename of a file out of it records that file's bits at that moment.
 #pragma once
