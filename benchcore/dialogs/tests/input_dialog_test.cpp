@@ -3,6 +3,7 @@
 #include "dialogs/input_dialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -192,7 +193,9 @@ TEST_F(InputDialog, TheMouseReachesEveryControlWhereItIsDrawn) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
-TEST_F(InputDialog, TabGoesThroughTheControlsFromTopToBottomAndLeavesTheEditor) {
+// Tab goes from control to control, and Ctrl+Tab (which TabChain presses on the editor)
+// leaves the editor, whose own Tab switches its column.
+TEST_F(InputDialog, TabGoesThroughTheControlsFromTopToBottomAndCtrlTabLeavesTheEditor) {
   dialog.SetData(nullptr, 16);
   dialog.Initialise();
   dialog.show();
@@ -203,10 +206,14 @@ TEST_F(InputDialog, TabGoesThroughTheControlsFromTopToBottomAndLeavesTheEditor) 
                                        named("button5014"), named("button1"),    named("edit5024")};
   ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(named("edit5024")));
   EXPECT_EQ(kv::ui::testing::TabChain(9), order);
-  // Back from the editor: the length field; the editor kept its column.
+  // In the editor Tab switches to the character column and the focus stays; back from
+  // the editor with Ctrl+Shift+Tab: the length field, and the editor kept its column.
   dialog.Editor()->setFocus();
+  QTest::keyClick(dialog.Editor(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), dialog.Editor());
+  EXPECT_EQ(dialog.Editor()->Logic().Mode(), 1);
   EXPECT_EQ(kv::ui::testing::TabChain(1, true), std::vector<QWidget*>{named("edit5006")});
-  EXPECT_EQ(dialog.Editor()->Logic().Mode(), 2);
+  EXPECT_EQ(dialog.Editor()->Logic().Mode(), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -158,6 +159,31 @@ TEST_F(DialogsTest, EditImportReplacesTheFirstBytesAndExportWritesTheEdits) {
   struct stat st {};
   ASSERT_EQ(::stat(keyOut.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The edit dialog's editor takes Tab and Shift+Tab for its columns; Ctrl+Tab and
+// Ctrl+Shift+Tab go on to the next and back to the previous button.
+TEST_F(DialogsTest, EditDialogEditorTakesTabAndCtrlTabLeavesIt) {
+  CEditFileDialog dialog(user_);
+  const std::vector<uint8_t> bytes(20, 0x41);
+  dialog.SetFileData(bytes.data(), 20);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    return QApplication::focusWidget();
+  };
+  ASSERT_EQ(QApplication::focusWidget(), dialog.editor);  // the dialog opens in the editor
+  EXPECT_EQ(press(Qt::Key_Tab), dialog.editor);
+  EXPECT_EQ(dialog.editor->Logic().Mode(), 1);
+  EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), dialog.editor);
+  EXPECT_EQ(dialog.editor->Logic().Mode(), 2);
+  EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), dialog.exportButton);
+  EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), dialog.editor);
+  auto* previous = qobject_cast<QPushButton*>(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier));
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(previous->text(), "取消");
+  EXPECT_EQ(dialog.GetFileData(), bytes);  // no key typed anything
 }
 
 TEST_F(DialogsTest, PinDialogHidesThePinsAndNamesTheRootFolder) {

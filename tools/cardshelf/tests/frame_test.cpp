@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionToolBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
@@ -418,6 +420,72 @@ TEST_F(FrameTest, TheTreeBarStaysAtTheLeftAsWideAsItsDialog) {
   QApplication::processEvents();
   EXPECT_EQ(bar->width(), width);
   EXPECT_EQ(bar->height(), View()->height());
+}
+
+// The two bands keep their rows at the top, the menu bar in the first and the toolbar in
+// the second: dragging either by its grip (where a movable tool bar draws one) to the
+// frame's left edge, into the other band's row or out of the window moves nothing, and
+// the tree bar stays at the left.
+TEST_F(FrameTest, TheBandsKeepTheirRowsWhereverTheirGripsAreDragged) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  kv::ui::CAlphaToolBar* toolbar = frame_->ToolBar();
+  kv::ui::CMenuBar* menu = frame_->MenuBar();
+  kv::ui::CCoolDialogBar* treeBar = frame_->DialogBar();
+  ASSERT_NE(toolbar, nullptr);
+  ASSERT_NE(menu, nullptr);
+  const QRect menuRow = menu->geometry();
+  const QRect toolRow = toolbar->geometry();
+  EXPECT_GE(toolRow.top(), menuRow.bottom());
+  const int treeWidth = treeBar->width();
+
+  for (QToolBar* band : {static_cast<QToolBar*>(toolbar), static_cast<QToolBar*>(menu)}) {
+    SCOPED_TRACE(band->objectName().toStdString());
+    QStyleOptionToolBar option;
+    option.initFrom(band);
+    option.features = QStyleOptionToolBar::Movable;
+    option.state |= QStyle::State_Horizontal;
+    option.toolBarArea = Qt::TopToolBarArea;
+    const QPoint grip = band->style()->subElementRect(QStyle::SE_ToolBarHandle, &option, band).center();
+    ASSERT_TRUE(band->rect().contains(grip));
+    QToolBar* other = band == toolbar ? static_cast<QToolBar*>(menu) : static_cast<QToolBar*>(toolbar);
+
+    const QPoint leftEdge = frame_->mapToGlobal(QPoint(2, frame_->height() / 2));
+    const QPoint otherRow = other->mapToGlobal(other->rect().center());
+    const QPoint outside = frame_->mapToGlobal(QPoint(frame_->width() + 300, -150));
+    for (const QPoint to : {leftEdge, otherRow, outside}) {
+      SCOPED_TRACE(to.x());
+      const QPoint inFrame = band->mapTo(frame_.get(), grip);
+      QWidget* target = frame_->childAt(inFrame);
+      ASSERT_NE(target, nullptr);
+      const QPoint from = target->mapFrom(frame_.get(), inFrame);
+      QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, from);
+      const QPoint start = target->mapToGlobal(from);
+      for (int step = 1; step <= 10; ++step) {
+        const QPoint global = start + (to - start) * step / 10;
+        const QPointF local = target->mapFromGlobal(QPointF(global));
+        QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QApplication::processEvents();
+      }
+      const QPointF local = target->mapFromGlobal(QPointF(to));
+      QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(to), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QApplication::sendEvent(target, &release);
+      QApplication::processEvents();
+
+      for (QToolBar* bar : {band, other}) {
+        EXPECT_EQ(bar->parentWidget(), frame_.get());
+        EXPECT_FALSE(bar->isFloating());
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(frame_->toolBarArea(bar), Qt::TopToolBarArea);
+      }
+      EXPECT_EQ(toolbar->geometry(), toolRow);
+      EXPECT_EQ(menu->geometry(), menuRow);
+      EXPECT_EQ(treeBar->mapTo(frame_.get(), QPoint(0, 0)).x(), 0);
+      EXPECT_EQ(treeBar->width(), treeWidth);
+      EXPECT_EQ(View()->mapTo(frame_.get(), QPoint(0, 0)).x(), treeWidth);
+    }
+  }
 }
 
 }  // namespace

@@ -158,6 +158,22 @@ void CHexEdit::SyncScrollBar() {
 }
 
 bool CHexEdit::event(QEvent* event) {
+  // Tab and Shift+Tab switch the column here, before the window moves the focus on with
+  // them; Ctrl+Tab and Ctrl+Shift+Tab move the focus instead, as in Qt's own editors that
+  // take Tab.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & Qt::AltModifier)) {
+      if (key->modifiers() & Qt::ControlModifier) {
+        const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        QAbstractScrollArea::focusNextPrevChild(!backwards);
+      } else {
+        keyPressEvent(key);
+      }
+      return true;
+    }
+  }
   // Every key belongs to the editor, also those a window would take as shortcuts.
   if (event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -274,22 +290,16 @@ void CHexEdit::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool shift = mods & Qt::ShiftModifier;
   const bool ctrl = mods & Qt::ControlModifier;
-  const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
-  // Tab without Ctrl moves the focus on (QWidget::event); it arrives here only when no
-  // other control takes the focus, and then does nothing.
-  if (tab && !ctrl) {
-    event->ignore();
-    return;
-  }
   HexKey key;
   if (IsMovingKey(event->key(), key)) logic_.OnKeyDown(key, shift || event->key() == Qt::Key_Backtab, ctrl);
 
   // The characters the key types, in the ANSI code page. Ctrl with a letter types its
-  // control character; Delete and keys with Ctrl otherwise type nothing.
+  // control character; Delete and keys with Ctrl otherwise type nothing. Shift+Tab types
+  // the tab character (ignored), whatever text the platform gives its key.
   if (ctrl && !(mods & Qt::AltModifier)) {
     if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
       logic_.OnChar(static_cast<uint8_t>(event->key() - Qt::Key_A + 1), true);
-  } else if (event->key() != Qt::Key_Delete) {
+  } else if (event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backtab) {
     TypeText(event->text(), ctrl);
   }
   event->accept();

@@ -19,8 +19,9 @@ class CCardshelfApp {
   ~CCardshelfApp();
 
   // Runs the start-up steps; false ends the program (a file on the command line that does
-  // not load). `arguments` are the command line after the program name; `port` answers
-  // for the person (Qt's boxes and dialogs when null).
+  // not load). `arguments` are the command line's operands, the image to open or none
+  // (main has checked the options); `port` answers for the person (Qt's boxes and
+  // dialogs when null).
   bool InitInstance(const QStringList& arguments, UserPort* port = nullptr);
 
   CMainFrame* Frame() const { return m_frame.get(); }

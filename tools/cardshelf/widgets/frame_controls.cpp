@@ -1,9 +1,11 @@
 // The frame's bars from the shared controls.
 #include "frame_controls.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
+#include <QToolBar>
 #include <cstdio>
 
 #include "icons.h"
@@ -33,6 +35,29 @@ QImage ToolbarStrip(const std::vector<unsigned>& commands) {
   return strip;
 }
 
+// Keeps a band's grip as it is drawn but takes away what it does: a press on the band's
+// own surface (its grip; the band's items are widgets of their own) starts no drag, and
+// the pointer over the grip keeps its usual shape.
+class InertGrip : public QObject {
+ public:
+  explicit InertGrip(QToolBar* band) : QObject(band) { band->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != parent()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonRelease:
+      case QEvent::HoverMove:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
 }  // namespace
 
 kv::ui::CMenuBar* CreateMenuBarControl(QMainWindow* frame, const kv::ui::MenuTemplate& menu) {
@@ -42,6 +67,8 @@ kv::ui::CMenuBar* CreateMenuBarControl(QMainWindow* frame, const kv::ui::MenuTem
     delete bar;
     return nullptr;
   }
+  // The first band shows its grip, but it keeps its row above the toolbar's.
+  new InertGrip(bar);
   frame->addToolBar(Qt::TopToolBarArea, bar);
   frame->addToolBarBreak(Qt::TopToolBarArea);
   return bar;
@@ -57,6 +84,11 @@ kv::ui::CAlphaToolBar* CreateToolBarControl(QMainWindow* frame, const std::vecto
     return nullptr;
   }
   bar->SetSizes(QSize(42, 40), QSize(32, 32));
+  // The band keeps its row below the menu bar: it is not dragged into another row, to
+  // another side of the frame or out of it.
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setAllowedAreas(Qt::TopToolBarArea);
   frame->addToolBar(Qt::TopToolBarArea, bar);
   return bar;
 }

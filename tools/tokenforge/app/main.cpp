@@ -5,10 +5,19 @@
 #include "tokenforge_dlg.h"
 #include "tokenforge_icons.h"
 #include "ui/dialog_units.h"
+#include "ui/program_command_line.h"
 #include "ui/qt_translations.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  kv::ui::ProgramCommandLine line(
+      argc, argv,
+      {"tokenforge", "",
+       "The KV520 token setup tool: initialises the one inserted token, downloads and runs its files,\n"
+       "sets its PINs, makes RSA key pairs and shows its hardware information.",
+       0});
+  if (const auto status = line.Answer()) return *status;
+
+  QApplication app(line.ToolkitArgc(), line.ToolkitArgv());
   kv::ui::InstallQtTranslations();
   QApplication::setApplicationName(kv::tokenforge::kAppName);
   QApplication::setDesktopFileName(QStringLiteral("kv520-tokenforge"));

@@ -26,10 +26,12 @@ std::vector<QWidget*> TabChain(int count, bool backwards) {
   for (int i = 0; i < count; ++i) {
     QWidget* focused = QApplication::focusWidget();
     if (focused == nullptr) break;
+    // The hex editor keeps Tab for its columns: the keyboard leaves it with Ctrl+Tab.
+    const Qt::KeyboardModifiers leave = focused->inherits("kv::ui::CHexEdit") ? Qt::ControlModifier : Qt::NoModifier;
     if (backwards)
-      QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+      QTest::keyClick(focused, Qt::Key_Backtab, leave | Qt::ShiftModifier);
     else
-      QTest::keyClick(focused, Qt::Key_Tab);
+      QTest::keyClick(focused, Qt::Key_Tab, leave);
     chain.push_back(QApplication::focusWidget());
   }
   return chain;

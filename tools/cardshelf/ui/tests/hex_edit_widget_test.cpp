@@ -3,9 +3,11 @@
 // its commands; each build paints its own colours and the caret.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,7 +86,7 @@ TEST(HexEditWidget, TypedKeysChangeTheDataAndSelection) {
   Window w(HexEditBuild::Cardshelf);
   w.editor->setFocus();
   QTest::keyClicks(w.editor, "41g");
-  QTest::keyClick(w.editor, Qt::Key_Tab, Qt::ControlModifier);  // to the character column; focus stays
+  QTest::keyClick(w.editor, Qt::Key_Tab);  // to the character column; focus stays
   EXPECT_TRUE(w.editor->hasFocus());
   QTest::keyClicks(w.editor, "Z");
   EXPECT_EQ(w.Data()[0], 0x41);
@@ -100,27 +102,62 @@ TEST(HexEditWidget, TypedKeysChangeTheDataAndSelection) {
   EXPECT_EQ(w.editor->Logic().CaretOffset(), 31);
 }
 
-// In every build Tab and Shift+Tab leave the editor for the window's other controls, and
-// Ctrl+Tab (also with Shift) switches the column while the focus stays.
-TEST(HexEditWidget, TabLeavesTheEditorAndCtrlTabSwitchesTheColumn) {
+// In every build, inside a dialog with controls before and after the editor, Tab and
+// Shift+Tab switch the column and keep the focus, and Ctrl+Tab and Ctrl+Shift+Tab move the
+// focus to the next and the previous control, as a user presses them on the focused widget.
+TEST(HexEditWidget, TabSwitchesTheColumnAndCtrlTabLeavesTheEditor) {
+  const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    return QApplication::focusWidget();
+  };
   for (HexEditBuild build : {HexEditBuild::Cardshelf, HexEditBuild::Tokenforge, HexEditBuild::Benchcore}) {
-    Window w(build);
-    QTest::mouseClick(w.editor->viewport(), Qt::LeftButton, {}, w.HexCell(2));
-    ASSERT_TRUE(w.editor->hasFocus()) << static_cast<int>(build);
-    QTest::keyClick(w.editor, Qt::Key_Tab, Qt::ControlModifier);
-    EXPECT_TRUE(w.editor->hasFocus()) << static_cast<int>(build);
-    EXPECT_EQ(w.editor->Logic().Mode(), 1) << static_cast<int>(build);
-    QTest::keyClick(w.editor, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(w.editor->Logic().Mode(), 2) << static_cast<int>(build);
+    SCOPED_TRACE(static_cast<int>(build));
+    QDialog dialog;
+    auto* before = new QLineEdit(&dialog);
+    auto* editor = new CHexEdit(build, &dialog);
+    auto* after = new QPushButton(QStringLiteral("OK"), &dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(editor), static_cast<QWidget*>(after)})
+      layout->addWidget(w);
+    dialog.resize(560, 260);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    std::vector<uint8_t> data(32, 0x20);
+    if (build == HexEditBuild::Benchcore) {
+      std::copy(data.begin(), data.end(), editor->Buffer().begin());
+      editor->SetDataLength(32);
+    } else {
+      editor->SetData(data.data(), 32);
+    }
+    before->setFocus();
+    editor->viewport()->repaint();
 
-    QTest::keyClick(w.editor, Qt::Key_Tab);
-    EXPECT_TRUE(w.line->hasFocus()) << static_cast<int>(build);
-    QTest::keyClick(w.line, Qt::Key_Tab);
-    EXPECT_TRUE(w.editor->hasFocus()) << static_cast<int>(build);
-    QTest::keyClick(w.editor, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_TRUE(w.line->hasFocus()) << static_cast<int>(build);
-    EXPECT_EQ(w.editor->Logic().Mode(), 2) << static_cast<int>(build);  // the column stays
-    EXPECT_EQ(w.Data()[2], 2) << static_cast<int>(build);               // nothing typed
+    EXPECT_EQ(press(Qt::Key_Tab), editor);  // Tab into the editor from the line
+    EXPECT_EQ(editor->Logic().Mode(), 2);
+    EXPECT_EQ(press(Qt::Key_Tab), editor);
+    EXPECT_EQ(editor->Logic().Mode(), 1);
+    EXPECT_EQ(press(Qt::Key_Tab), editor);
+    EXPECT_EQ(editor->Logic().Mode(), 2);
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), editor);
+    EXPECT_EQ(editor->Logic().Mode(), 1);
+    QTest::keyClick(editor, Qt::Key_Right);  // on to mode 3, from where Tab goes to mode 1
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_Right);
+    EXPECT_EQ(editor->Logic().Mode(), 3);
+    EXPECT_EQ(press(Qt::Key_Tab), editor);
+    EXPECT_EQ(editor->Logic().Mode(), 1);
+
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), after);
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), editor);  // the button's Shift+Tab
+    EXPECT_EQ(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), before);
+    EXPECT_EQ(press(Qt::Key_Tab), editor);
+    EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier), before);  // Ctrl+Shift as Tab
+    EXPECT_EQ(editor->Logic().Mode(), 1);  // leaving keeps the column
+    std::vector<uint8_t> now(32);
+    editor->GetData(now.data(), 32);
+    EXPECT_EQ(now, data);  // no key typed anything
   }
 }
 
@@ -177,7 +214,7 @@ TEST(HexEditWidget, CopyPutsBothFormatsOnTheClipboardAndPasteReadsThem) {
 TEST(HexEditWidget, BenchcoreModeOneCopyEndsWithANul) {
   Window w(HexEditBuild::Benchcore, 80);
   w.editor->setFocus();
-  QTest::keyClick(w.editor, Qt::Key_Tab, Qt::ControlModifier);
+  QTest::keyClick(w.editor, Qt::Key_Tab);
   w.editor->SetSel(0x41, 0x43);
   w.editor->copy();
   EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data("text/plain"), QByteArray("AB\0", 3));
@@ -280,7 +317,7 @@ TEST(HexEditWidget, EachBuildPaintsItsCharacterColumnAndStrip) {
 TEST(HexEditWidget, TheCaretIsAnInvertedBlock) {
   Window w(HexEditBuild::Cardshelf);
   w.editor->setFocus();
-  QTest::keyClick(w.editor, Qt::Key_Tab, Qt::ControlModifier);
+  QTest::keyClick(w.editor, Qt::Key_Tab);
   QTest::keyClicks(w.editor, " ");  // byte 0 becomes a blank; the caret moves to byte 1
   QTest::keyClick(w.editor, Qt::Key_Left);
   const QPoint cell = w.CharCell(0);

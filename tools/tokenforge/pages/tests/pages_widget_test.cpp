@@ -1,5 +1,6 @@
 // The five pages as widgets on Qt's offscreen platform against the emulated token: typing
 // into their edits, pressing their buttons, the quick-edit dialog and the messages.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include "tokenforge/pages/page_reset.h"
 #include "tokenforge/pages/page_rsa_key.h"
 #include "tokenforge/pages/page_run.h"
+#include "ui/hex_edit.h"
 
 namespace kv::tokenforge::testing {
 namespace {
@@ -176,6 +178,33 @@ TEST_F(PageWidgets, RunPageRunsAProgramAndQuickEditWritesTypedValues) {
   Child<QPushButton>(page, "button1023")->click();
   EXPECT_EQ(messages_.back(), "请输入8位的用户口令!");
   EXPECT_TRUE(device_.Calls().empty());
+}
+
+// In the run page's two editors Tab and Shift+Tab switch the column; Ctrl+Tab and
+// Ctrl+Shift+Tab go on to the next and back to the previous control.
+TEST_F(PageWidgets, RunPageEditorsTakeTabAndCtrlTabLeavesThem) {
+  CPageRun page(nullptr, device_.Api());
+  Show(page);
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    return QApplication::focusWidget();
+  };
+  ui::CHexEdit* input = page.InputEditor();
+  ui::CHexEdit* output = page.OutputEditor();
+  input->setFocus();
+  EXPECT_EQ(press(Qt::Key_Tab), input);
+  EXPECT_EQ(input->Logic().Mode(), 1);
+  EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), output);
+  EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), output);
+  EXPECT_EQ(output->Logic().Mode(), 1);
+  EXPECT_EQ(press(Qt::Key_Tab, Qt::ControlModifier), Child(page, "edit1022"));
+  EXPECT_EQ(press(Qt::Key_Backtab, Qt::ShiftModifier), output);
+  EXPECT_EQ(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), input);
+  EXPECT_EQ(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), Child<QPushButton>(page, "button1025"));
+  EXPECT_EQ(input->Logic().Mode(), 1);
+  EXPECT_EQ(output->Logic().Mode(), 1);
 }
 
 TEST_F(PageWidgets, PinPageCutsUserPinsEmptiesOnTypeChangeAndRefusesAMismatch) {

@@ -3,10 +3,10 @@
 // A scroll area that paints the address, hexadecimal and character columns that
 // HexEditLogic describes, into an off-screen image copied to the window in one block,
 // shows the caret as an inverted block, and forwards keys, mouse, wheel, scroll bar,
-// focus and the clipboard to the logic. It wants every key, Enter and Esc included, as an
-// editor inside a dialog does, except Tab and Shift+Tab: they move the focus to the next
-// or previous control, so that the keyboard can leave the editor. Ctrl+Tab (with or
-// without Shift) switches between the hexadecimal and the character column.
+// focus and the clipboard to the logic. It wants every key, Enter, Esc and Tab included, as
+// an editor inside a dialog does: Tab and Shift+Tab switch between the hexadecimal and the
+// character column. Ctrl+Tab and Ctrl+Shift+Tab move the focus to the next or previous
+// control, so that the keyboard can leave the editor (as in Qt's editors that take Tab).
 //
 // Programs create it for their build:
 //   CHexEdit editor(kv::ui::HexEditBuild::Tokenforge, parent);

@@ -26,7 +26,8 @@ bool ClickWhereDrawn(QWidget* control, Qt::MouseButton button = Qt::LeftButton, 
                      Qt::KeyboardModifiers modifiers = {});
 
 // Presses Tab (Shift+Tab when `backwards`) `count` times on the focused widget and answers
-// the focused widget after each press.
+// the focused widget after each press. On a hex editor, which takes Tab for itself, it
+// presses Ctrl+Tab (Ctrl+Shift+Tab), the keys that leave it.
 std::vector<QWidget*> TabChain(int count, bool backwards = false);
 
 }  // namespace kv::ui::testing

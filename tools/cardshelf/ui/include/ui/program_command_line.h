@@ -1,0 +1,68 @@
+// The command line of the kit's window programs, read before the toolkit starts: --help
+// and --version answer at once, an unknown option or an extra argument is refused (exit
+// status 2), and the toolkit's own options (-platform NAME, -style NAME, -display HOST,
+// ...) are set apart for QApplication. Nothing is written and no window opens before the
+// command line is accepted.
+//
+//   int main(int argc, char** argv) {
+//     kv::ui::ProgramCommandLine line(argc, argv, {"cardshelf", "[IMAGE]", "Opens ...", 1});
+//     if (const auto status = line.Answer()) return *status;
+//     QApplication application(line.ToolkitArgc(), line.ToolkitArgv());
+//     ... line.Operands() ...
+//   }
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::ui {
+
+struct ProgramUsage {
+  const char* name;         // the program's file name, as typed
+  const char* operands;     // the usage line's operands ("" or "[IMAGE]")
+  const char* description;  // one or more lines on what the program does
+  int maxOperands;          // arguments that are not options, at most
+};
+
+class ProgramCommandLine {
+ public:
+  enum class Action { Run, Help, Version, Refuse };
+
+  // Reads argv[1..argc-1]. "--" ends the options: every argument after it is an operand,
+  // also one that starts with "-".
+  ProgramCommandLine(int argc, char** argv, const ProgramUsage& usage);
+
+  Action action() const { return action_; }
+  // Why the command line was refused (without the program's name).
+  const std::string& Refusal() const { return refusal_; }
+  // The arguments that are neither options nor their values, in order.
+  const std::vector<std::string>& Operands() const { return operands_; }
+
+  // The usage text (--help), the version line (--version) and the refusal as printed.
+  std::string HelpText() const;
+  std::string VersionText() const;
+  std::string RefusalText() const;
+
+  // Prints the help or version on standard output, or the refusal on standard error, and
+  // answers the exit status (0, or 2 for a refusal); nothing when the program is to run.
+  std::optional<int> Answer() const;
+
+  // argv[0] and the toolkit's own options with their values, for QApplication; the
+  // pointers stay valid while this object lives (QApplication keeps them).
+  int& ToolkitArgc() { return toolkitArgc_; }
+  char** ToolkitArgv() { return toolkitArgv_.data(); }
+
+ private:
+  ProgramUsage usage_;
+  Action action_ = Action::Run;
+  std::string refusal_;
+  std::vector<std::string> operands_;
+  std::vector<char*> toolkitArgv_;
+  int toolkitArgc_ = 0;
+};
+
+// The kit's version, as the project is built ("1.0.0").
+const char* KitVersion();
+
+}  // namespace kv::ui

@@ -1,0 +1,30 @@
+// Running one of the kit's window programs as a person starts it from a terminal, in a
+// home of its own that starts empty, to see what its command line does: what it prints,
+// its exit status, whether it went on to start the window system, and every file it left
+// in that home.
+//
+//   const auto run = kv::ui::testing::RunInFreshHome(TOKENFORGE_PROGRAM, {"--help"});
+//   EXPECT_EQ(run.exitStatus, 0);
+//   EXPECT_TRUE(run.written.empty());
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv::ui::testing {
+
+struct ProgramRun {
+  int exitStatus = -1;               // the exit code, 128 + a signal, or -1 (not started, or killed)
+  std::string out;                   // standard output
+  std::string err;                   // standard error
+  std::vector<std::string> written;  // files and folders left in the home, relative to it
+  bool startedWindowSystem = false;  // the program got as far as starting Qt's platform
+};
+
+// Runs `program` with `args`. HOME, the XDG folders and the kit's registry file point
+// into a new empty folder; the Qt platform is one that does not exist, so a program that
+// starts its window system ends there at once (with Qt's own failure) instead of showing
+// a window. A program still running after a minute is killed.
+ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace kv::ui::testing
