@@ -83,27 +83,33 @@ std::string DefaultDriver() {
   return "libbenchcore.so";
 }
 
-// Why --card or --folder cannot be written into the settings: a path longer than a
-// setting holds, an image that cannot be read, or a folder the image (the one given, else
-// the one the settings name) does not have. Empty when both can.
-std::string CheckCardOptions(const std::optional<std::string>& card, const std::optional<std::string>& folder) {
-  const benchcore::DriverSettings settings = benchcore::ReadSettings();
-  const std::string cardPath = card ? std::filesystem::absolute(*card).string() : settings.VirtualCardPath;
-  if (card) {
-    if (std::string why = benchcore::CheckSettingText(benchcore::kVirtualCardPathKey, cardPath); !why.empty()) {
-      return "--card " + cardPath + ": " + why;
-    }
-    if (std::string why = benchcore::ExplainCardProblem(cardPath); !why.empty()) return "--card: " + why;
+// Why --card cannot be written into the settings: a path longer than a setting holds, or
+// a file that cannot be read as an image. Empty when it can.
+std::string CheckCardOption(const std::string& cardPath) {
+  if (std::string why = benchcore::CheckSettingText(benchcore::kVirtualCardPathKey, cardPath); !why.empty()) {
+    return "--card " + cardPath + ": " + why;
   }
-  if (folder) {
-    if (std::string why = benchcore::CheckSettingText(benchcore::kFilePathKey, *folder); !why.empty()) {
-      return "--folder: " + why;
-    }
-    if (std::string why = benchcore::ExplainCardProblem(cardPath, *folder); !why.empty()) {
-      return "--folder " + *folder + ": " + why;
-    }
+  if (std::string why = benchcore::ExplainCardProblem(cardPath); !why.empty()) return "--card: " + why;
+  return {};
+}
+
+// Why --folder cannot be written into the settings: longer than a setting holds, or not a
+// folder of the image `cardPath`. Empty when it can.
+std::string CheckFolderOption(const std::string& cardPath, const std::string& folder) {
+  if (std::string why = benchcore::CheckSettingText(benchcore::kFilePathKey, folder); !why.empty()) {
+    return "--folder: " + why;
+  }
+  if (std::string why = benchcore::ExplainCardProblem(cardPath, folder); !why.empty()) {
+    return "--folder " + folder + ": " + why;
   }
   return {};
+}
+
+// The line of a refused --card or --folder; nothing has been written.
+int Refuse(const std::string& why) {
+  std::cerr << "benchhost: " << why << "; the settings file " << benchcore::GetSettingsFilePath()
+            << " is left as it is\n";
+  return 2;
 }
 
 }  // namespace
@@ -156,6 +162,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A card the driver could not use is refused before the driver is loaded: its first
+  // load in a new settings folder would already write the first-run settings.
+  const std::optional<std::string> cardPath =
+      card ? std::optional<std::string>(std::filesystem::absolute(*card).string()) : std::nullopt;
+  if (cardPath) {
+    if (const std::string refused = CheckCardOption(*cardPath); !refused.empty()) return Refuse(refused);
+  }
   std::string error;
   auto library = benchhost::CDriverLibrary::Open(driverPath, error);
   if (!library) {
@@ -163,19 +176,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The driver has made its first-run settings as it was loaded; the options change them
-  // as the setup dialog would, before the driver reads them at its start. Each is checked
-  // first: a value the driver could not use is refused before anything is written. Only
-  // the keys given change, under the file's lock: another program changing other keys at
-  // the same time keeps its change.
+  // as the setup dialog would, before the driver reads them at its start. The folder is
+  // checked in the card it will be used with (the one given, else the one the settings
+  // name). Only the keys given change, under the file's lock: another program changing
+  // other keys at the same time keeps its change.
   if (card || folder) {
-    if (const std::string refused = CheckCardOptions(card, folder); !refused.empty()) {
-      std::cerr << "benchhost: " << refused << "; the settings file " << benchcore::GetSettingsFilePath()
-                << " is left as it is\n";
-      return 2;
+    if (folder) {
+      const std::string refused =
+          CheckFolderOption(cardPath.value_or(benchcore::ReadSettings().VirtualCardPath), *folder);
+      if (!refused.empty()) return Refuse(refused);
     }
-    const std::string cardPath = card ? std::filesystem::absolute(*card).string() : std::string();
     const auto change = [&](benchcore::DriverSettings& settings) {
-      if (card) settings.VirtualCardPath = cardPath;
+      if (cardPath) settings.VirtualCardPath = *cardPath;
       if (folder) settings.FilePath = *folder;
     };
     if (!benchcore::UpdateSettings(change, &error)) {

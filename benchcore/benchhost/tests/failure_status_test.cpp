@@ -93,6 +93,13 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(result.output.find("never"), std::string::npos);
     EXPECT_EQ(Contents(ini), settingsBefore);
   }
+  // In a settings folder the driver has never used, a refused card leaves no first-run
+  // files either: it is refused before the driver is loaded.
+  SessionFolder fresh;
+  fresh.UseConfigHome(fresh.PathOf("fresh"));
+  EXPECT_EQ(fresh.Run("echo never\n", {"--card", missing}).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(fresh.PathOf("fresh")));
+
   // The longest path a setting holds is written whole and used.
   const std::string longest = PathOfLength(folder.PathOf("longest"), 499, "card.kvfs");
   ASSERT_EQ(KV520::CKV520Vfs(0).Save(longest.c_str()), KV520::VFS_OK);
