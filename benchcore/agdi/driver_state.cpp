@@ -25,7 +25,13 @@ CardInput CDriverCardOsHost::AskInput(uint32_t length) { return DriverUi().Input
 
 void CDriverCardOsHost::ShowResponse(std::span<const uint8_t> response) { DriverUi().OutputDataDialog(response); }
 
-KV520::VfsResult CDriverCardOsHost::SaveCard(KV520::CDebuggerVfs& card) { return SaveVirtualCard(card); }
+KV520::VfsResult CDriverCardOsHost::SaveCard(KV520::CDebuggerVfs& card) {
+  const KV520::VfsResult saved = SaveVirtualCard(card);
+  // The run itself ends as after every _exit; only a host that listens learns that the
+  // card the program changed is not on disk.
+  if (saved != KV520::VFS_OK) TellHostFailed("saving the virtual card at _exit");
+  return saved;
+}
 
 void CDriverCardOsHost::StopRun() { StopSimulation(); }
 

@@ -115,7 +115,12 @@ uint32_t CFileBurner::VerifyDevPin(int position, const std::string& password) {
   uint32_t code = KVChangeDir(device, "\\");
   if (code == KV_S_SUCCESS) {
     code = KVVerifyPin(device, pin, kDevPinLength, KV_DEV_PIN);
-    if (code != KV_S_SUCCESS) OutputText("Verify develop pin error : 0x%08x  ", code);
+    if (code != KV_S_SUCCESS) {
+      // The code and its text as the device library gives it (GBK, as every driver line).
+      char text[128] = "";
+      KVFormatErrorMessage(code, text, sizeof text);
+      OutputText("Verify develop pin error : 0x%08x  %s", code, text);
+    }
   }
   std::memset(pin, 0, sizeof pin);
   return code;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "benchcore/driver_settings.h"
 #include "file_burner.h"
 #include "frame.h"
 #include "tokenforge/thread_handle.h"
@@ -47,36 +48,38 @@ bool EscapePressed() {
          window->DispatchMessage(window->context) == AG_KEY_ESCAPE;
 }
 
-// Writes the saved virtual card into the RealCard-th token.
-void DownloadIntoDevice(CFileBurner& burner, uint32_t size) {
+// Writes the saved virtual card into the RealCard-th token. False when that failed (each
+// failure is reported as a line); true when the token was written or the user ended the
+// download with Esc.
+bool DownloadIntoDevice(CFileBurner& burner, uint32_t size) {
   OutputText("download virtual file system into device ");
   if (const uint32_t code = burner.EnumDevices(); code != KV_S_SUCCESS) {
     OutputText("*** %s error :0x%08x \n", "Enumerate device", code);
-    return;
+    return false;
   }
   if (burner.GetDeviceCount() == 0) {
     OutputText("Can not found any device!");
-    return;
+    return false;
   }
   if (static_cast<uint32_t>(burner.RealCard) > burner.GetDeviceCount()) {
     OutputText("Can not find the device at position %d ", burner.RealCard);
-    return;
+    return false;
   }
   if (const uint32_t code = burner.OpenDevice(burner.RealCard); code != KV_S_SUCCESS) {
     OutputText("Open device with error code : 0x%08x ", code);
-    return;
+    return false;
   }
   const ThreadHandle thread = burner.StartDownload();
   if (thread == kv::tokenforge::kInvalidThreadHandle) {
     burner.CloseDevice(burner.RealCard);
-    return;
+    return false;
   }
   for (;;) {
     if (EscapePressed()) {
       OutputText("Download virtual file system into device is terminated!");
       burner.StopDownload();  // the writer ends before its token is closed
       burner.CloseDevice(burner.RealCard);
-      return;
+      return true;
     }
     ProgressSet(burner.GetProgress());
     if (kv::tokenforge::WaitForThread(thread, kWriterPoll) != kv::tokenforge::ThreadWait::TimedOut) break;
@@ -86,14 +89,16 @@ void DownloadIntoDevice(CFileBurner& burner, uint32_t size) {
   burner.CloseThreadHandle();
   if (exitCode != KV_S_SUCCESS) {
     OutputText("Download virtual file system into device with error code : 0x%08x ", exitCode);
-    return;
+    return false;
   }
   ProgressSet(100);
   OutputText("Flash Write Done: %d bytes programmed.\n", static_cast<int>(size));
+  return true;
 }
 
 // The program into the virtual card, and the card into a token when one is configured.
-void ProgramAndDownload(std::vector<uint8_t>& buffer) {
+// False when a step failed (reported as a line).
+bool ProgramAndDownload(std::vector<uint8_t>& buffer) {
   DriverState& d = Driver();
   CFileBurner& burner = d.theFileBurner;
   ProgressBegin("Loading...");
@@ -101,25 +106,25 @@ void ProgramAndDownload(std::vector<uint8_t>& buffer) {
   KV520::VfsResult status = burner.CreateProgramFile(size);
   if (status != KV520::VFS_OK) {
     d.cardOs->ReportCardOsError("create file", status);
-    return;
+    return false;
   }
   status = burner.WriteProgramFile(0, buffer.data(), size);
   if (status != KV520::VFS_OK) {
     d.cardOs->ReportCardOsError("write file ", status);
     burner.CloseProgramFile();
-    return;
+    return false;
   }
   status = burner.CloseAndSave();
   if (status != KV520::VFS_OK) {
     d.cardOs->ReportCardOsError("save file", status);
-    return;
+    return false;
   }
   if (burner.RealCard <= 0) {
     ProgressSet(100);
     OutputText("Flash Write Done: %d bytes programmed.\n", static_cast<int>(size));
-    return;
+    return true;
   }
-  DownloadIntoDevice(burner, size);
+  return DownloadIntoDevice(burner, size);
 }
 
 }  // namespace
@@ -128,6 +133,12 @@ int FlashInit() {
   DriverState& d = Driver();
   d.theFlashMode = true;
   d.theFileBurner.LoadSettings();
+  // A setting longer than it may be is refused, never used cut.
+  if (const std::string tooLong = CheckSettingLengths(ReadSettings()); !tooLong.empty()) {
+    d.cardOs->ReportCardOsError("flash init", tooLong.c_str());
+    FlashDone();
+    return 1;
+  }
   if (d.theFileBurner.CheckSettings() != 0) {
     FlashDone();  // the host gives no item 20 after a failed item 19
     return 1;
@@ -149,9 +160,11 @@ int FlashEraseIfEnabled() {
 
 int FlashProgram() {
   std::vector<uint8_t> buffer(kProgramBufferSize, 0);
-  if ((Driver().theTargetOptions.O & AG_OPT_PROGRAM) != 0) ProgramAndDownload(buffer);
+  const bool done = (Driver().theTargetOptions.O & AG_OPT_PROGRAM) == 0 || ProgramAndDownload(buffer);
   ProgressEnd();
   FlashDone();
+  // The item's result stays 0, as the IDE expects; a host that listens learns of the failure.
+  if (!done) TellHostFailed("the flash download");
   return 0;
 }
 

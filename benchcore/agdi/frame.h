@@ -35,6 +35,9 @@ void PostHostMessage(uintptr_t code, intptr_t argument);
 void* CallHost(uint32_t code, void* argument);
 // Posts AG_MSG_STOP_DEBUG (after freeing the memory maps) once the driver is shut down.
 void ShutdownNotice();
+// Tells a host that listens (AgHostWindow.Failed) that `operation` failed, where the
+// export the host called has no result to say so; the reason has been output before.
+void TellHostFailed(const char* operation);
 
 // ---- Registers (register_access.cpp) ----
 uint32_t GetHostPC();

@@ -1,5 +1,5 @@
 // Everything the driver tells the host: output lines, messages, callbacks, the progress
-// bar, serial output and the shutdown notice.
+// bar, serial output, failures and the shutdown notice.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +23,12 @@ void PostHostMessage(uintptr_t code, intptr_t argument) {
 void* CallHost(uint32_t code, void* argument) {
   const DriverState& d = Driver();
   return d.theHostCallback != nullptr ? d.theHostCallback(code, argument) : nullptr;
+}
+
+void TellHostFailed(const char* operation) {
+  const DriverState& d = Driver();
+  if (d.theHostWindow == nullptr || d.theHostWindow->Failed == nullptr) return;
+  d.theHostWindow->Failed(d.theHostWindow->context, operation);
 }
 
 void OutputLine(const std::string& line) {

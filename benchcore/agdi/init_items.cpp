@@ -71,7 +71,9 @@ void Uninitialise() {
 uint32_t Reset() {
   DriverState& d = Driver();
   if (d.theShutdown || d.theHostWindow == nullptr) return 0;
-  ReloadVirtualCard();
+  // The reset goes on as the host expects, on a card without a tree; a host that listens
+  // learns that the card was not loaded.
+  if (ReloadVirtualCard() != 0) TellHostFailed("loading the virtual card at reset");
   CallHost(AG_CB_COMMAND, const_cast<char*>("U $\n"));
   d.theTraceCount = 0;
   const KV520::VfsResult status = d.cardOs->PrepareInputData();

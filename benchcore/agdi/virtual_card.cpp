@@ -10,6 +10,14 @@ int CheckVirtualCard() {
     OutputError(("the settings file " + GetSettingsFilePath() + " is not used: " + refused).c_str());
   }
   DriverSettings settings = ReadSettings();
+  // A value longer than a setting holds is never used cut: it is named here, and the
+  // check lists it as a problem. A first run whose default image could not be named
+  // says why the settings name no card.
+  if (const std::string tooLong = CheckSettingLengths(settings); !tooLong.empty()) {
+    OutputError(("the settings file " + GetSettingsFilePath() + " cannot be used: " + tooLong).c_str());
+  } else if (settings.VirtualCardPath.empty()) {
+    if (const std::string unnamed = CheckDefaultImagePath(); !unnamed.empty()) OutputError(unnamed.c_str());
+  }
   const std::string problems = CheckSettings(settings);
   if (!problems.empty()) {
     const std::string text = std::string(kVirtualCardErrorLead) + problems + "\nWould you want to setup it ?";
@@ -19,6 +27,7 @@ int CheckVirtualCard() {
       return 1;
     }
     settings = ReadSettings();  // the setup dialog has written them
+    if (!CheckSettingLengths(settings).empty()) return 1;
   }
   // The check loaded the image into a scratch card; the file may still have changed or
   // gone since. A card that did not load, or whose folder is missing, is no usable

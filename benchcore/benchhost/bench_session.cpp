@@ -106,10 +106,12 @@ std::string Hex(uint32_t value, int digits) {
 CBenchSession::CBenchSession(const DriverExports& driver, LineSink sink, std::string options)
     : m_host(driver, std::move(sink)), m_options(std::move(options)) {}
 
-void CBenchSession::EnsureStarted() {
-  if (m_started) return;
-  m_started = true;
-  m_host.Start(m_options);
+bool CBenchSession::EnsureStarted() {
+  if (!m_started) {
+    m_started = true;
+    if (m_host.Start(m_options) != 0) return Fail("initialise failed");
+  }
+  return true;
 }
 
 CBenchSession::~CBenchSession() { JoinStopper(); }
@@ -126,9 +128,11 @@ bool CBenchSession::Fail(const std::string& why) {
 bool CBenchSession::Execute(const std::string& line) {
   const Args args = Tokens(line);
   if (args.empty()) return true;
-  if (args[0] != "answer") EnsureStarted();
-  const bool ok = Run(args);
+  // A failed start fails the command that started the driver; a later one runs on.
+  if (args[0] != "answer" && !EnsureStarted()) return false;
+  bool ok = Run(args);
   m_host.DrainPosted();
+  for (const std::string& failure : m_host.TakeFailures()) ok = Fail(failure + " failed");
   return ok;
 }
 
@@ -292,12 +296,13 @@ bool CBenchSession::Download(const Args& args) {
     m_host.Report("flash program -> " + std::to_string(d.AG_Init(AG_INIT_ITEM | AG_ITEM_FLASH_PROGRAM, nullptr)));
   }
   m_host.EscapeAtDispatch(0);
-  return true;
+  return prepared == 0 ? true : Fail("the flash download failed");
 }
 
 bool CBenchSession::Reset() {
   const DriverExports& d = m_host.Driver();
-  m_host.Report("reset -> " + std::to_string(d.AG_Init(AG_INIT_EXECUTE | AG_EXEC_RESET, nullptr)));
+  const uint32_t result = d.AG_Init(AG_INIT_EXECUTE | AG_EXEC_RESET, nullptr);
+  m_host.Report("reset -> " + std::to_string(result));
   // The IDE then describes its memories again and marks its breakpoints.
   struct Range {
     uint32_t address;
@@ -314,7 +319,7 @@ bool CBenchSession::Reset() {
   m_host.RearmBreakpoints();
   uint32_t pc = AG_SPACE_CODE;
   d.AG_RegAcc(AG_REG_WRITE, AG_REG_PC, &pc);
-  return true;
+  return result == 0 ? true : Fail("reset failed");
 }
 
 bool CBenchSession::Breakpoint(const Args& args) {

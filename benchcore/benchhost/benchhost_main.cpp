@@ -2,6 +2,7 @@
 // interactively.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "benchcore/driver_settings.h"
 #include "benchhost/bench_session.h"
@@ -30,15 +32,24 @@ const char* const kUsage =
     "             or in the build tree)\n"
     "  --card     the virtual card's image: written as VirtualCardPath into the driver's\n"
     "             settings file before the driver starts, as the setup dialog does\n"
-    "  --folder   the program's folder in the image (FilePath), likewise\n"
+    "  --folder   the program's folder in the image (FilePath), likewise.\n"
+    "             Both are checked first: an image that cannot be read, a folder the image\n"
+    "             does not have, or a path longer than the 499 characters a setting holds\n"
+    "             is refused (status 2) and nothing is written.\n"
     "  --options  the target option text handed to EnumUv351 (\"-S1 -B115200 -O1792\")\n"
     "  --script   run the commands of this file; each is echoed after \"> \", and the first\n"
-    "             failing command ends the session with status 1\n"
+    "             failing command ends the session with status 1: a wrong command, or one\n"
+    "             the driver reports as failed (initialise, reset, a flash download, a\n"
+    "             program whose _exit could not save the virtual card)\n"
     "  --windows  the driver shows its own dialog windows (the default without a script when\n"
     "             a display is there); --no-windows: benchhost answers them (`answer`)\n"
     "\n"
     "The driver keeps its settings in $XDG_CONFIG_HOME/kv520/KV520.ini (~/.config/kv520);\n"
     "its first load there creates the file and an empty image KV520.kvfs beside it.\n"
+    "\n"
+    "Exit status: 0 when the session ran to its end; 1 when a command of the script failed;\n"
+    "2 when an option was refused or the driver, the script or the settings file could not\n"
+    "be used.\n"
     "\n"
     "The driver is started before the first command other than `answer`, so that a script can\n"
     "answer the dialogs of the start (the virtual-card check) with leading `answer` lines.\n"
@@ -72,6 +83,35 @@ std::string DefaultDriver() {
   return "libbenchcore.so";
 }
 
+// Why --card cannot be written into the settings: a path longer than a setting holds, or
+// a file that cannot be read as an image. Empty when it can.
+std::string CheckCardOption(const std::string& cardPath) {
+  if (std::string why = benchcore::CheckSettingText(benchcore::kVirtualCardPathKey, cardPath); !why.empty()) {
+    return "--card " + cardPath + ": " + why;
+  }
+  if (std::string why = benchcore::ExplainCardProblem(cardPath); !why.empty()) return "--card: " + why;
+  return {};
+}
+
+// Why --folder cannot be written into the settings: longer than a setting holds, or not a
+// folder of the image `cardPath`. Empty when it can.
+std::string CheckFolderOption(const std::string& cardPath, const std::string& folder) {
+  if (std::string why = benchcore::CheckSettingText(benchcore::kFilePathKey, folder); !why.empty()) {
+    return "--folder: " + why;
+  }
+  if (std::string why = benchcore::ExplainCardProblem(cardPath, folder); !why.empty()) {
+    return "--folder " + folder + ": " + why;
+  }
+  return {};
+}
+
+// The line of a refused --card or --folder; nothing has been written.
+int Refuse(const std::string& why) {
+  std::cerr << "benchhost: " << why << "; the settings file " << benchcore::GetSettingsFilePath()
+            << " is left as it is\n";
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,28 +121,36 @@ int main(int argc, char** argv) {
   std::optional<bool> windows;
   std::optional<std::string> card;
   std::optional<std::string> folder;
+  // The options that take a value, and what the value is.
+  const std::pair<const char*, const char*> kValueOptions[] = {
+      {"--driver", "a file"}, {"--script", "a file"}, {"--card", "an image file"},
+      {"--folder", "a folder of the image"}, {"--options", "a text"}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage << benchhost::kCommandHelp;
       return 0;
-    } else if (arg == "--driver" && hasValue) {
-      driverPath = argv[++i];
-    } else if (arg == "--script" && hasValue) {
-      scriptPath = argv[++i];
-    } else if (arg == "--card" && hasValue) {
-      card = argv[++i];
-    } else if (arg == "--folder" && hasValue) {
-      folder = argv[++i];
-    } else if (arg == "--windows" || arg == "--no-windows") {
+    }
+    if (arg == "--windows" || arg == "--no-windows") {
       windows = arg == "--windows";
-    } else if (arg == "--options" && hasValue) {
-      options = argv[++i];
-    } else {
+      continue;
+    }
+    const auto option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
+                                      [&](const auto& o) { return arg == o.first; });
+    if (option == std::end(kValueOptions)) {
       std::cerr << "benchhost: unknown argument " << arg << "\n" << kUsage;
       return 2;
     }
+    if (i + 1 >= argc) {
+      std::cerr << "benchhost: the option " << arg << " needs " << option->second << "\n" << kUsage;
+      return 2;
+    }
+    const std::string value = argv[++i];
+    if (arg == "--driver") driverPath = value;
+    if (arg == "--script") scriptPath = value;
+    if (arg == "--card") card = value;
+    if (arg == "--folder") folder = value;
+    if (arg == "--options") options = value;
   }
   if (driverPath.empty()) driverPath = DefaultDriver();
 
@@ -114,6 +162,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A card the driver could not use is refused before the driver is loaded: its first
+  // load in a new settings folder would already write the first-run settings.
+  const std::optional<std::string> cardPath =
+      card ? std::optional<std::string>(std::filesystem::absolute(*card).string()) : std::nullopt;
+  if (cardPath) {
+    if (const std::string refused = CheckCardOption(*cardPath); !refused.empty()) return Refuse(refused);
+  }
   std::string error;
   auto library = benchhost::CDriverLibrary::Open(driverPath, error);
   if (!library) {
@@ -121,13 +176,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The driver has made its first-run settings as it was loaded; the options change them
-  // as the setup dialog would, before the driver reads them at its start. Only the keys
-  // given change, under the file's lock: another program changing other keys at the same
-  // time keeps its change.
+  // as the setup dialog would, before the driver reads them at its start. The folder is
+  // checked in the card it will be used with (the one given, else the one the settings
+  // name). Only the keys given change, under the file's lock: another program changing
+  // other keys at the same time keeps its change.
   if (card || folder) {
-    const std::string cardPath = card ? std::filesystem::absolute(*card).string() : std::string();
+    if (folder) {
+      const std::string refused =
+          CheckFolderOption(cardPath.value_or(benchcore::ReadSettings().VirtualCardPath), *folder);
+      if (!refused.empty()) return Refuse(refused);
+    }
     const auto change = [&](benchcore::DriverSettings& settings) {
-      if (card) settings.VirtualCardPath = cardPath;
+      if (cardPath) settings.VirtualCardPath = *cardPath;
       if (folder) settings.FilePath = *folder;
     };
     if (!benchcore::UpdateSettings(change, &error)) {
@@ -152,7 +212,7 @@ int main(int argc, char** argv) {
       if (!interactive && !line.empty() && line[0] != '#') std::cout << "> " << line << "\n";
       if (!session.Execute(line) && !interactive) return 1;
     }
-    session.EnsureStarted();
+    if (!session.EnsureStarted() && !interactive) return 1;
   }
   return 0;
 }

@@ -59,7 +59,7 @@ std::string VisibleText(const std::string& text) {
 
 CIdeHost::CIdeHost(const DriverExports& driver, LineSink sink) : m_driver(driver), m_sink(std::move(sink)) {
   m_dialogs = AgDialogAnswers{this, DataDialog, SetupDialog, MessageBox, TypedValue};
-  m_window = AgHostWindow{this, Send, Post, &m_dialogs, DispatchMessage};
+  m_window = AgHostWindow{this, Send, Post, &m_dialogs, DispatchMessage, Failed};
   theHost = this;
 }
 
@@ -190,7 +190,7 @@ int32_t CIdeHost::DataDialog(void* context, int32_t mode, uint32_t* length, uint
   const DataAnswer answer = host->m_dataAnswers.front();
   host->m_dataAnswers.pop_front();
   const size_t count = std::min<size_t>(answer.bytes.size(), AG_DATA_BUFFER_SIZE);
-  std::memcpy(bytes, answer.bytes.data(), count);
+  std::copy_n(answer.bytes.begin(), count, bytes);  // an answer without bytes copies none
   *length = std::min<uint32_t>(answer.length.value_or(static_cast<uint32_t>(count)), AG_DATA_BUFFER_SIZE);
   host->Report(offered + (answer.ok ? "OK, " : "closed, ") + std::to_string(*length) + " bytes: " +
                HexBytes(bytes, std::min<uint32_t>(*length, static_cast<uint32_t>(count))));
@@ -235,6 +235,10 @@ int32_t CIdeHost::DispatchMessage(void* context) {
   if (host->m_escapeAt == 0 || ++host->m_dispatches != host->m_escapeAt) return 0;
   host->Report("key: Esc");
   return AG_KEY_ESCAPE;
+}
+
+void CIdeHost::Failed(void* context, const char* operation) {
+  static_cast<CIdeHost*>(context)->m_failures.emplace_back(operation != nullptr ? operation : "an operation");
 }
 
 void CIdeHost::Relink() {

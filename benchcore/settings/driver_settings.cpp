@@ -3,25 +3,29 @@
 #include "benchcore/driver_settings.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "cardos/debugger_vfs.h"
 #include "platform/ini_file.h"
 #include "platform/runtime_folders.h"
 #include "platform/settings_file.h"
+#include "platform/text_codec.h"
 #include "vfs/card_type.h"
 
 namespace benchcore {
 namespace {
 
+// The value whole: one longer than a setting holds is refused by the check, never cut.
 std::string Text(const kv::platform::IniFile& ini, const char* key, std::string_view fallback) {
-  std::string value = ini.GetString(kSettingsSection, key, fallback);
-  if (value.size() > kSettingsTextLimit) value.resize(kSettingsTextLimit);
-  return value;
+  return ini.GetString(kSettingsSection, key, fallback);
 }
 
 DriverSettings SettingsOf(const kv::platform::IniFile& ini) {
@@ -35,18 +39,35 @@ DriverSettings SettingsOf(const kv::platform::IniFile& ini) {
   return settings;
 }
 
+// The text settings with their keys, in the keys' order.
+std::array<std::pair<const char*, const std::string*>, 4> TextsOf(const DriverSettings& settings) {
+  return {{{kVirtualCardPathKey, &settings.VirtualCardPath},
+           {kFilePathKey, &settings.FilePath},
+           {kFileIdKey, &settings.FileID},
+           {kCardPasswordKey, &settings.CardPassword}}};
+}
+
 // Sets the keys whose value in `settings` differs from `before` (every key when `before`
-// is null), in the keys' order. False when a value cannot be held by the format.
-bool SetKeys(kv::platform::IniFile& ini, const DriverSettings& settings, const DriverSettings* before) {
+// is null), in the keys' order. Empty, or why a value cannot be held.
+std::string SetKeys(kv::platform::IniFile& ini, const DriverSettings& settings, const DriverSettings* before) {
+  std::string refused;
   const auto set = [&](const char* key, const std::string& value, const std::string& old) {
-    return (before != nullptr && value == old) || ini.SetString(kSettingsSection, key, value);
+    if (before != nullptr && value == old) return true;
+    refused = CheckSettingText(key, value);
+    if (refused.empty() && !ini.SetString(kSettingsSection, key, value)) {
+      refused = "a setting holds a line break or a NUL byte";
+    }
+    return refused.empty();
   };
   const DriverSettings none;
   const DriverSettings& old = before != nullptr ? *before : none;
-  return set(kVirtualCardPathKey, settings.VirtualCardPath, old.VirtualCardPath) &&
-         set(kFilePathKey, settings.FilePath, old.FilePath) && set(kFileIdKey, settings.FileID, old.FileID) &&
-         set(kRealCardKey, std::to_string(settings.RealCard), std::to_string(old.RealCard)) &&
-         set(kCardPasswordKey, settings.CardPassword, old.CardPassword);
+  if (set(kVirtualCardPathKey, settings.VirtualCardPath, old.VirtualCardPath) &&
+      set(kFilePathKey, settings.FilePath, old.FilePath) && set(kFileIdKey, settings.FileID, old.FileID) &&
+      set(kRealCardKey, std::to_string(settings.RealCard), std::to_string(old.RealCard)) &&
+      set(kCardPasswordKey, settings.CardPassword, old.CardPassword)) {
+    return {};
+  }
+  return refused;
 }
 
 // Read-modify-write of the settings file under its lock, in a folder made and checked for
@@ -72,33 +93,56 @@ DriverSettings ReadSettings() {
 std::string ReadVirtualCardPath() { return ReadSettings().VirtualCardPath; }
 
 bool WriteSettings(const DriverSettings& settings, std::string* error) {
-  bool valuesFit = true;
+  std::string refused;
   const bool written = UpdateFile(
       [&](kv::platform::IniFile& ini) {
-        valuesFit = SetKeys(ini, settings, nullptr);
-        return valuesFit;
+        refused = SetKeys(ini, settings, nullptr);
+        return refused.empty();
       },
       error);
-  if (!valuesFit && error != nullptr) *error = "a setting holds a line break or a NUL byte";
+  if (!refused.empty() && error != nullptr) *error = refused;
   return written;
 }
 
 bool UpdateSettings(const std::function<void(DriverSettings&)>& edit, std::string* error) {
-  bool valuesFit = true;
+  std::string refused;
   const bool written = UpdateFile(
       [&](kv::platform::IniFile& ini) {
         const DriverSettings before = SettingsOf(ini);
         DriverSettings after = before;
         edit(after);
-        valuesFit = SetKeys(ini, after, &before);
-        return valuesFit;
+        refused = SetKeys(ini, after, &before);
+        return refused.empty();
       },
       error);
-  if (!valuesFit && error != nullptr) *error = "a setting holds a line break or a NUL byte";
+  if (!refused.empty() && error != nullptr) *error = refused;
   return written;
 }
 
+std::string CheckSettingText(const char* key, const std::string& value) {
+  if (value.size() <= kSettingsTextLimit) return {};
+  return std::string(key) + " is " + std::to_string(value.size()) + " characters long; a setting holds at most " +
+         std::to_string(kSettingsTextLimit);
+}
+
+std::string CheckSettingLengths(const DriverSettings& settings) {
+  for (const auto& [key, value] : TextsOf(settings)) {
+    if (std::string why = CheckSettingText(key, *value); !why.empty()) return why;
+  }
+  return {};
+}
+
 std::string CheckSettings(const DriverSettings& settings) {
+  // A text the driver's buffer would hold only cut: the rest of the check would judge a
+  // value that is not the one written.
+  std::string tooLong;
+  for (const auto& [key, value] : TextsOf(settings)) {
+    if (!CheckSettingText(key, *value).empty()) {
+      tooLong += "-Make sure " + std::string(key) + " is at most " + std::to_string(kSettingsTextLimit) +
+                 " characters long !\n";
+    }
+  }
+  if (!tooLong.empty()) return tooLong;
   std::error_code error;
   if (settings.VirtualCardPath.empty() || !std::filesystem::exists(settings.VirtualCardPath, error)) {
     return "-Make sure the virtual file system is exist ! \n ";
@@ -114,8 +158,34 @@ std::string CheckSettings(const DriverSettings& settings) {
   return problems;
 }
 
+std::string ExplainCardProblem(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return path + " does not exist";
+  if (!std::filesystem::is_regular_file(status)) return path + " is not a file";
+  if (std::ifstream probe(path, std::ios::binary); !probe) {
+    return path + " cannot be read: " + std::error_code(errno, std::generic_category()).message();
+  }
+  KV520::CDebuggerVfs card(0);
+  if (const KV520::VfsResult loaded = card.Load(path.c_str()); loaded != KV520::VFS_OK) {
+    return path + " is not an image: " + kv::platform::GbkToUtf8(card.GetErrorText(loaded));
+  }
+  if (const KV520::VfsResult entered = card.ChangeDir(folder.c_str()); entered != KV520::VFS_OK) {
+    return "the image " + path + " has no folder " + folder + ": " + kv::platform::GbkToUtf8(card.GetErrorText(entered));
+  }
+  return {};
+}
+
+std::string CheckDefaultImagePath() {
+  const std::string image = GetDefaultImagePath();
+  const std::string tooLong = CheckSettingText(kVirtualCardPathKey, image);
+  return tooLong.empty() ? tooLong : "the default image " + image + " cannot be named in the settings file: " + tooLong;
+}
+
 void InitDefaultSettings() {
   if (!ReadSettings().VirtualCardPath.empty()) return;
+  // An image the settings could not name whole is not made: it would be named cut.
+  if (!CheckDefaultImagePath().empty()) return;
   // Decided again and written under the file's lock: a program that names a card
   // meanwhile keeps its card.
   UpdateFile(
@@ -128,7 +198,7 @@ void InitDefaultSettings() {
         DriverSettings defaults;
         defaults.VirtualCardPath = image;
         defaults.CardPassword = KV520::CardDefaultDevPin(0);
-        return SetKeys(ini, defaults, nullptr);
+        return SetKeys(ini, defaults, nullptr).empty();
       },
       nullptr);
 }

@@ -57,7 +57,7 @@ class DriverWindows : public ::testing::Test {
   void* library = nullptr;
   uint32_t (*dllUv3Cap)(uint32_t, void*) = nullptr;
   uint32_t (*agInit)(uint16_t, void*) = nullptr;
-  AgHostWindow window{nullptr, Send, Post, nullptr, nullptr};
+  AgHostWindow window{nullptr, Send, Post, nullptr, nullptr, nullptr};
   AgMenuEntry* menu = nullptr;
 };
 

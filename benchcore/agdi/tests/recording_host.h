@@ -39,7 +39,7 @@ class RecordingHost {
   static void* Callback(uint32_t code, void* argument);
   static int32_t Dispatch(void* context);
 
-  AgHostWindow m_window{this, Send, Post, nullptr, Dispatch};
+  AgHostWindow m_window{this, Send, Post, nullptr, Dispatch, nullptr};
   AgBreakpoint* m_list = nullptr;
   uint32_t m_pcCell = 0;
   size_t m_next = 0;

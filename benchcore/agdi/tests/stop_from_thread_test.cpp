@@ -50,7 +50,7 @@ class StopFromThread : public ::testing::Test {
 
   TempDir dir;
   std::string card = (dir.Path() / "card.kvfs").string();
-  AgHostWindow window{nullptr, Send, Post, nullptr, nullptr};
+  AgHostWindow window{nullptr, Send, Post, nullptr, nullptr, nullptr};
   AgBreakpoint* list = nullptr;
   uint32_t pcCell = 0;
 };

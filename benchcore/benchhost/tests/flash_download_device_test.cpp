@@ -1,14 +1,18 @@
 // The flash download into emulated tokens: with two tokens served by kvtokend, RealCard
 // picks the token that receives the image, a wrong developer PIN stops before the writer,
 // and Esc stops the writer before the token is closed; with no token present, or one that
-// cannot be opened, the download reports it and writes nothing.
+// cannot be opened, the download reports it, writes nothing and ends the script.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "emulator/testing/token_daemon.h"
 #include "flash_program.h"
+#include "kv520_32.h"
+#include "platform/text_codec.h"
 #include "platform/testing/temp_dir.h"
 #include "full_capacity_image.h"
 #include "session_runner.h"
@@ -18,6 +22,11 @@
 namespace {
 
 using benchhost_test::SessionFolder;
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 using kv::tokenforge::testing::TreeDifferences;
 using kv::tokenforge::testing::StoredTokenImage;
 
@@ -70,31 +79,48 @@ TEST_F(TwoTokens, RealCardTwoWritesTheImageIntoTheSecondTokenOnly) {
   EXPECT_EQ(TreeDifferences(*firstBefore, *Token(0)), None());
 }
 
-TEST_F(TwoTokens, APositionBeyondTheTokensWritesNone) {
+// RealCard naming a position beyond the tokens present: the download says so, writes no
+// token, and the script ends there with status 1.
+TEST_F(TwoTokens, APositionBeyondTheTokensWritesNoneAndEndsTheScript) {
   const auto before0 = Token(0), before1 = Token(1);
-  Configure(3, devPin);
-  const auto result = folder.Run("download " + hex + "\n");
+  Configure(5, devPin);
+  const std::string settingsBefore = Contents(folder.SettingsPath());
+  const auto result = folder.Run("download " + hex + "\necho never\n");
+  EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("flash output: download virtual file system into device\n"
-                               "flash output: Can not find the device at position 3\nprogress: end\n"),
+                               "flash output: Can not find the device at position 5\nprogress: end\n"
+                               "flash program -> 0\nerror: the flash download failed\n"),
             std::string::npos)
       << result.output;
+  EXPECT_EQ(result.output.find("never"), std::string::npos) << result.output;
   EXPECT_EQ(TreeDifferences(*before0, *Token(0)), None());
   EXPECT_EQ(TreeDifferences(*before1, *Token(1)), None());
+  EXPECT_EQ(Contents(folder.SettingsPath()), settingsBefore);
 }
 
 // Each attempt with a wrong PIN spends exactly one try (the token's answer counts them
-// down) and the writer never starts: the token keeps its tree.
+// down) and the writer never starts: the token keeps its tree. The refusal is shown with
+// its code and the device library's text for it, and ends the script with status 1.
 TEST_F(TwoTokens, AWrongCardPasswordStopsBeforeTheWriter) {
   const auto before = Token(0);
   Configure(1, "wrong-pin");
   unsigned tries[2] = {};
   for (unsigned& left : tries) {
-    const auto result = folder.Run("download " + hex + "\n");
+    const auto result = folder.Run("download " + hex + "\necho never\n");
+    EXPECT_EQ(result.status, 1);
     const std::string line = "flash output: Verify develop pin error : 0xf0000c";
     const size_t at = result.output.find(line);
     ASSERT_NE(at, std::string::npos) << result.output;
     left = static_cast<unsigned>(std::stoul(result.output.substr(at + line.size(), 2), nullptr, 16));
+    char text[128] = "";
+    ASSERT_EQ(KVFormatErrorMessage(KV_E_INCORRECT_PIN + left, text, sizeof text), KV_S_SUCCESS);
+    const std::string shown = kv::platform::GbkToUtf8(text);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(result.output.substr(at + line.size() + 2, shown.size() + 3), "  " + shown + "\n") << result.output;
+    EXPECT_NE(result.output.find("flash program -> 0\nerror: the flash download failed\n"), std::string::npos)
+        << result.output;
     EXPECT_EQ(result.output.find("Flash Write Done"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("never"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("wrong-pin"), std::string::npos) << "the PIN is never shown";
   }
   EXPECT_EQ(tries[1], tries[0] - 1);
@@ -127,7 +153,7 @@ class DownloadFailure : public ::testing::Test {
   }
   std::string FailureLines() const {
     const auto result = folder.Run("download " + hex + "\n");
-    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.status, 1) << result.output;
     const size_t from = result.output.find("flash output: download virtual file system into device\n");
     EXPECT_NE(from, std::string::npos) << result.output;
     EXPECT_EQ(result.output.find("Flash Write Done"), std::string::npos) << result.output;
@@ -144,7 +170,8 @@ TEST_F(DownloadFailure, NoTokenPresentIsReported) {
             "flash output: download virtual file system into device\n"
             "flash output: Can not found any device!\n"
             "progress: end\n"
-            "flash program -> 0\n");
+            "flash program -> 0\n"
+            "error: the flash download failed\n");
 }
 
 // The token answers its first information query (part of every open) with 6F 00: the open
@@ -156,7 +183,8 @@ TEST_F(DownloadFailure, ATokenThatCannotBeOpenedIsReportedWithItsCode) {
             "flash output: download virtual file system into device\n"
             "flash output: Open device with error code : 0x00006f00\n"
             "progress: end\n"
-            "flash program -> 0\n");
+            "flash program -> 0\n"
+            "error: the flash download failed\n");
   EXPECT_EQ(TreeDifferences(*before, *StoredTokenImage(daemon.StateDir() / "token-0")), std::vector<std::string>{});
 }
 

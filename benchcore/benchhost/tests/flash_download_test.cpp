@@ -61,7 +61,8 @@ TEST(FlashDownload, TheOptionBitsChooseTheSteps) {
        true, 0x1100},
       {0x200,
        "flash prepare -> 0\nprogress: begin Loading...\n"
-       "flash output: *** create file error :文件或子目录已存在\nprogress: end\nflash program -> 0\n",
+       "flash output: *** create file error :文件或子目录已存在\nprogress: end\nflash program -> 0\n"
+       "error: the flash download failed\n",
        true, 16},
       {0x400, "flash prepare -> 0\nprogress: end\nflash program -> 0\n", true, 16},
   };

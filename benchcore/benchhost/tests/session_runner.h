@@ -24,19 +24,22 @@ class SessionFolder {
   std::string CardPath() const { return (m_dir.Path() / "card.kvfs").string(); }
   std::string PathOf(const std::string& name) const { return (m_dir.Path() / name).string(); }
 
-  // The driver's settings file of the sessions (in the folder's config/kv520).
-  std::string SettingsPath() const { return (m_dir.Path() / "config" / "kv520" / "KV520.ini").string(); }
+  // The driver's settings file of the sessions (in ConfigHome()/kv520).
+  std::string SettingsPath() const { return m_configHome + "/kv520/KV520.ini"; }
   // Writes the settings file before a session: section CONFIG with VirtualCardPath naming
   // the folder's card, then the `keys` lines.
   void WriteSettingsFile(const std::string& keys) const;
 
   // Runs benchhost with the script and `--card <card>` (or the given arguments instead).
   SessionResult Run(const std::string& script, const std::vector<std::string>& arguments = {}) const;
-  // The folder the sessions are given as XDG_CONFIG_HOME.
-  std::string ConfigHome() const { return PathOf("config"); }
+  // The folder the sessions are given as XDG_CONFIG_HOME: the folder's config, or the one
+  // chosen with UseConfigHome.
+  std::string ConfigHome() const { return m_configHome; }
+  void UseConfigHome(const std::string& folder) { m_configHome = folder; }
 
  private:
   kv::platform::testing::TempDir m_dir{"benchhost-test-"};
+  std::string m_configHome = PathOf("config");
 };
 
 // A benchhost session of a SessionFolder that runs while the test goes on: its script

@@ -473,37 +473,47 @@ TEST_P(SessionTranscript, MatchesItsTranscript) {
 INSTANTIATE_TEST_SUITE_P(Benchhost, SessionTranscript, ::testing::ValuesIn(kTranscripts),
                          [](const ::testing::TestParamInfo<Transcript>& info) { return info.param.name; });
 
-// The virtual-card check at initialise: the problems are listed in a question; Cancel
-// leaves the driver without a register view and initialise answers 1.
-TEST(Benchhost, AnUnusableCardIsOfferedTheSetupDialog) {
+// The virtual-card check at initialise, on settings that name a card the driver cannot use:
+// the problems are listed in a question; Cancel leaves the driver without a register view,
+// initialise answers 1 and the script ends there with status 1.
+TEST(Benchhost, AnUnusableCardIsOfferedTheSetupDialogAndEndsTheScript) {
   SessionFolder folder;
   const std::string missing = folder.PathOf("missing.kvfs");
-  const auto cancelled = folder.Run("answer box ok\nanswer setup cancel\nregs\n", {"--card", missing});
+  std::filesystem::create_directories(std::filesystem::path(folder.SettingsPath()).parent_path());
+  const auto useCard = [&](const std::string& card, const std::string& keys) {
+    std::ofstream(folder.SettingsPath(), std::ios::binary) << "[CONFIG]\nVirtualCardPath=" << card << "\n" << keys;
+  };
+  useCard(missing, "");
+  const auto cancelled = folder.Run("answer box ok\nanswer setup cancel\nregs\necho never\n", {"--no-windows"});
   EXPECT_EQ(cancelled.status, 1);
   EXPECT_EQ(cancelled.output,
             "> answer box ok\n> answer setup cancel\n> regs\nEnumUv351 -> 8051\n"
             "dialog: message box \"KV520 Virtual File System Error\": There was something error from target "
             "system!\\n\\nPlease check the following items:\\n-Make sure the virtual file system is exist ! \\n "
             "\\nWould you want to setup it ? -> OK\n"
-            "dialog: setup (target): Cancel\ninitialise -> 1\nerror: the driver registered no register view\n");
+            "dialog: setup (target): Cancel\ninitialise -> 1\nerror: initialise failed\n");
 
   std::ofstream(folder.PathOf("text.kvfs")) << "not an image";
-  const auto notAnImage = folder.Run("regs\n", {"--card", folder.PathOf("text.kvfs")});
+  useCard(folder.PathOf("text.kvfs"), "");
+  const auto notAnImage = folder.Run("regs\n", {"--no-windows"});
+  EXPECT_EQ(notAnImage.status, 1);
   EXPECT_NE(notAnImage.output.find("-Make sure the virtual device file can be openned !\\n\\nWould you want"),
             std::string::npos)
       << notAnImage.output;
 
-  const auto badFolder = folder.Run("regs\n", {"--card", folder.CardPath(), "--folder", "\\1000"});
+  useCard(folder.CardPath(), "FilePath=\\1000\n");
+  const auto badFolder = folder.Run("regs\n", {"--no-windows"});
+  EXPECT_EQ(badFolder.status, 1);
   EXPECT_NE(badFolder.output.find("-Make sure the file path is available !\\n\\nWould you want"), std::string::npos)
       << badFolder.output;
 
   // A setup dialog that ends with OK but leaves the folder missing: the load cannot enter
   // it, which is reported, and initialise fails.
-  const auto stillBad =
-      folder.Run("answer box ok\nanswer setup ok\nregs\n", {"--card", folder.CardPath(), "--folder", "\\1000"});
+  const auto stillBad = folder.Run("answer box ok\nanswer setup ok\nregs\n", {"--no-windows"});
+  EXPECT_EQ(stillBad.status, 1);
   EXPECT_NE(stillBad.output.find("dialog: setup (target): OK\noutput: *** change dir error :"), std::string::npos)
       << stillBad.output;
-  EXPECT_NE(stillBad.output.find("initialise -> 1\n"), std::string::npos) << stillBad.output;
+  EXPECT_NE(stillBad.output.find("initialise -> 1\nerror: initialise failed\n"), std::string::npos) << stillBad.output;
 }
 
 // The driver's first load in an empty configuration folder makes the settings file and

@@ -83,19 +83,17 @@ TEST(SharedSettings, ACardIsSavedIntoTheImageItWasLoadedFromNotTheOneNamedSince)
   EXPECT_TRUE(found) << "the download's save";
 }
 
-// A driver whose initialise was cancelled never loaded a card: its _exit saves nothing,
-// says so, and the image the settings name keeps what it holds.
-TEST(SharedSettings, ACardLoadedFromNoImageIsNotSaved) {
+// A driver whose initialise was cancelled never loaded a card: the script ends there, and
+// the image the settings name keeps what it holds.
+TEST(SharedSettings, ACancelledInitialiseEndsTheScriptAndKeepsTheCard) {
   SessionFolder folder;
   MakeImage(folder.CardPath());
   const std::string before = Contents(folder.CardPath());
   folder.WriteSettingsFile("FileID=01\n");  // a problem: the check offers the setup dialog
-  const auto result = folder.Run("answer box cancel\nwrite code 0 0x12 0xFF 0x01 0x80 0xFE\ngo\n");
-  EXPECT_NE(result.output.find("initialise -> 1\n"), std::string::npos) << result.output;
-  EXPECT_NE(result.output.find("output: *** Error: the virtual card was not loaded from an image file, so it is "
-                               "not saved\noutput: *** _exit error :打开文件失败\n"),
-            std::string::npos)
-      << result.output;
+  const auto result = folder.Run("answer box cancel\nwrite code 0 0x12 0xFF 0x01 0x80 0xFE\ngo\n", {"--no-windows"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.output.find("initialise -> 1\nerror: initialise failed\n"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("go ->"), std::string::npos) << result.output;
   EXPECT_EQ(Contents(folder.CardPath()), before);
 }
 
@@ -158,8 +156,11 @@ TEST(SharedSettings, ASettingsFolderOthersControlIsNeitherReadNorWritten) {
               std::string::npos)
         << c.name << "\n"
         << download.output;
-    EXPECT_NE(download.output.find("initialise -> 1\n"), std::string::npos) << c.name << "\n" << download.output;
-    EXPECT_NE(download.output.find("flash prepare -> 1\n"), std::string::npos) << c.name << "\n" << download.output;
+    EXPECT_EQ(download.status, 1) << c.name;
+    EXPECT_NE(download.output.find("initialise -> 1\nerror: initialise failed\n"), std::string::npos)
+        << c.name << "\n"
+        << download.output;
+    EXPECT_EQ(download.output.find("flash prepare"), std::string::npos) << c.name << "\n" << download.output;
 
     const auto named = folder.Run("echo never\n", {"--card", folder.CardPath()});
     EXPECT_EQ(named.status, 2) << c.name;

@@ -31,6 +31,20 @@ std::string Contents(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A folder below `from` (made) whose settings file's image KV520.kvfs has a path of
+// `length` characters: folders of at most 100 characters each.
+std::filesystem::path DeepFolder(std::filesystem::path from, size_t length) {
+  size_t extra = length - (from / "kv520" / "KV520.kvfs").string().size();
+  while (extra > 0) {
+    size_t part = std::min<size_t>(extra - 1, 100);
+    if (extra - (part + 1) == 1) --part;  // no folder of an empty name is left over
+    from /= std::string(part, 'd');
+    extra -= part + 1;
+  }
+  std::filesystem::create_directories(from);
+  return from;
+}
+
 class SettingsFile : public ::testing::Test {
  protected:
   std::filesystem::path Config() const { return home.Path() / "kv520"; }
@@ -153,14 +167,112 @@ TEST_F(SettingsFile, AFolderOthersControlIsNeitherReadNorWritten) {
   }
 }
 
-TEST_F(SettingsFile, MissingKeysGiveTheirDefaultsAndLongTextsAreCut) {
-  WriteIni("[CONFIG]\nVirtualCardPath=" + std::string(600, 'x') + "\nRealCard=-3\n");
+TEST_F(SettingsFile, MissingKeysGiveTheirDefaults) {
+  WriteIni("[CONFIG]\nRealCard=-3\n");
   const DriverSettings settings = ReadSettings();
-  EXPECT_EQ(settings.VirtualCardPath, std::string(499, 'x'));
+  EXPECT_EQ(settings.VirtualCardPath, "");
   EXPECT_EQ(settings.FilePath, "\\");
   EXPECT_EQ(settings.FileID, "0001");
   EXPECT_EQ(settings.RealCard, 0);
   EXPECT_EQ(settings.CardPassword, "864209753");  // the 9-character default
+}
+
+// A text longer than the 499 characters a setting holds is read whole and refused by the
+// check; none of its prefix is ever used. 499 characters still fit.
+TEST_F(SettingsFile, ATextLongerThanASettingHoldsIsReadWholeAndRefused) {
+  const std::string card = NewImage("card.kvfs");
+  const std::string longPath = card + std::string(600, '/');  // names the card, cut or not
+  WriteIni("[CONFIG]\nVirtualCardPath=" + longPath + "\nFileID=" + std::string(500, '0') + "\n");
+  const DriverSettings settings = ReadSettings();
+  EXPECT_EQ(settings.VirtualCardPath, longPath);
+  EXPECT_EQ(CheckSettings(settings),
+            "-Make sure VirtualCardPath is at most 499 characters long !\n"
+            "-Make sure FileID is at most 499 characters long !\n");
+  EXPECT_EQ(benchcore::CheckSettingLengths(settings),
+            "VirtualCardPath is " + std::to_string(longPath.size()) + " characters long; a setting holds at most 499");
+
+  DriverSettings fits;
+  fits.VirtualCardPath = card;
+  fits.CardPassword = std::string(499, 'p');
+  EXPECT_EQ(benchcore::CheckSettingLengths(fits), "");
+  EXPECT_EQ(CheckSettings(fits), "");
+  fits.CardPassword += 'p';
+  EXPECT_EQ(benchcore::CheckSettingLengths(fits), "CardPassword is 500 characters long; a setting holds at most 499");
+}
+
+// The writers refuse a text that would not be read back whole and change nothing; one of
+// 499 characters is written and read back as it was.
+TEST_F(SettingsFile, TheWritersRefuseATextLongerThanASettingHolds) {
+  const std::string before = "[CONFIG]\nVirtualCardPath=/a.kvfs\nFileID=0002\n";
+  WriteIni(before);
+  const std::string tooLong = "/" + std::string(499, 'd');
+  DriverSettings settings;
+  settings.VirtualCardPath = tooLong;
+  std::string error;
+  EXPECT_FALSE(WriteSettings(settings, &error));
+  EXPECT_EQ(error, "VirtualCardPath is 500 characters long; a setting holds at most 499");
+  EXPECT_FALSE(benchcore::UpdateSettings([](DriverSettings& s) { s.FilePath = std::string(501, '\\'); }, &error));
+  EXPECT_EQ(error, "FilePath is 501 characters long; a setting holds at most 499");
+  EXPECT_EQ(Contents(Ini()), before);
+
+  const std::string longest = tooLong.substr(1);
+  ASSERT_TRUE(benchcore::UpdateSettings([&](DriverSettings& s) { s.VirtualCardPath = longest; }, &error)) << error;
+  EXPECT_EQ(ReadSettings().VirtualCardPath, longest);
+}
+
+// A settings folder so deep that the default image's path is longer than a setting holds:
+// the first run makes neither the image nor the settings file, and says why; one whose
+// default image path is exactly 499 characters long is named whole.
+TEST_F(SettingsFile, AFirstRunWhoseDefaultImagePathWouldNotFitMakesNothing) {
+  for (const size_t length : {size_t{499}, size_t{500}}) {
+    SCOPED_TRACE(length);
+    const std::filesystem::path deep = DeepFolder(home.Path() / std::to_string(length), length);
+    ScopedEnv config("XDG_CONFIG_HOME", deep.string());
+    const std::string image = benchcore::GetDefaultImagePath();
+    ASSERT_EQ(image.size(), length);
+    benchcore::InitDefaultSettings();
+    if (length == 499) {
+      EXPECT_EQ(benchcore::CheckDefaultImagePath(), "");
+      EXPECT_EQ(ReadSettings().VirtualCardPath, image);
+      EXPECT_EQ(CheckSettings(ReadSettings()), "");
+    } else {
+      EXPECT_EQ(benchcore::CheckDefaultImagePath(),
+                "the default image " + image +
+                    " cannot be named in the settings file: VirtualCardPath is 500 characters long; a setting holds "
+                    "at most 499");
+      EXPECT_FALSE(std::filesystem::exists(image));
+      EXPECT_FALSE(std::filesystem::exists(benchcore::GetSettingsFilePath()));
+    }
+  }
+}
+
+// Why an image file cannot be the virtual card, in words: each reason names the file.
+TEST_F(SettingsFile, ExplainCardProblemNamesTheFileAndTheReason) {
+  const std::string card = NewImage("card.kvfs");
+  const std::string text = (home.Path() / "text.kvfs").string();
+  std::ofstream(text) << "not an image";
+  const std::string missing = (home.Path() / "missing.kvfs").string();
+  const std::string folder = home.Path().string();
+  struct Case {
+    std::string path, folder, expected;
+  };
+  const Case cases[] = {
+      {card, "\\", ""},
+      {missing, "\\", missing + " does not exist"},
+      {folder, "\\", folder + " is not a file"},
+      {text, "\\", text + " is not an image: "},
+      {card, "\\1000", "the image " + card + " has no folder \\1000: "},
+  };
+  for (const Case& c : cases) {
+    const std::string why = benchcore::ExplainCardProblem(c.path, c.folder);
+    if (c.expected.ends_with(": ")) {
+      // The image library's text follows; it is not empty.
+      EXPECT_EQ(why.substr(0, c.expected.size()), c.expected) << why;
+      EXPECT_GT(why.size(), c.expected.size()) << why;
+    } else {
+      EXPECT_EQ(why, c.expected) << c.path;
+    }
+  }
 }
 
 TEST_F(SettingsFile, AValueTheFormatCannotHoldChangesNothing) {

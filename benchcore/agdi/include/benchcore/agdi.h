@@ -40,6 +40,12 @@ typedef struct AgHostWindow {
    * AG_KEY_ESCAPE when that message was a key-down of Esc (the user cancels), else 0.
    * Null: the host has nothing to run. */
   int32_t (*DispatchMessage)(void* context);
+  /* Optional: told that what the host asked for failed where the export that asked it has
+   * no result to say so: the flash download's program step (AG_ITEM_FLASH_PROGRAM), a
+   * reset whose virtual card could not be loaded, a run whose program's _exit could not
+   * save the virtual card. The reason has gone to the output window before; `operation`
+   * names what failed ("the flash download"). Null: the host is not told. */
+  void (*Failed)(void* context, const char* operation);
 } AgHostWindow;
 enum { AG_KEY_ESCAPE = 1 };
 

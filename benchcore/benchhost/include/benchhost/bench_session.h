@@ -29,10 +29,13 @@ class CBenchSession {
   void LeaveDialogsToDriver() { m_host.LeaveDialogsToDriver(); }
 
   // Runs one command line (blank lines and "#" comments do nothing). False with the
-  // reason reported when the line is not a command or its arguments are wrong.
+  // reason reported when the line is not a command or its arguments are wrong, or when the
+  // driver failed what the command asked: initialise (at the first command), a reset or a
+  // flash download that answered a failure, or anything the driver said failed
+  // (CIdeHost::TakeFailures).
   bool Execute(const std::string& line);
-  // Starts the driver when no command has yet.
-  void EnsureStarted();
+  // Starts the driver when no command has yet; false when initialise failed.
+  bool EnsureStarted();
   bool QuitRequested() const { return m_quit; }
 
   CIdeHost& Host() { return m_host; }

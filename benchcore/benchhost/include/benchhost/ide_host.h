@@ -56,6 +56,9 @@ class CIdeHost {
   // Runs the messages the driver posted, in order, on the calling thread.
   void DrainPosted();
 
+  // What the driver said failed (AgHostWindow.Failed) since the last call, in order.
+  std::vector<std::string> TakeFailures() { return std::exchange(m_failures, {}); }
+
   // Adds a breakpoint to the list when the driver accepts its kind (AG_BreakFunc 5) and
   // marks it (AG_BreakFunc 1). False with the reason when it is refused.
   bool SetBreakpoint(uint16_t address, uint32_t kind, bool enabled, uint32_t passCount, const std::string& command,
@@ -102,6 +105,7 @@ class CIdeHost {
   static int32_t MessageBox(void* context, const char* text, const char* caption, uint32_t flags);
   static int32_t TypedValue(void* context, int32_t kind, char* text, uint32_t capacity);
   static int32_t DispatchMessage(void* context);
+  static void Failed(void* context, const char* operation);
 
   intptr_t HandleMessage(uint32_t message, uintptr_t code, intptr_t argument);
   void* HandleCallback(uint32_t code, void* argument);
@@ -135,6 +139,7 @@ class CIdeHost {
   size_t m_chunkIndex = 0;
   uint32_t m_escapeAt = 0;
   uint32_t m_dispatches = 0;
+  std::vector<std::string> m_failures;
 };
 
 // "48 65 6C" for bytes; "\n" shown as the two characters \ and n in texts.

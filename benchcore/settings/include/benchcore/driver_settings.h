@@ -32,7 +32,9 @@ inline constexpr const char* kFileIdKey = "FileID";
 inline constexpr const char* kRealCardKey = "RealCard";
 inline constexpr const char* kCardPasswordKey = "CardPassword";
 
-// Texts are read as through a 500-character buffer: at most 499 characters.
+// A text setting holds at most 499 characters: the driver reads each through a
+// 500-character buffer. A longer value is never used cut: the writers refuse it, and a
+// configuration that holds one is unusable (CheckSettings).
 inline constexpr size_t kSettingsTextLimit = 499;
 
 struct DriverSettings {
@@ -54,15 +56,16 @@ std::string GetDefaultImagePath();
 std::string CheckSettingsFolder();
 
 // The five keys, each with its default when the file, the section or the key is missing,
-// and all defaults when the settings folder is not trusted.
+// and all defaults when the settings folder is not trusted. Texts are read whole, so that
+// one longer than a setting holds is seen and refused, never used cut.
 DriverSettings ReadSettings();
 // "VirtualCardPath" alone.
 std::string ReadVirtualCardPath();
 
 // Writes the five keys in their order, keeping everything else of the file. False with the
 // reason in `error` when the file cannot be written (the settings folder not trusted
-// among them) or a value cannot be held by the format (a line break); nothing is changed
-// then.
+// among them) or a value cannot be held (a line break, a text longer than a setting
+// holds); nothing is changed then.
 bool WriteSettings(const DriverSettings& settings, std::string* error = nullptr);
 
 // Changes only what `edit` changes: the settings are read, changed by `edit` and the keys
@@ -71,14 +74,33 @@ bool WriteSettings(const DriverSettings& settings, std::string* error = nullptr)
 // WriteSettings.
 bool UpdateSettings(const std::function<void(DriverSettings&)>& edit, std::string* error = nullptr);
 
-// The problem lines of a configuration, empty when it is usable.
+// Why the text `value` of `key` cannot be held: longer than kSettingsTextLimit, with its
+// length. Empty when it fits.
+std::string CheckSettingText(const char* key, const std::string& value);
+// The first text setting of `settings` that cannot be held (CheckSettingText); empty when
+// every one fits.
+std::string CheckSettingLengths(const DriverSettings& settings);
+
+// The problem lines of a configuration, empty when it is usable. A text longer than a
+// setting holds gives its own line and ends the check.
 std::string CheckSettings(const DriverSettings& settings);
+
+// Why the image file `path` cannot be the virtual card with `folder` as the program's
+// folder, in words for a person (UTF-8): the file does not exist, is no file, cannot be
+// read or is no image (with the image library's text), or the image has no such folder.
+// Empty when it can.
+std::string ExplainCardProblem(const std::string& path, const std::string& folder = "\\");
+
+// Why the default image beside the settings file cannot be named in it (its path is
+// longer than a setting holds); empty when it can.
+std::string CheckDefaultImagePath();
 
 // First-run defaults: when no virtual card is set, the default image (an empty image of
 // card type 0, made only when the file is missing) and the settings naming it, the root
 // folder, file ID 0001, no real token and the card type's default developer PIN, decided
-// and written under the file's lock. Failures are not reported: the next check lists what
-// is missing.
+// and written under the file's lock. Nothing is made when the default image's path is
+// longer than a setting holds (CheckDefaultImagePath). Failures are not reported: the next
+// check lists what is missing.
 void InitDefaultSettings();
 
 }  // namespace benchcore
