@@ -201,4 +201,30 @@ TEST_F(ExchangeIntegrity, AnotherProcesssTimeOutNeverHandsThisProcessAnOldAnswer
   EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
 }
 
+// Commands that wait while the token works on a long one are answered in the order they
+// were sent, whichever process sent them, so an answer to a later command tells that
+// every earlier one has been answered. P1 opens first and sends its command last; P2's
+// command times out while it waits, and P2's next call follows P1's answer.
+TEST_F(ExchangeIntegrity, CommandsWaitingForABusyTokenAreAnsweredInTheOrderSent) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Client p1 = Spawn({"0", "0", "1", "--steps", "P2000,X"}, "5000");
+    ::usleep(200 * 1000);
+    Client p2 = Spawn({"0", "0", "2", "--steps", "P800,Y500,P600,Z,W"}, "1500");
+    ::usleep(200 * 1000);
+    Client p0 = Spawn({"0", "0", "3", "--steps", "S3000"}, "1000");
+    std::string outputs;
+    for (Client* client : {&p0, &p1, &p2}) {
+      const std::string output = AllOutput(*client);
+      const int status = Wait(*client);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << output;
+      outputs += output;
+    }
+    EXPECT_EQ(outputs.find("WRONG"), std::string::npos) << "a call succeeded with another call's answer:\n"
+                                                        << outputs;
+    EXPECT_NE(outputs.find("X ok\n"), std::string::npos) << outputs;
+    EXPECT_NE(outputs.find("W ok\n"), std::string::npos) << outputs;
+  }
+}
+
 }  // namespace
