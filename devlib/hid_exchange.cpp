@@ -119,14 +119,13 @@ Assembly Assemble(platform::HidDevice& device, bool plain, const uint8_t* channe
 }
 
 // The owed-answer record of the token's lock, read once per exchange and written back
-// when this exchange changed it. Without notes (an exchange outside a lock) it is empty
-// and never written.
+// when this exchange changed it. Without notes (an exchange outside a lock) it starts
+// empty and is never written.
 class OwedRecord {
  public:
   explicit OwedRecord(const ExchangeNotes* notes)
       : notes_(notes), record_(notes ? ParseOwedAnswers(notes->read()) : OwedAnswers{}) {}
 
-  OwedAnswers& operator*() { return record_; }
   OwedAnswers* operator->() { return &record_; }
   void Save() const {
     if (notes_ != nullptr) notes_->write(FormatOwedAnswers(record_));
@@ -170,7 +169,7 @@ uint32_t SettleOwedAnswer(platform::HidDevice& device, bool plain, const uint8_t
       record->Drop(channel);
       record.Save();
       return KV_E_COMM_ERROR;
-    case Assembly::Broken:
+    case Assembly::Broken:  // the answer is wrecked: given up, the next exchange flushes
       record->Drop(channel);
       record.Save();
       return KV_E_COMM_ERROR;
