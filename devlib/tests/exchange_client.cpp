@@ -74,7 +74,7 @@ int RunSteps(KVContext& context, int tag, const std::string& steps) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: devlib_exchange_client <threads> <exchanges> <tag> [--program ID] [--slow MS]\n");
+    std::fprintf(stderr, "usage: devlib_exchange_client <threads> <exchanges> <tag> [--program ID] [--slow MS] [--steps STEPS]\n");
     return 2;
   }
   const int threads = std::atoi(argv[1]);
