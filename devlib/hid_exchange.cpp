@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <optional>
 
-#include <openssl/sha.h>
-
+#include "internal/owed_answers.h"
 #include "internal/status_words.h"
 #include "protocol/report_cipher.h"
 #include "protocol/report_framing.h"
@@ -27,26 +25,11 @@ using protocol::PutBe16;
 constexpr size_t kTotal = protocol::kReportTotal, kOffset = protocol::kReportOffset,
                  kZero = protocol::kReportZero, kLength = protocol::kReportLength, kData = protocol::kReportData;
 
-// The note an exchange leaves when its answer is still owed: a marker and a tag of the
-// channel key the answer will be enciphered under (never the key itself).
-constexpr char kOwedMarker[] = "owed:";
-constexpr size_t kTagSize = 8;
-
-std::string OwedNote(const uint8_t* channelKey, bool plain) {
-  uint8_t digest[SHA256_DIGEST_LENGTH];
-  const char context[] = "kv520 owed answer";
-  uint8_t input[sizeof context + 8 + 1];
-  std::memcpy(input, context, sizeof context);
-  std::memcpy(input + sizeof context, channelKey, 8);
-  input[sizeof context + 8] = plain ? 1 : 0;
-  SHA256(input, sizeof input, digest);
-  return std::string(kOwedMarker) + std::string(reinterpret_cast<const char*>(digest), kTagSize);
-}
-
 enum class Assembly {
   Complete,
-  TimedOut,    // nothing fitting arrived within the time limit
-  Failed,      // the device is gone or the transfer broke
+  TimedOut,  // nothing fitting arrived within the time limit
+  Broken,    // a report of this channel names an offset past the answer area
+  Failed,    // the device is gone or the transfer broke
 };
 
 // A chunk of an answer as an input report carries it.
@@ -56,85 +39,144 @@ struct AnswerChunk {
   uint32_t length = 0;
 };
 
-// Reads one input report within `left` into `in` and deciphers it. `chunk` is what it
-// carries when it decodes to a well-framed chunk of an answer (total 2 to 1024, offset
-// below the total, as long as the framing gives), else nothing: a report of another
-// channel, which the caller skips.
-HidIo ReadChunk(platform::HidDevice& device, bool plain, const uint8_t* channelKey, std::chrono::milliseconds left,
-                HidReport& in, std::optional<AnswerChunk>& chunk) {
-  chunk.reset();
-  const HidIo io = device.ReadReport(in, left);
-  if (io != HidIo::Ok) return io;
-  if (!plain) protocol::HostDecipherAnswer(&in[1], &in[1], channelKey);
+// What one input report is to an exchange on a channel.
+enum class ReportKind {
+  Chunk,       // a well-framed chunk of an answer: total 2 to 1024, offset below the
+               // total, as long as the framing gives
+  BadOffset,   // framed like an answer of this channel, but at an offset of 1024 or more
+  Foreign,     // anything else: a report of another channel, skipped
+};
+
+ReportKind Classify(const HidReport& in, AnswerChunk& chunk) {
   const uint32_t total = GetBe16(&in[kTotal]);
   const uint32_t offset = GetBe16(&in[kOffset]);
   const uint32_t n = in[kLength];
-  if (total >= 2 && total <= kAnswerArea && offset < total && n == ChunkLengthAt(total, offset))
+  if (total < 2 || total > kAnswerArea) return ReportKind::Foreign;
+  if (offset < total && n == ChunkLengthAt(total, offset)) {
     chunk = AnswerChunk{total, offset, n};
-  return io;
+    return ReportKind::Chunk;
+  }
+  // Another channel's report deciphered under this key is noise; one whose zero byte is
+  // zero and whose length fits a chunk as well is this token's answer gone wrong.
+  if (offset >= kAnswerArea && in[kZero] == 0 && n >= 1 && n <= kChunkSize) return ReportKind::BadOffset;
+  return ReportKind::Foreign;
 }
-
-Assembly Unfinished(HidIo io) { return io == HidIo::TimedOut ? Assembly::TimedOut : Assembly::Failed; }
 
 // What is left of the time limit, which runs from the last report that fitted.
 std::chrono::milliseconds Left(Clock::time_point deadline) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
 }
 
-// Reads input reports and hands each well-framed chunk to `take` (with the report that
-// carries it) until `take` answers true: Complete. Reports that are no chunk under this
-// channel's key are skipped. The time limit runs from the last chunk `take` accepted
-// (`take` sets `accepted`).
-template <typename Take>
-Assembly ReadChunksUntil(platform::HidDevice& device, bool plain, const uint8_t* channelKey, Take take) {
-  const auto limit = platform::HidWaitLimit();
-  auto deadline = Clock::now() + limit;
-  for (;;) {
-    const auto left = Left(deadline);
-    if (left.count() <= 0) return Assembly::TimedOut;
-    HidReport in{};
-    std::optional<AnswerChunk> chunk;
-    if (const HidIo io = ReadChunk(device, plain, channelKey, left, in, chunk); io != HidIo::Ok) return Unfinished(io);
-    if (!chunk) continue;
-    bool accepted = false;
-    const bool done = take(*chunk, in, accepted);
-    if (accepted) deadline = Clock::now() + limit;
-    if (done) return Assembly::Complete;
-  }
-}
-
-// Reads input reports until one complete answer that decodes under this exchange's key
-// is assembled at `answer` (kAnswerArea bytes); `received` is its length. A report that
-// does not decode to a consistent chunk of one answer (chunks in order from offset 0) is
-// not for this exchange: it is skipped.
-Assembly AssembleAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey, uint8_t* answer,
-                        uint32_t& received) {
+// An answer being put together from its chunks, in order from offset 0.
+struct AnswerAssembly {
+  uint8_t* answer;        // kAnswerArea bytes
   uint32_t total = 0;
-  received = 0;
-  return ReadChunksUntil(device, plain, channelKey, [&](const AnswerChunk& chunk, const HidReport& in, bool& accepted) {
-    if (chunk.offset == 0) {
-      total = chunk.total;  // a (new) answer starts
+  uint32_t received = 0;  // bytes in order from offset 0
+  // True for a new answer: a chunk at offset 0 starts it (again). False for the rest of
+  // an answer whose start went by: only the chunk at `received` of `total` continues it.
+  bool fromStart = true;
+
+  // Takes the chunk when it continues the answer; true when it did.
+  bool Take(const AnswerChunk& chunk, const HidReport& in) {
+    if (chunk.offset == 0 && fromStart) {
+      total = chunk.total;
       received = 0;
-    } else if (chunk.offset != received || chunk.total != total) {
+    } else if (chunk.offset != received || chunk.total != total || received == 0) {
       return false;
     }
     std::memcpy(answer + chunk.offset, &in[kData], chunk.length);
     received += chunk.length;
-    accepted = true;
-    return received == total;
-  });
+    return true;
+  }
+  bool Done() const { return received != 0 && received == total; }
+};
+
+// Reads input reports until the assembly's answer is complete. A report that does not
+// decode under this channel's key to the next chunk of that answer is not for this
+// exchange: it is skipped. The time limit runs from the last chunk taken. `took` tells
+// whether any chunk was taken.
+Assembly Assemble(platform::HidDevice& device, bool plain, const uint8_t* channelKey, AnswerAssembly& assembly,
+                  bool& took) {
+  const auto limit = platform::HidWaitLimit();
+  auto deadline = Clock::now() + limit;
+  took = false;
+  for (;;) {
+    const auto left = Left(deadline);
+    if (left.count() <= 0) return Assembly::TimedOut;
+    HidReport in{};
+    const HidIo io = device.ReadReport(in, left);
+    if (io == HidIo::TimedOut) return Assembly::TimedOut;
+    if (io != HidIo::Ok) return Assembly::Failed;
+    if (!plain) protocol::HostDecipherAnswer(&in[1], &in[1], channelKey);
+    AnswerChunk chunk;
+    const ReportKind kind = Classify(in, chunk);
+    if (kind == ReportKind::BadOffset) return Assembly::Broken;
+    if (kind != ReportKind::Chunk || !assembly.Take(chunk, in)) continue;
+    took = true;
+    deadline = Clock::now() + limit;
+    if (assembly.Done()) return Assembly::Complete;
+  }
 }
 
-// Waits for the end of the answer this channel still owes and drops it. An exchange may
-// have given up on it part-way (the token stalled after some chunks), so its first chunks
-// may be gone: any chunk of it counts, and the one that ends it (offset plus length equal
-// to the total) completes the drain. Only one answer can be owed on a channel, since no
-// command goes out while one is.
-Assembly DrainOwedAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey) {
-  return ReadChunksUntil(device, plain, channelKey, [](const AnswerChunk& chunk, const HidReport&, bool& accepted) {
-    accepted = true;
-    return chunk.offset + chunk.length == chunk.total;
-  });
+// The owed-answer record of the token's lock, read once per exchange and written back
+// when this exchange changed it. Without notes (an exchange outside a lock) it starts
+// empty and is never written.
+class OwedRecord {
+ public:
+  explicit OwedRecord(const ExchangeNotes* notes)
+      : notes_(notes), record_(notes ? ParseOwedAnswers(notes->read()) : OwedAnswers{}) {}
+
+  OwedAnswers* operator->() { return &record_; }
+  void Save() const {
+    if (notes_ != nullptr) notes_->write(FormatOwedAnswers(record_));
+  }
+
+ private:
+  const ExchangeNotes* notes_;
+  OwedAnswers record_;
+};
+
+// Before a command goes out on a channel that is owed an answer: the owed answer would be
+// taken for the command's, so it is drained first. Returns KV_S_SUCCESS when the command
+// may go out, else the exchange's result.
+uint32_t SettleOwedAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey,
+                          const ChannelTag& channel, OwedRecord& record) {
+  const OwedAnswer* found = record->Find(channel);
+  if (found == nullptr) return KV_S_SUCCESS;
+  const OwedAnswer owed = *found;
+  // A later command was answered: this answer has been sent, into this handle's input (the
+  // flush discards it) or lost.
+  if (record->AnsweredBy(owed.command)) {
+    record->Drop(channel);
+    return KV_S_SUCCESS;
+  }
+  uint8_t scratch[kAnswerArea];
+  AnswerAssembly drain{scratch, owed.total, owed.received, owed.received == 0};
+  bool took = false;
+  switch (Assemble(device, plain, channelKey, drain, took)) {
+    case Assembly::Complete:
+      record->Drop(channel);
+      record->Answered(owed.command);
+      record.Save();
+      return KV_S_SUCCESS;
+    case Assembly::TimedOut:
+      // Nothing of the answer has come yet: the token may still be working on its command,
+      // and its answer, whenever it comes, must not meet a command of this channel.
+      if (owed.received == 0 && !took) return KV_E_COMM_ERROR;
+      // The token had begun to answer and sent nothing more for a whole time limit: the
+      // rest is not coming. It is given up; if it came after all, a new answer starts at
+      // offset 0, which its chunks never do.
+      record->Drop(channel);
+      record.Save();
+      return KV_E_COMM_ERROR;
+    case Assembly::Broken:  // the answer is wrecked: given up, the next exchange flushes
+      record->Drop(channel);
+      record.Save();
+      return KV_E_COMM_ERROR;
+    case Assembly::Failed:
+      return KV_E_COMM_ERROR;
+  }
+  return KV_E_COMM_ERROR;
 }
 
 }  // namespace
@@ -144,24 +186,10 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
   if (command.wSendLen > kCommandBytes) return KV_E_INVALID_PARAMETER;
   const auto limit = platform::HidWaitLimit();
   const bool plain = command.bCommand[1] == kKeyRequestIns;
-  uint8_t* answer = command.bCommand + kCommandHeaderSize;
-  const std::string owedNote = OwedNote(channelKey, plain);
+  const ChannelTag channel = OwedChannelTag(channelKey, plain);
+  OwedRecord record(notes);
 
-  // An answer this channel still owes from an exchange that timed out (before its answer
-  // or part-way through it) would be taken for this command's answer: wait for its end
-  // and drop it first. Owed answers of other channels
-  // do not decode under this key and are skipped below.
-  if (notes != nullptr && notes->read() == owedNote) {
-    switch (DrainOwedAnswer(device, plain, channelKey)) {
-      case Assembly::Complete:
-        notes->write({});
-        break;
-      case Assembly::TimedOut:
-        return KV_E_COMM_ERROR;  // the token is still busy with the earlier command
-      case Assembly::Failed:
-        return KV_E_COMM_ERROR;
-    }
-  }
+  if (const uint32_t r = SettleOwedAnswer(device, plain, channelKey, channel, record); r != KV_S_SUCCESS) return r;
 
   // The plain report keeps its bytes between chunks: after a short chunk the rest of the
   // payload still holds the previous chunk's data.
@@ -170,6 +198,8 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
 
   if (!device.FlushQueue()) return KV_E_ERROR_UNKNOWN;
 
+  const uint32_t number = record->lastCommand + 1;
+  record->lastCommand = number;
   for (uint32_t offset = 0; offset < command.wSendLen; offset += kChunkSize) {
     const uint32_t n = std::min<uint32_t>(kChunkSize, command.wSendLen - offset);
     PutBe16(&out[kOffset], offset);
@@ -179,24 +209,35 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
     HidReport wire = out;
     if (!plain) protocol::HostEncipherCommand(&out[1], &wire[1], channelKey);
     wire[0] = 0;
-    if (device.WriteReport(wire, limit) != HidIo::Ok) return KV_E_COMM_ERROR;
+    if (device.WriteReport(wire, limit) != HidIo::Ok) {
+      record.Save();
+      return KV_E_COMM_ERROR;
+    }
   }
 
-  uint32_t received = 0;
-  switch (AssembleAnswer(device, plain, channelKey, answer, received)) {
+  uint8_t* answer = command.bCommand + kCommandHeaderSize;
+  AnswerAssembly assembly{answer};
+  bool took = false;
+  switch (Assemble(device, plain, channelKey, assembly, took)) {
     case Assembly::Complete:
       break;
     case Assembly::TimedOut:
-      // The token has the whole command and may still answer it: whoever exchanges next
-      // on this token must not take that answer for theirs.
-      if (notes != nullptr) notes->write(owedNote);
+      // The token has the whole command and may still answer it: this channel's next
+      // exchange must not take that answer for its own.
+      record->Note(OwedAnswer{channel, number, static_cast<uint16_t>(assembly.total),
+                              static_cast<uint16_t>(assembly.received)});
+      record.Save();
       return KV_E_COMM_ERROR;
+    case Assembly::Broken:  // the answer is wrecked; the next exchange flushes what is left
     case Assembly::Failed:
+      record.Save();
       return KV_E_COMM_ERROR;
   }
-  // The token answers in order: with this answer in, every earlier one has arrived.
-  if (notes != nullptr) notes->write({});
+  // The token answers in order: with this answer in, every earlier one has been sent.
+  record->Answered(number);
+  record.Save();
 
+  const uint32_t received = assembly.received;
   command.wReplyLen = static_cast<uint16_t>(received - 2);
   const uint32_t result = MapStatusWord(answer[received - 2], answer[received - 1]);
   // Fields past the answer read as zero: neither the status word nor bytes left over from

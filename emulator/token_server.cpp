@@ -1,9 +1,11 @@
-// The socket server of emulated tokens: an acceptor thread for all listening sockets and
-// one thread per token for its connections.
+// The socket server of emulated tokens: an acceptor thread for all listening sockets, and
+// per token a reader of its connections and the token's own thread.
 #include "emulator/token_server.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -70,6 +72,10 @@ UniqueFd Listen(const std::filesystem::path& path) {
 
 }  // namespace
 
+// Each token has two threads: one reads the reports of all its connections as they come
+// and queues them, the other feeds them to the token in that order. A real token takes
+// the reports of every handle through its one pipe in the order they were written, also
+// while it works on a long command, and answers the commands in that order.
 struct TokenServer::Worker {
   std::unique_ptr<EmulatedToken> token;
   std::unique_ptr<TokenLink> link;
@@ -77,40 +83,57 @@ struct TokenServer::Worker {
   UniqueFd wake = NewEventFd();
   std::mutex inboxMutex;
   std::vector<UniqueFd> inbox;  // connections accepted for this token
-  std::thread thread;
 
-  void Run(const std::atomic<bool>& stopping);
+  // What the reader hands to the token's thread, in the order it happened.
+  struct Event {
+    enum Kind { Connected, Report, Malformed, Closed } kind;
+    ConnectionId id;
+    std::shared_ptr<UniqueFd> connection;  // Connected
+    HidReport report{};                    // Report
+  };
+  static constexpr size_t kMaxQueued = 4096;  // the reader waits while this many are queued
+  std::mutex queueMutex;
+  std::condition_variable queueChanged;
+  std::deque<Event> queue;
+
+  std::thread reader, processor;
+
+  void Read(const std::atomic<bool>& stopping);
+  void Process(const std::atomic<bool>& stopping);
+  void Push(Event event);
+  void WakeAll();
 };
 
-void TokenServer::Worker::Run(const std::atomic<bool>& stopping) {
-  std::map<ConnectionId, UniqueFd> connections;
+void TokenServer::Worker::Push(Event event) {
+  {
+    std::lock_guard lock(queueMutex);
+    queue.push_back(std::move(event));
+  }
+  queueChanged.notify_all();
+}
+
+void TokenServer::Worker::WakeAll() {
+  Wake(wake);
+  { std::lock_guard lock(queueMutex); }
+  queueChanged.notify_all();
+}
+
+void TokenServer::Worker::Read(const std::atomic<bool>& stopping) {
+  std::map<ConnectionId, std::shared_ptr<UniqueFd>> connections;
   ConnectionId nextId = 1;
   std::vector<pollfd> polls;
   std::vector<ConnectionId> ids;
 
-  // Every connection gets every answer report, the sender's copy last: by the time the
-  // sender has read an answer, every other connection holds it too, so the flush before
-  // their next exchange discards it (as a HID driver fills every handle's buffer at once).
-  auto broadcast = [&](const std::vector<HidReport>& reports, ConnectionId sender) {
-    // A sender that hung up while its command ran gets no answer, and nobody else needs
-    // one: dropping it keeps a stale answer out of the other connections' input.
-    auto it = connections.find(sender);
-    if (it == connections.end()) return;
-    pollfd state{it->second.Get(), 0, 0};
-    if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0) return;
-    for (const HidReport& report : reports) {
-      for (const auto& [id, fd] : connections)
-        if (id != sender) (void)::send(fd.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-      if (auto it = connections.find(sender); it != connections.end())
-        (void)::send(it->second.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    }
-  };
-
   while (!stopping) {
+    {
+      // A client that floods a busy token waits in its socket, as at a device's pipe.
+      std::unique_lock lock(queueMutex);
+      queueChanged.wait(lock, [&] { return stopping || queue.size() < kMaxQueued; });
+    }
     polls.assign(1, pollfd{wake.Get(), POLLIN, 0});
     ids.assign(1, 0);
     for (const auto& [id, fd] : connections) {
-      polls.push_back(pollfd{fd.Get(), POLLIN, 0});
+      polls.push_back(pollfd{fd->Get(), POLLIN, 0});
       ids.push_back(id);
     }
     if (::poll(polls.data(), polls.size(), -1) < 0) {
@@ -120,14 +143,18 @@ void TokenServer::Worker::Run(const std::atomic<bool>& stopping) {
     if (polls[0].revents & POLLIN) {
       uint64_t count;
       (void)!::read(wake.Get(), &count, sizeof count);
-      std::lock_guard lock(inboxMutex);
-      for (UniqueFd& fd : inbox) {
-        link->Connect(nextId);
-        connections.emplace(nextId++, std::move(fd));
+      std::vector<UniqueFd> accepted;
+      {
+        std::lock_guard lock(inboxMutex);
+        accepted.swap(inbox);
       }
-      inbox.clear();
+      for (UniqueFd& fd : accepted) {
+        const ConnectionId id = nextId++;
+        auto connection = std::make_shared<UniqueFd>(std::move(fd));
+        connections.emplace(id, connection);
+        Push(Event{Event::Connected, id, connection});
+      }
     }
-    std::vector<ConnectionId> closed;
     for (size_t i = 1; i < polls.size(); ++i) {
       if (polls[i].revents == 0) continue;
       const ConnectionId id = ids[i];
@@ -142,18 +169,66 @@ void TokenServer::Worker::Run(const std::atomic<bool>& stopping) {
           break;
         }
         if (got != static_cast<ssize_t>(platform::kHidReportSize)) {
-          ++token->Statistics().malformedReports;
+          Push(Event{Event::Malformed, id, nullptr});
           continue;
         }
-        HidReport report;
-        std::memcpy(report.data(), message, report.size());
-        broadcast(link->OnReport(id, report), id);
+        Event event{Event::Report, id, nullptr};
+        std::memcpy(event.report.data(), message, event.report.size());
+        Push(std::move(event));
       }
-      if (gone) closed.push_back(id);
+      if (gone) {
+        connections.erase(id);
+        Push(Event{Event::Closed, id, nullptr});
+      }
     }
-    for (ConnectionId id : closed) {
-      link->Disconnect(id);
-      connections.erase(id);
+  }
+}
+
+void TokenServer::Worker::Process(const std::atomic<bool>& stopping) {
+  std::map<ConnectionId, std::shared_ptr<UniqueFd>> connections;
+
+  // Every connection gets every answer report, the sender's copy last: by the time the
+  // sender has read an answer, every other connection holds it too, so the flush before
+  // their next exchange discards it (as a HID driver fills every handle's buffer at once).
+  auto broadcast = [&](const std::vector<HidReport>& reports, ConnectionId sender) {
+    // A sender that hung up while its command ran gets no answer, and nobody else needs
+    // one: dropping it keeps a stale answer out of the other connections' input.
+    auto it = connections.find(sender);
+    if (it == connections.end()) return;
+    pollfd state{it->second->Get(), 0, 0};
+    if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0) return;
+    for (const HidReport& report : reports) {
+      for (const auto& [id, fd] : connections)
+        if (id != sender) (void)::send(fd->Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      (void)::send(it->second->Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+  };
+
+  for (;;) {
+    Event event;
+    {
+      std::unique_lock lock(queueMutex);
+      queueChanged.wait(lock, [&] { return stopping || !queue.empty(); });
+      if (stopping) return;
+      event = std::move(queue.front());
+      queue.pop_front();
+    }
+    queueChanged.notify_all();  // room for the reader
+    switch (event.kind) {
+      case Event::Connected:
+        link->Connect(event.id);
+        connections.emplace(event.id, std::move(event.connection));
+        break;
+      case Event::Report:
+        broadcast(link->OnReport(event.id, event.report), event.id);
+        break;
+      case Event::Malformed:
+        ++token->Statistics().malformedReports;
+        break;
+      case Event::Closed:
+        link->Disconnect(event.id);
+        connections.erase(event.id);
+        break;
     }
   }
 }
@@ -188,7 +263,8 @@ TokenServer::TokenServer(TokenServerOptions options) : options_(std::move(option
   acceptWake_ = NewEventFd();
   for (auto& worker : workers_) {
     Worker* w = worker.get();
-    w->thread = std::thread([this, w] { w->Run(stopping_); });
+    w->processor = std::thread([this, w] { w->Process(stopping_); });
+    w->reader = std::thread([this, w] { w->Read(stopping_); });
   }
   acceptor_ = std::thread([this] { Accept(); });
 }
@@ -244,11 +320,13 @@ void TokenServer::Stop() {
   if (acceptWake_) Wake(acceptWake_);
   for (auto& worker : workers_) {
     worker->token->RequestStop();  // a program running on the token's thread ends soon
-    Wake(worker->wake);
+    worker->WakeAll();
   }
   if (acceptor_.joinable()) acceptor_.join();
-  for (auto& worker : workers_)
-    if (worker->thread.joinable()) worker->thread.join();
+  for (auto& worker : workers_) {
+    if (worker->reader.joinable()) worker->reader.join();
+    if (worker->processor.joinable()) worker->processor.join();
+  }
   for (const auto& path : socketPaths_) ::unlink(path.c_str());
   workers_.clear();
 }

@@ -15,10 +15,7 @@
 namespace kv::devlib {
 
 // The note the holders of one token's lock pass on to each other (the lock file's
-// content): an exchange that timed out after sending its whole command leaves a mark that
-// its answer is still owed; the next exchange on the same channel waits for that answer
-// and drops it before it sends, and any exchange that receives its own answer clears the
-// mark (the token answers in order).
+// content): the record of answers the token still owes (owed_answers.h).
 struct ExchangeNotes {
   std::function<std::string()> read;
   std::function<void(std::string_view)> write;
@@ -27,16 +24,20 @@ struct ExchangeNotes {
 // Flushes the device's input, sends, receives. Every wait is limited by HidWaitLimit(),
 // counted from the last report that belonged to the answer.
 //   flush failure: KV_E_ERROR_UNKNOWN, nothing sent;
-//   write or read failure, or no complete answer within the limit: KV_E_COMM_ERROR
-//   (wReplyLen not set);
+//   write or read failure, no complete answer within the limit, or a report of the answer
+//   at an offset of 1024 or more: KV_E_COMM_ERROR (wReplyLen not set);
 //   else MapStatusWord of the answer's last two bytes, with wReplyLen = answer bytes - 2
 //   and every byte of the answer area from wReplyLen on (the status word included) zero.
 // Input reports that do not decode under `channelKey` to consistent chunks of one answer
 // (total 2 to 1024, offsets in order, each chunk as long as the framing gives) are answers
-// for someone else and are skipped. With `notes`, an answer owed on this channel is
-// drained first, also its rest when the exchange that gave up on it had received part of
-// it (KV_E_COMM_ERROR when its end does not come within the limit: the token is still
-// busy), and a time-out after the command went out marks the answer as owed.
+// for someone else and are skipped.
+// With `notes`: a time-out after the command went out notes the answer as owed to this
+// channel. Before the next command of the channel goes out, that answer is drained (also
+// its rest when part of it had come); while none of it comes within the limit the token
+// may still be working on it, and the exchange fails with KV_E_COMM_ERROR without
+// sending. Once the token has answered a later command, or an answer that had begun
+// stops for a whole limit, the owed answer is given up. Notes of other channels are
+// never dropped or replaced.
 uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey,
                      const ExchangeNotes* notes = nullptr);
 

@@ -1,12 +1,17 @@
 // A client process of the exchange stress tests: opens the first token and runs
 // exchanges on several threads, each answer checked against what its thread sent.
 //   devlib_exchange_client <threads> <exchanges per thread> <tag> [--program ID] [--slow MS]
+//                          [--steps STEPS]
 // --program ID: every other exchange executes the probe program ID (already in the
 // token's root) with random input; its answer must be the input echoed behind its length.
 // --slow MS: sends one echo the token holds for MS milliseconds, after printing "sending"
 // (the test kills the process then), and nothing else.
+// --steps STEPS: runs the comma-separated steps on one thread, and nothing else: "P<ms>"
+// pauses, "<letter>[<ms>]" echoes "ANS", the letter and the tag (held <ms> milliseconds by
+// the token) and prints "<letter> ok", "<letter> failed <code>" or "<letter> WRONG".
 // Exit code 0 when every call succeeded with its own answer, 1 when any call returned
 // success with a wrong answer, 3 when calls failed but no answer was wrong.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +38,43 @@ uint32_t ExecuteEcho(KVContext& context, const char* programId, const std::vecto
   return r;
 }
 
+// Runs the steps of --steps; the exit code as for the threads.
+int RunSteps(KVContext& context, int tag, const std::string& steps) {
+  bool wrong = false, failed = false;
+  size_t at = 0;
+  while (at < steps.size()) {
+    size_t end = steps.find(',', at);
+    if (end == std::string::npos) end = steps.size();
+    const std::string step = steps.substr(at, end - at);
+    at = end + 1;
+    if (step.empty()) continue;
+    const int ms = std::atoi(step.c_str() + 1);
+    if (step[0] == 'P') {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      continue;
+    }
+    const std::vector<uint8_t> data = {'A', 'N', 'S', static_cast<uint8_t>(step[0]), static_cast<uint8_t>(tag)};
+    std::vector<uint8_t> answer;
+    const uint32_t r = kv::devlib::testing::Echo(context, data, answer, static_cast<uint16_t>(ms));
+    if (r != KV_S_SUCCESS) {
+      std::printf("%c failed %08X\n", step[0], r);
+      failed = true;
+    } else if (answer != data) {
+      std::printf("%c WRONG\n", step[0]);
+      wrong = true;
+    } else {
+      std::printf("%c ok\n", step[0]);
+    }
+    std::fflush(stdout);
+  }
+  return wrong ? 1 : failed ? 3 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: devlib_exchange_client <threads> <exchanges> <tag> [--program ID] [--slow MS]\n");
+    std::fprintf(stderr, "usage: devlib_exchange_client <threads> <exchanges> <tag> [--program ID] [--slow MS] [--steps STEPS]\n");
     return 2;
   }
   const int threads = std::atoi(argv[1]);
@@ -45,9 +82,11 @@ int main(int argc, char** argv) {
   const int tag = std::atoi(argv[3]);
   const char* program = nullptr;
   int slowMs = 0;
+  const char* steps = nullptr;
   for (int i = 4; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--program") == 0) program = argv[i + 1];
     if (std::strcmp(argv[i], "--slow") == 0) slowMs = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--steps") == 0) steps = argv[i + 1];
   }
 
   KVContext context{};
@@ -61,6 +100,11 @@ int main(int argc, char** argv) {
     return 3;
   }
 
+  if (steps != nullptr) {
+    const int code = RunSteps(context, tag, steps);
+    KVClose(&context);
+    return code;
+  }
   if (slowMs > 0) {
     std::printf("sending\n");
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 // token still works on its command, or an exchange gives up on a slow command whose answer
 // comes later.
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -28,7 +29,8 @@ struct Client {
   int output = -1;  // the read end of its standard output
 };
 
-Client Spawn(std::vector<std::string> args) {
+// Starts the exchange client with `args`; `timeoutMs`, when given, is its report time limit.
+Client Spawn(std::vector<std::string> args, const char* timeoutMs = nullptr) {
   args.insert(args.begin(), KV_EXCHANGE_CLIENT_PATH);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -39,8 +41,15 @@ Client Spawn(std::vector<std::string> args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "KV520_REPORT_TIMEOUT_MS=", 24) != 0) environment.push_back(*e);
+  if (timeoutMs != nullptr) environment.push_back(std::string("KV520_REPORT_TIMEOUT_MS=") + timeoutMs);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   Client client;
-  EXPECT_EQ(posix_spawn(&client.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&client.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
   client.output = pipeFds[0];
@@ -52,6 +61,15 @@ int Wait(Client& client) {
   EXPECT_EQ(waitpid(client.pid, &status, 0), client.pid);
   ::close(client.output);
   return status;
+}
+
+// Reads the client's output to its end.
+std::string AllOutput(const Client& client) {
+  std::string text;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::read(client.output, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  return text;
 }
 
 // Reads the client's output up to its first line.
@@ -141,6 +159,72 @@ TEST_F(ExchangeIntegrity, ATimedOutCommandsLateAnswerIsNeverTakenForTheNext) {
   EXPECT_GT(failed, 0) << "the token was still busy right after the time-out";
   EXPECT_GE(succeeded, 8) << "once the late answer is in, calls succeed again";
   EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+}
+
+// Process A (report limit 1 s) sends a command the token works on for 3 s, gives up on it,
+// and 300 ms later sends two more. Process B (limit 1.5 s) opens the token while it still
+// works and times out too. Neither the token's late answer nor B's time-out may make one
+// of A's later calls succeed with the answer of the slow command; once the token is idle,
+// A's calls get their own answers. Without B the same holds.
+TEST_F(ExchangeIntegrity, AnotherProcesssTimeOutNeverHandsThisProcessAnOldAnswer) {
+  for (int round = 0; round < 4; ++round) {
+    const bool withB = round != 0;
+    SCOPED_TRACE(withB ? "with B, round " + std::to_string(round) : std::string("without B"));
+    Client a = Spawn({"0", "0", "65", "--steps", "S3000,P300,Q,R"}, "1000");
+    std::vector<Client> others;
+    if (withB) {
+      ::usleep(1150 * 1000);
+      others.push_back(Spawn({"0", "0", "66", "--steps", "B"}, "1500"));
+    }
+    const std::string output = AllOutput(a);
+    const int status = Wait(a);
+    for (Client& b : others) {
+      const std::string bOutput = AllOutput(b);
+      const int bStatus = Wait(b);
+      EXPECT_EQ(bOutput.find("WRONG"), std::string::npos) << bOutput;
+      EXPECT_TRUE(WIFEXITED(bStatus) && WEXITSTATUS(bStatus) != 1);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(output.find("WRONG"), std::string::npos) << "a call succeeded with another call's answer:\n"
+                                                       << output;
+    EXPECT_EQ(output.rfind("S failed F0000003\n", 0), 0u) << "the slow command timed out:\n" << output;
+    EXPECT_NE(output.find("R ok\n"), std::string::npos) << "the token is idle again:\n" << output;
+  }
+
+  // The notes the processes left do not keep a later open from working.
+  KVContext context{};
+  Open(context);
+  std::vector<uint8_t> answer;
+  const std::vector<uint8_t> data = {1, 2, 3, 4};
+  EXPECT_EQ(kv::devlib::testing::Echo(context, data, answer), KV_S_SUCCESS);
+  EXPECT_EQ(answer, data);
+  EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+}
+
+// Commands that wait while the token works on a long one are answered in the order they
+// were sent, whichever process sent them, so an answer to a later command tells that
+// every earlier one has been answered. P1 opens first and sends its command last; P2's
+// command times out while it waits, and P2's next call follows P1's answer.
+TEST_F(ExchangeIntegrity, CommandsWaitingForABusyTokenAreAnsweredInTheOrderSent) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Client p1 = Spawn({"0", "0", "1", "--steps", "P2000,X"}, "5000");
+    ::usleep(200 * 1000);
+    Client p2 = Spawn({"0", "0", "2", "--steps", "P800,Y500,P600,Z,W"}, "1500");
+    ::usleep(200 * 1000);
+    Client p0 = Spawn({"0", "0", "3", "--steps", "S3000"}, "1000");
+    std::string outputs;
+    for (Client* client : {&p0, &p1, &p2}) {
+      const std::string output = AllOutput(*client);
+      const int status = Wait(*client);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << output;
+      outputs += output;
+    }
+    EXPECT_EQ(outputs.find("WRONG"), std::string::npos) << "a call succeeded with another call's answer:\n"
+                                                        << outputs;
+    EXPECT_NE(outputs.find("X ok\n"), std::string::npos) << outputs;
+    EXPECT_NE(outputs.find("W ok\n"), std::string::npos) << outputs;
+  }
 }
 
 }  // namespace

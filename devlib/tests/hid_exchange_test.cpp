@@ -2,6 +2,7 @@
 // scripted token: the framing of commands and answers, the cipher on the wire, and the
 // answers a misbehaving token gets.
 #include "internal/hid_exchange.h"
+#include "internal/owed_answers.h"
 
 #include <cstring>
 
@@ -261,13 +262,22 @@ TEST(HidExchange, BytesPastAShortAnswerReadAsZero) {
 namespace {
 
 using kv::devlib::ExchangeNotes;
+using kv::devlib::OwedAnswer;
+using kv::devlib::OwedAnswers;
+using kv::devlib::OwedChannelTag;
+using kv::devlib::ParseOwedAnswers;
 
 const uint8_t kOtherKey[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
 
-HidReport AnswerUnder(const uint8_t* key, const std::vector<uint8_t>& bytes) {
-  HidReport r = AnswerReport(static_cast<uint16_t>(bytes.size()), 0, static_cast<uint8_t>(bytes.size()), bytes, true);
-  kv::protocol::TokenEncipherAnswer(&r[1], &r[1], key);
+// A chunk of an answer as the token sends it on the channel of `key` (nullptr: in plain).
+HidReport ChunkUnder(const uint8_t* key, uint16_t total, uint16_t offset, const std::vector<uint8_t>& data) {
+  HidReport r = AnswerReport(total, offset, static_cast<uint8_t>(data.size()), data, true);
+  if (key != nullptr) kv::protocol::TokenEncipherAnswer(&r[1], &r[1], key);
   return r;
+}
+
+HidReport AnswerUnder(const uint8_t* key, const std::vector<uint8_t>& bytes) {
+  return ChunkUnder(key, static_cast<uint16_t>(bytes.size()), 0, bytes);
 }
 
 // Another channel's answer arriving after the flush (a process that died mid-command, or
@@ -283,15 +293,22 @@ TEST(HidExchange, AnotherChannelsAnswerIsSkipped) {
   EXPECT_EQ(c.bCommand[6], 0x42);
 }
 
-// An exchange that times out leaves its answer owed in the lock's note. The next exchange
-// on the same channel waits for that answer and drops it; until it has come, it fails
-// rather than take it for its own. An exchange that gets its own answer clears the note.
-// A token that answers each command with the next report list of `answers`, and the lock's
-// note of an owed answer held in memory.
-struct OwingToken {
-  std::vector<std::vector<HidReport>> answers;  // what the token answers each command with
-  size_t sent = 0;                              // commands that went out
+// The lock of one token: its note, shared by every channel to the token.
+struct Lock {
   std::string note;
+  const ExchangeNotes notes{[this] { return note; }, [this](std::string_view n) { note = n; }};
+};
+
+// One channel to a scripted token (a handle of its own and a channel key; nullptr: the
+// plain key requests). The token answers each command with the next report list of
+// `answers`; reports queued on the device arrive before the next exchange reads.
+struct Channel {
+  Channel(Lock& lock, const uint8_t* key) : lock(lock), key(key) {}
+
+  Lock& lock;
+  const uint8_t* key;
+  std::vector<std::vector<HidReport>> answers;
+  size_t sent = 0;  // commands that went out
   ScriptedHidDevice device{[this](const HidReport&) {
     ++sent;
     if (answers.empty()) return std::vector<HidReport>{};
@@ -299,105 +316,236 @@ struct OwingToken {
     answers.erase(answers.begin());
     return next;
   }};
-  const ExchangeNotes notes{[this] { return note; }, [this](std::string_view n) { note = n; }};
 
-  // Sends a command `ins`; its result and the answer's data (status word left out).
+  // The short answer `value` 90 00 on this channel.
+  HidReport Answer(uint8_t value) const { return AnswerUnder(key, {value, 0x90, 0x00}); }
+
+  // Sends the command `ins` (the key request when the channel is plain); its result and
+  // the answer's data.
   std::pair<uint32_t, std::vector<uint8_t>> Exchange(uint8_t ins) {
+    static const uint8_t kUnused[8] = {};
     CardCommand c{};
-    c.bCommand[1] = ins;
+    c.bCommand[1] = key == nullptr ? 0x47 : ins;
     c.wSendLen = 6;
-    const uint32_t result = HidExchange(device, c, kKey, &notes);
+    const uint32_t result = HidExchange(device, c, key ? key : kUnused, &lock.notes);
     if (result != KV_S_SUCCESS) return {result, {}};
     return {result, std::vector<uint8_t>(c.bCommand + 6, c.bCommand + 6 + c.wReplyLen)};
   }
+
+  bool Owed() const {
+    static const uint8_t kUnused[8] = {};
+    return ParseOwedAnswers(lock.note).Find(OwedChannelTag(key ? key : kUnused, key == nullptr)) != nullptr;
+  }
 };
 
-TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
-  OwingToken token;
-  auto& [answers, sent, note, device, notes] = token;
-  auto exchange = [&](uint8_t ins) {
-    const auto [result, data] = token.Exchange(ins);
-    return std::make_pair(result, data.empty() ? uint8_t{0} : data[0]);
-  };
+using Result = std::pair<uint32_t, std::vector<uint8_t>>;
+const Result kCommError{KV_E_COMM_ERROR, {}};
+Result Ok(uint8_t value) { return {KV_S_SUCCESS, {value}}; }
 
-  answers = {{}};  // the first command is slow: no answer within the limit
-  EXPECT_EQ(exchange(0xC1).first, KV_E_COMM_ERROR);
-  EXPECT_FALSE(note.empty()) << "the answer is marked owed";
-  const std::string owed = note;
-  EXPECT_EQ(owed.find(std::string(reinterpret_cast<const char*>(kKey), 8)), std::string::npos)
+// An exchange that times out leaves its answer owed. The next exchange on the same channel
+// waits for that answer and drops it; until it has come, it fails rather than take it for
+// its own. An exchange that gets its own answer drops the note.
+TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
+  Lock lock;
+  Channel a(lock, kKey);
+  a.answers = {{}};  // the first command is slow: no answer within the limit
+  EXPECT_EQ(a.Exchange(0xC1), kCommError);
+  EXPECT_TRUE(a.Owed());
+  EXPECT_EQ(lock.note.find(std::string(reinterpret_cast<const char*>(kKey), 8)), std::string::npos)
       << "the note never holds the channel key";
 
   // Still busy: the next command is refused before anything is sent.
-  const size_t before = answers.size();
-  EXPECT_EQ(exchange(0xC2).first, KV_E_COMM_ERROR);
-  EXPECT_EQ(note, owed);
-  EXPECT_EQ(answers.size(), before);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a.Exchange(0xC2), kCommError);
+    EXPECT_EQ(a.sent, 1u);
+    EXPECT_TRUE(a.Owed());
+  }
 
   // The late answer arrives; the next command drains it and gets its own.
-  device.QueueInput(AnswerReport(3, 0, 3, {0xAA, 0x90, 0x00}));
-  answers = {{AnswerReport(3, 0, 3, {0xBB, 0x90, 0x00})}};
-  EXPECT_EQ(exchange(0xC3), std::make_pair(uint32_t{KV_S_SUCCESS}, uint8_t{0xBB}));
-  EXPECT_TRUE(note.empty());
-
-  // Another channel's owed answer is no concern of this one: its reports are skipped, and
-  // this channel's own answer clears the note, since the token answers in order.
-  note = "owed:somebody";
-  answers = {{AnswerUnder(kOtherKey, {0x77, 0x90, 0x00}), AnswerReport(3, 0, 3, {0xCC, 0x90, 0x00})}};
-  EXPECT_EQ(exchange(0xC4), std::make_pair(uint32_t{KV_S_SUCCESS}, uint8_t{0xCC}));
-  EXPECT_TRUE(note.empty());
+  a.device.QueueInput(a.Answer(0xAA));
+  a.answers = {{a.Answer(0xBB)}};
+  EXPECT_EQ(a.Exchange(0xC3), Ok(0xBB));
+  EXPECT_FALSE(a.Owed());
 }
 
-// A token that sends the first chunk of a long answer and then stalls past the limit: the
-// exchange fails and the answer is owed, though its start already went by. Whatever of its
-// rest arrives is dropped, and a command goes out only once its end has come; the command
-// then gets its own answer, never a piece of the owed one.
-TEST(HidExchange, AnAnswerCutByAStallIsDroppedWholeBeforeTheNextCommand) {
-  OwingToken token;
-  auto& [answers, sent, note, device, notes] = token;
-  auto exchange = [&](uint8_t ins) { return token.Exchange(ins); };
-  // 150 bytes in chunks of 58, 58 and 34; the last two bytes are its status word 90 00.
+// Another channel's time-out (another process on the same token) never replaces or drops
+// this channel's note: this channel still drains its own late answer and never takes it
+// for the answer of its next command.
+TEST(HidExchange, AnotherChannelsTimeOutLeavesThisChannelsNoteAlone) {
+  Lock lock;
+  Channel a(lock, kKey), b(lock, kOtherKey), keyRequests(lock, nullptr);
+  a.answers = {{}};
+  EXPECT_EQ(a.Exchange(0xC1), kCommError);  // the token works on for a long time
+  b.answers = {{}};
+  EXPECT_EQ(b.Exchange(0xC1), kCommError);  // queued behind it: times out too
+  keyRequests.answers = {{}};
+  EXPECT_EQ(keyRequests.Exchange(0x47), kCommError);  // and an open's key request
+  EXPECT_TRUE(a.Owed() && b.Owed() && keyRequests.Owed());
+
+  // The token would finish a's first command only after the next went out: the next
+  // command does not go out.
+  a.answers = {{a.Answer(0xA1), a.Answer(0xA2)}};
+  EXPECT_EQ(a.Exchange(0xC2), kCommError);
+  EXPECT_EQ(a.sent, 1u);
+
+  // Its answer comes; a drains it and gets its own answers from then on.
+  a.device.QueueInput(a.Answer(0xA1));
+  a.answers = {{a.Answer(0xA3)}, {a.Answer(0xA4)}};
+  EXPECT_EQ(a.Exchange(0xC3), Ok(0xA3));
+  EXPECT_EQ(a.Exchange(0xC4), Ok(0xA4));
+  EXPECT_FALSE(a.Owed());
+  EXPECT_TRUE(b.Owed() && keyRequests.Owed()) << "a leaves the others' notes alone";
+
+  // The token answered commands sent after theirs, so their answers have been sent: they
+  // go out at once and get their own answers.
+  b.answers = {{b.Answer(0xB2)}};
+  EXPECT_EQ(b.Exchange(0xC2), Ok(0xB2));
+  keyRequests.answers = {{keyRequests.Answer(0x4B)}};
+  EXPECT_EQ(keyRequests.Exchange(0x47), Ok(0x4B));
+  EXPECT_FALSE(b.Owed() || keyRequests.Owed());
+}
+
+// A plain answer (the key request's) reads the same on every channel: one process's owed
+// key answer is drained by the next key request of any process, never taken for its own.
+TEST(HidExchange, OwedKeyAnswersAreDrainedByEveryKeyRequest) {
+  Lock lock;
+  Channel first(lock, nullptr), second(lock, nullptr);
+  first.answers = {{}};
+  EXPECT_EQ(first.Exchange(0x47), kCommError);
+  second.answers = {{AnswerUnder(nullptr, {0x01, 0x90, 0x00}), AnswerUnder(nullptr, {0x02, 0x90, 0x00})}};
+  EXPECT_EQ(second.Exchange(0x47), kCommError);
+  EXPECT_EQ(second.sent, 0u);
+  second.device.QueueInput(AnswerUnder(nullptr, {0x01, 0x90, 0x00}));
+  second.answers = {{AnswerUnder(nullptr, {0x02, 0x90, 0x00})}};
+  EXPECT_EQ(second.Exchange(0x47), Ok(0x02));
+  EXPECT_FALSE(first.Owed());
+}
+
+// An answer of 150 bytes in chunks of 58, 58 and 34 (its status word 90 00 last) whose
+// start came before its exchange gave up. Whatever of the rest comes is never taken for a
+// later command's answer; once the token sends nothing more for a whole limit, the answer
+// is given up: at most one call fails, and the calls after it get their own answers.
+TEST(HidExchange, AnAnswerThatStopsIsGivenUpAndTheContextGoesOn) {
   std::vector<uint8_t> tail(34, 0x5A);
   tail[32] = 0x90;
   tail[33] = 0x00;
-  const HidReport owed[] = {AnswerReport(150, 0, 58, std::vector<uint8_t>(58, 0x11)),
-                            AnswerReport(150, 58, 58, std::vector<uint8_t>(58, 0x22)), AnswerReport(150, 116, 34, tail)};
-
-  answers = {{owed[0]}};  // the start, then the token stalls
-  EXPECT_EQ(exchange(0xC1).first, KV_E_COMM_ERROR);
-  ASSERT_FALSE(note.empty()) << "the rest of the answer is owed";
-  const std::string owedNote = note;
-
-  struct Step {
-    std::vector<HidReport> arrived;  // what the token sends before the next command
-    uint32_t result;
-    bool commandSent;
-  } steps[] = {
-      {{}, KV_E_COMM_ERROR, false},                    // still busy
-      {{owed[1]}, KV_E_COMM_ERROR, false},             // some more, and it stalls again
-      {{owed[2]}, KV_S_SUCCESS, true},                 // the end: dropped, the command goes out
+  const std::vector<HidReport> owed = {AnswerReport(150, 0, 58, std::vector<uint8_t>(58, 0x11)),
+                                       AnswerReport(150, 58, 58, std::vector<uint8_t>(58, 0x22)),
+                                       AnswerReport(150, 116, 34, tail)};
+  struct Case {
+    const char* what;
+    std::vector<HidReport> beforeNextCall;  // what arrives before the next call
+    std::vector<HidReport> beforeOwnAnswer;  // what comes after the next command went out
+    bool nextCallSucceeds;
+  } cases[] = {
+      {"the rest comes within the next call's wait", {owed[1], owed[2]}, {}, true},
+      {"some more, then nothing for good", {owed[1]}, {}, false},
+      {"nothing more, for good", {}, {}, false},
+      {"the rest comes after the next command went out", {}, {owed[1], owed[2]}, false},
   };
-  uint8_t ins = 0xC2;
-  for (const Step& step : steps) {
-    SCOPED_TRACE(ins);
-    for (const HidReport& report : step.arrived) device.QueueInput(report);
-    answers = {{AnswerReport(3, 0, 3, {ins, 0x90, 0x00})}};
-    const size_t before = sent;
-    const auto [result, data] = exchange(ins);
-    EXPECT_EQ(result, step.result);
-    EXPECT_EQ(sent != before, step.commandSent);
-    if (result == KV_S_SUCCESS) {
-      EXPECT_EQ(data, std::vector<uint8_t>{ins}) << "its own answer";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lock lock;
+    Channel a(lock, kKey);
+    a.answers = {{owed[0]}};  // the start, then the token stalls
+    EXPECT_EQ(a.Exchange(0xC1), kCommError);
+    ASSERT_TRUE(a.Owed());
+
+    for (const HidReport& report : c.beforeNextCall) a.device.QueueInput(report);
+    int failed = 0;
+    for (uint8_t ins = 0xC2; ins < 0xC7; ++ins) {
+      std::vector<HidReport> answer = c.beforeOwnAnswer;
+      answer.push_back(a.Answer(ins));
+      a.answers = {answer};
+      const size_t before = a.sent;
+      const Result result = a.Exchange(ins);
+      if (result.first == KV_S_SUCCESS) {
+        EXPECT_EQ(result, Ok(ins)) << "its own answer";
+      } else {
+        EXPECT_EQ(result, kCommError);
+        EXPECT_EQ(a.sent, before) << "nothing goes out while the answer is owed";
+        ++failed;
+      }
+      if (ins == 0xC2) {
+        EXPECT_EQ(result.first == KV_S_SUCCESS, c.nextCallSucceeds);
+      }
     }
-    EXPECT_EQ(note, step.commandSent ? std::string() : owedNote);
-    ++ins;
+    EXPECT_LE(failed, 1);
+    EXPECT_FALSE(a.Owed());
   }
-  // An answer owed whole (none of it arrived in time) goes the same way.
-  answers = {{}};
-  EXPECT_EQ(exchange(0xE1).first, KV_E_COMM_ERROR);
-  for (const HidReport& report : owed) device.QueueInput(report);
-  answers = {{AnswerReport(3, 0, 3, {0xE2, 0x90, 0x00})}};
-  EXPECT_EQ(exchange(0xE2), std::make_pair(uint32_t{KV_S_SUCCESS}, std::vector<uint8_t>{0xE2}));
-  EXPECT_TRUE(note.empty());
+}
+
+// An answer owed whole (nothing of it came) may still be in the making however long the
+// token is silent. Once the token has answered a command sent after it, its answer has
+// been sent (or lost): the channel's next command goes out again.
+TEST(HidExchange, AWholeOwedAnswerIsGivenUpOnceTheTokenAnsweredPastIt) {
+  Lock lock;
+  Channel a(lock, kKey), b(lock, kOtherKey);
+  a.answers = {{}};
+  EXPECT_EQ(a.Exchange(0xC1), kCommError);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(a.Exchange(0xC2), kCommError);
+  EXPECT_EQ(a.sent, 1u);
+
+  b.answers = {{b.Answer(0xB1)}};
+  EXPECT_EQ(b.Exchange(0xC1), Ok(0xB1));
+  a.answers = {{a.Answer(0xA2)}};
+  EXPECT_EQ(a.Exchange(0xC2), Ok(0xA2));
+  EXPECT_FALSE(a.Owed());
+}
+
+// A report of the answer at an offset of 1024 or more ends the exchange at once, though a
+// well-formed answer follows; nothing is owed, and the next exchange flushes and works. The
+// same report while an owed answer is drained ends the drain and gives that answer up.
+TEST(HidExchange, AReportAtOffset1024EndsTheExchangeAtOnce) {
+  for (const uint16_t offset : {uint16_t{0x0400}, uint16_t{0x8000}, uint16_t{0xFFFF}}) {
+    SCOPED_TRACE(offset);
+    Lock lock;
+    Channel a(lock, kKey);
+    const HidReport bad = ChunkUnder(kKey, 2, offset, {0x90, 0x00});
+    a.answers = {{bad, a.Answer(0xA1)}, {a.Answer(0xA2)}};
+    EXPECT_EQ(a.Exchange(0xC1), kCommError);
+    EXPECT_FALSE(a.Owed());
+    EXPECT_EQ(a.Exchange(0xC2), Ok(0xA2));
+
+    a.answers = {{}};
+    EXPECT_EQ(a.Exchange(0xC3), kCommError);
+    ASSERT_TRUE(a.Owed());
+    a.device.QueueInput(bad);
+    EXPECT_EQ(a.Exchange(0xC4), kCommError);
+    EXPECT_FALSE(a.Owed());
+    a.answers = {{a.Answer(0xA5)}};
+    EXPECT_EQ(a.Exchange(0xC5), Ok(0xA5));
+  }
+}
+
+// The record in the lock file: what goes in comes out; a file of another content is no
+// record; beyond its room, notes already answered go first, then the oldest.
+TEST(OwedAnswers, RecordKeepsEveryChannelsNote) {
+  OwedAnswers record;
+  record.lastCommand = 0xFFFFFFF0u;  // numbers wrap around
+  record.answered = 0xFFFFFFE8u;
+  for (uint32_t i = 0; i < kv::devlib::kMaxOwedAnswers + 2; ++i) {
+    uint8_t key[8] = {static_cast<uint8_t>(i)};
+    record.Note(OwedAnswer{OwedChannelTag(key, false), 0xFFFFFFE7u + i * 2, static_cast<uint16_t>(i),
+                           static_cast<uint16_t>(i * 3)});
+  }
+  const OwedAnswers back = ParseOwedAnswers(kv::devlib::FormatOwedAnswers(record));
+  EXPECT_LE(kv::devlib::FormatOwedAnswers(record).size(), 256u);
+  EXPECT_EQ(back.lastCommand, record.lastCommand);
+  EXPECT_EQ(back.answered, record.answered);
+  ASSERT_EQ(back.owed.size(), kv::devlib::kMaxOwedAnswers);
+  // Command E7 was answered (E8 is): its note goes first, then the oldest, E9's.
+  for (uint32_t i = 0; i < record.owed.size(); ++i) {
+    const OwedAnswer* found = back.Find(record.owed[i].channel);
+    EXPECT_EQ(found != nullptr, i >= 2) << i;
+    if (found) {
+      EXPECT_EQ(found->command, record.owed[i].command);
+      EXPECT_EQ(found->total, record.owed[i].total);
+      EXPECT_EQ(found->received, record.owed[i].received);
+    }
+  }
+  for (const char* other : {"", "owed:12345678", "kvow1", "kvow1\x01\x02\x03\x04\x05\x06\x07\x08\x09"})
+    EXPECT_TRUE(ParseOwedAnswers(other).owed.empty()) << other;
 }
 
 }  // namespace
