@@ -29,7 +29,9 @@ std::optional<IniFile> LoadSettingsFile(const std::filesystem::path& file, std::
 
 // SaveIniFile and UpdateIniFile into the file's folder, created owner-only (0700) when
 // missing. A folder that cannot be used gets nothing written or created in it: false, with
-// the reason in `error`.
+// the reason in `error`. An update reads the file and takes its lock (".<name>.lock"
+// beside it) in the folder that was checked, so every writer of the file, whatever its
+// runtime folder, waits for the others.
 bool SaveSettingsFile(const std::filesystem::path& file, const IniFile& ini, std::string* error = nullptr);
 bool UpdateSettingsFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
                         std::string* error = nullptr);
