@@ -62,8 +62,10 @@ std::optional<IniFile> Parsed(const std::optional<std::string>& text, const std:
 // that gets the named mutex's short form of it.
 std::string LockFileBeside(const std::string& name) {
   constexpr size_t kLongestName = 255;
-  const std::string plain = "." + name + ".lock";
-  return plain.size() <= kLongestName ? plain : "." + LockFileName(name);
+  std::string lock = ".";
+  lock.append(name).append(".lock");
+  if (lock.size() > kLongestName) lock.replace(1, std::string::npos, LockFileName(name));
+  return lock;
 }
 
 }  // namespace

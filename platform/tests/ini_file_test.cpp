@@ -235,17 +235,24 @@ TEST_F(ProfileFile, UpdatesKeepForeignBytesAndWriteOnlyRealChanges) {
   EXPECT_EQ(Read(file), text);  // an edit that gives up writes nothing
 }
 
+// "<prefix><n>", a name per writer and round.
+std::string Numbered(const char* prefix, int n) {
+  std::string name = prefix;
+  name += std::to_string(n);
+  return name;
+}
+
 TEST_F(ProfileFile, ConcurrentWritersLoseNoChange) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
     writers.emplace_back([&, t] {
       for (int i = 0; i < 25; ++i)
-        EXPECT_TRUE(kv::platform::WriteProfileString(file, "S" + std::to_string(t), "k" + std::to_string(i), "v"));
+        EXPECT_TRUE(kv::platform::WriteProfileString(file, Numbered("S", t), Numbered("k", i), "v"));
     });
   for (auto& w : writers) w.join();
   const std::optional<IniFile> ini = kv::platform::LoadIniFile(file);
   ASSERT_TRUE(ini);
-  for (int t = 0; t < 4; ++t) EXPECT_EQ(ini->Keys("S" + std::to_string(t)).size(), 25u) << t;
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(ini->Keys(Numbered("S", t)).size(), 25u) << t;
 }
 
 TEST_F(ProfileFile, UnreadableFilesAreReportedAndNotReplaced) {
