@@ -31,8 +31,17 @@ std::optional<IniFile> LoadSettingsFile(const std::filesystem::path& file, std::
 }
 
 bool SaveSettingsFile(const std::filesystem::path& file, const IniFile& ini, std::string* error) {
-  if (Refuse(SettingsFolder(file, true), error)) return false;
-  return SaveIniFile(file, ini, error);
+  const CheckedFolder folder = SettingsFolder(file, true);
+  if (Refuse(folder, error)) return false;
+  // Under the file's lock too, so that an update running meanwhile does not write back
+  // what it read before this save.
+  return UpdateIniFileIn(
+      folder.fd.Get(), file,
+      [&ini](IniFile& current) {
+        current = ini;
+        return true;
+      },
+      error);
 }
 
 bool UpdateSettingsFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
