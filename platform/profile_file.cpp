@@ -76,7 +76,8 @@ std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::strin
 }
 
 std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& file, std::string* error) {
-  int reason = 0;
+  int reason = EISDIR;  // a path ending in a separator names a folder
+  if (!file.has_filename()) return Parsed(std::nullopt, file, reason, error);
   return Parsed(ReadWholeFile(folder, file.filename().c_str(), reason), file, reason, error);
 }
 
@@ -101,6 +102,7 @@ bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(I
 
 bool UpdateIniFileIn(int folder, const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
                      std::string* error) {
+  if (!file.has_filename()) return static_cast<bool>(LoadIniFileIn(folder, file, error));
   const std::string lockName = LockFileBeside(file.filename().string());
   int failure = 0;
   const auto lock = FileLock::Acquire(folder, lockName, FileLock::Wait::UntilFree, &failure);

@@ -263,6 +263,9 @@ TEST_F(ProfileFile, UnreadableFilesAreReportedAndNotReplaced) {
   EXPECT_EQ(kv::platform::GetProfileString(file, "CONFIG", "FileID", "0001"), "0001");
   EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "FileID", "0002", &error));
   EXPECT_TRUE(std::filesystem::is_directory(file));
+  const std::filesystem::path folder = file.parent_path() / "";  // a folder, by its trailing separator
+  EXPECT_FALSE(kv::platform::WriteProfileString(folder, "CONFIG", "FileID", "0002", &error));
+  EXPECT_EQ(error, "cannot read " + folder.string() + ": Is a directory");
 }
 
 }  // namespace

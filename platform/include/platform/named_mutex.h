@@ -1,10 +1,11 @@
 // The named-mutex stand-in: a lock known by name to every thread and process of the
 // user, held for a whole exchange with a device.
 //
-// A name maps to a lock file in LockDir() (a private folder, checked as PreparePrivateDir
-// checks it, and the lock file opened in the very folder checked), taken as a FileLock for each acquisition, so
+// A name maps to a lock file in LockDir(), taken as a FileLock for each acquisition, so
 // acquisitions exclude each other whether they come from threads of one process or from
-// different processes, and the kernel releases the lock of a holder that dies.
+// different processes, and the kernel releases the lock of a holder that dies. The lock
+// folder is a private folder (PreparePrivateDir) and the lock file is opened in the very
+// folder that was checked.
 #pragma once
 
 #include <filesystem>
