@@ -206,7 +206,9 @@ bool IniFile::AddSection(std::string_view section) {
   if (!IsStorableName(section)) return false;
   if (section.empty() || HasSection(section)) return true;
   if (!lines_.empty() && Classify(lines_.back().text).kind != LineKind::Blank) Insert(lines_.size(), "");
-  Insert(lines_.size(), "[" + std::string(section) + "]");
+  std::string header = "[";
+  header.append(section).append("]");
+  Insert(lines_.size(), std::move(header));
   return true;
 }
 

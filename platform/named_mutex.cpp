@@ -1,8 +1,9 @@
 // Named mutexes as lock files.
 #include "platform/named_mutex.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/runtime_folders.h"
@@ -32,14 +33,26 @@ NamedMutex::NamedMutex(std::string name) : NamedMutex(std::move(name), LockDir()
 NamedMutex::NamedMutex(std::string name, std::filesystem::path lockDir)
     : name_(std::move(name)), lockFile_(lockDir / LockFileName(name_)) {}
 
-std::optional<NamedMutex::Guard> NamedMutex::Acquire() const { return Lock(true); }
+std::optional<NamedMutex::Guard> NamedMutex::Acquire(std::string* error) const { return Lock(true, error); }
 
-std::optional<NamedMutex::Guard> NamedMutex::TryAcquire() const { return Lock(false); }
+std::optional<NamedMutex::Guard> NamedMutex::TryAcquire(std::string* error) const { return Lock(false, error); }
 
-std::optional<NamedMutex::Guard> NamedMutex::Lock(bool wait) const {
-  if (!EnsurePrivateDir(lockFile_.parent_path())) return std::nullopt;
-  auto lock = FileLock::Acquire(lockFile_, wait ? FileLock::Wait::UntilFree : FileLock::Wait::No);
-  if (!lock) return std::nullopt;
+std::optional<NamedMutex::Guard> NamedMutex::Lock(bool wait, std::string* error) const {
+  const CheckedFolder folder = OpenPrivateDir(lockFile_.parent_path());
+  if (!folder.problem.empty()) {
+    if (error != nullptr) *error = "cannot lock " + name_ + ": the lock folder cannot be used: " + folder.problem;
+    return std::nullopt;
+  }
+  int failure = 0;
+  auto lock = FileLock::Acquire(folder.fd.Get(), lockFile_.filename().string(),
+                                wait ? FileLock::Wait::UntilFree : FileLock::Wait::No, &failure);
+  if (!lock) {
+    if (error != nullptr) {
+      *error = "cannot lock " + name_ + " (lock file " + lockFile_.string() +
+               "): " + (failure == EWOULDBLOCK ? std::string("it is held") : std::strerror(failure));
+    }
+    return std::nullopt;
+  }
   return Guard(std::move(*lock));
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/atomic_file.h"
+#include "platform/file_lock.h"
 #include "platform/named_mutex.h"
 #include "platform/unique_fd.h"
 
@@ -19,9 +20,10 @@ void SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
 }
 
-// The file's bytes; an empty text for a missing file; nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, int& error) {
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// The bytes of the file `name` in `folder` (AT_FDCWD: a path); an empty text for a missing
+// file; nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(int folder, const char* name, int& error) {
+  UniqueFd fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) {
     error = errno;
     if (error == ENOENT) return std::string();
@@ -46,24 +48,37 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, int&
   }
 }
 
-// One lock per file, whatever path names it, shared by every process of the user.
-NamedMutex LockOf(const std::filesystem::path& file) {
-  std::error_code ignored;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ignored);
-  if (resolved.empty()) resolved = std::filesystem::absolute(file, ignored).lexically_normal();
-  return NamedMutex("profile:" + resolved.string());
+std::optional<IniFile> Parsed(const std::optional<std::string>& text, const std::filesystem::path& file, int reason,
+                              std::string* error) {
+  if (!text) {
+    SetError(error, "cannot read " + file.string() + ": " + std::strerror(reason));
+    return std::nullopt;
+  }
+  return IniFile(*text);
+}
+
+// The lock file of the file `name`: ".<name>.lock" beside it, so that every process that
+// writes the file finds the same lock, whatever its runtime folder. A name too long for
+// that gets the named mutex's short form of it.
+std::string LockFileBeside(const std::string& name) {
+  constexpr size_t kLongestName = 255;
+  std::string lock = ".";
+  lock.append(name).append(".lock");
+  if (lock.size() > kLongestName) lock.replace(1, std::string::npos, LockFileName(name));
+  return lock;
 }
 
 }  // namespace
 
 std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error) {
   int reason = 0;
-  const std::optional<std::string> text = ReadWholeFile(file, reason);
-  if (!text) {
-    SetError(error, "cannot read " + file.string() + ": " + std::strerror(reason));
-    return std::nullopt;
-  }
-  return IniFile(*text);
+  return Parsed(ReadWholeFile(AT_FDCWD, file.c_str(), reason), file, reason, error);
+}
+
+std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& file, std::string* error) {
+  int reason = EISDIR;  // a path ending in a separator names a folder
+  if (!file.has_filename()) return Parsed(std::nullopt, file, reason, error);
+  return Parsed(ReadWholeFile(folder, file.filename().c_str(), reason), file, reason, error);
 }
 
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error) {
@@ -76,14 +91,27 @@ bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::str
 
 bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
                    std::string* error) {
-  const NamedMutex mutex = LockOf(file);
-  const auto guard = mutex.Acquire();
-  if (!guard) {
-    SetError(error, "cannot lock " + file.string() + " (lock file " + mutex.LockFile().string() +
-                        "): " + std::strerror(errno));
+  const std::filesystem::path folderPath = file.has_parent_path() ? file.parent_path() : ".";
+  const UniqueFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    SetError(error, "cannot lock " + file.string() + ": " + std::strerror(errno));
     return false;
   }
-  std::optional<IniFile> ini = LoadIniFile(file, error);
+  return UpdateIniFileIn(folder.Get(), file, edit, error);
+}
+
+bool UpdateIniFileIn(int folder, const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
+                     std::string* error) {
+  if (!file.has_filename()) return static_cast<bool>(LoadIniFileIn(folder, file, error));
+  const std::string lockName = LockFileBeside(file.filename().string());
+  int failure = 0;
+  const auto lock = FileLock::Acquire(folder, lockName, FileLock::Wait::UntilFree, &failure);
+  if (!lock) {
+    SetError(error, "cannot lock " + file.string() + " (lock file " + lockName + " beside it): " +
+                        std::strerror(failure));
+    return false;
+  }
+  std::optional<IniFile> ini = LoadIniFileIn(folder, file, error);
   if (!ini) return false;
   const std::string before = ini->Text();
   if (!edit(*ini)) return false;
@@ -108,8 +136,9 @@ bool WriteProfileString(const std::filesystem::path& file, std::string_view sect
       file,
       [&](IniFile& ini) {
         if (ini.SetString(section, key, value)) return true;
-        SetError(error, "[" + std::string(section) + "] " + std::string(key) +
-                            ": a settings file cannot hold this name or value");
+        std::string message = "[";
+        message.append(section).append("] ").append(key).append(": a settings file cannot hold this name or value");
+        SetError(error, std::move(message));
         return false;
       },
       error);

@@ -6,36 +6,49 @@
 namespace kv::platform {
 namespace {
 
-// Why the folder holding `file` cannot be used for settings, empty when it can; with
-// `prepare` missing folders are created owner-only first.
-std::string SettingsFolderProblem(const std::filesystem::path& file, bool prepare) {
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const std::string problem = prepare ? PrepareConfigDir(folder) : CheckConfigDir(folder);
-  return problem.empty() ? problem : "the settings folder cannot be used: " + problem;
+// The folder holding `file` (the current folder for a bare name), checked and open; with
+// `prepare` missing folders are created owner-only first. A refusal's problem reads
+// "the settings folder cannot be used: <why>".
+CheckedFolder SettingsFolder(const std::filesystem::path& file, bool prepare) {
+  CheckedFolder folder = OpenConfigDir(file.has_parent_path() ? file.parent_path() : ".", prepare);
+  if (!folder.problem.empty()) folder.problem = "the settings folder cannot be used: " + folder.problem;
+  return folder;
 }
 
-bool Refuse(const std::string& problem, std::string* error) {
-  if (problem.empty()) return false;
-  if (error != nullptr) *error = problem;
+bool Refuse(const CheckedFolder& folder, std::string* error) {
+  if (folder.problem.empty()) return false;
+  if (error != nullptr) *error = folder.problem;
   return true;
 }
 
 }  // namespace
 
 std::optional<IniFile> LoadSettingsFile(const std::filesystem::path& file, std::string* error) {
-  if (Refuse(SettingsFolderProblem(file, false), error)) return std::nullopt;
-  return LoadIniFile(file, error);
+  const CheckedFolder folder = SettingsFolder(file, false);
+  if (Refuse(folder, error)) return std::nullopt;
+  if (!folder.fd) return IniFile();  // no folder yet, so no file
+  return LoadIniFileIn(folder.fd.Get(), file, error);
 }
 
 bool SaveSettingsFile(const std::filesystem::path& file, const IniFile& ini, std::string* error) {
-  if (Refuse(SettingsFolderProblem(file, true), error)) return false;
-  return SaveIniFile(file, ini, error);
+  const CheckedFolder folder = SettingsFolder(file, true);
+  if (Refuse(folder, error)) return false;
+  // Under the file's lock too, so that an update running meanwhile does not write back
+  // what it read before this save.
+  return UpdateIniFileIn(
+      folder.fd.Get(), file,
+      [&ini](IniFile& current) {
+        current = ini;
+        return true;
+      },
+      error);
 }
 
 bool UpdateSettingsFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
                         std::string* error) {
-  if (Refuse(SettingsFolderProblem(file, true), error)) return false;
-  return UpdateIniFile(file, edit, error);
+  const CheckedFolder folder = SettingsFolder(file, true);
+  if (Refuse(folder, error)) return false;
+  return UpdateIniFileIn(folder.fd.Get(), file, edit, error);
 }
 
 }  // namespace kv::platform

@@ -14,9 +14,12 @@ constexpr uid_t kNobody = 65534;
 }  // namespace
 
 std::string SettingsFolderCase::Apply(const std::filesystem::path& dir) const {
-  if (::chmod(dir.c_str(), mode) != 0 || (anotherUsers && ::chown(dir.c_str(), kNobody, kNobody) != 0))
+  const std::filesystem::path above = dir.parent_path();
+  if (::chmod(dir.c_str(), mode) != 0 || (anotherUsers && ::chown(dir.c_str(), kNobody, kNobody) != 0) ||
+      (aboveMode != 0 && ::chmod(above.c_str(), aboveMode) != 0))
     throw std::runtime_error("cannot give " + dir.string() + " the mode and owner of the case " + name);
-  return Trusted() ? std::string() : dir.string() + " " + reason;
+  if (Trusted()) return {};
+  return (aboveMode != 0 ? above : dir).string() + " " + reason;
 }
 
 std::vector<SettingsFolderCase> SettingsFolderCases() {
@@ -26,6 +29,8 @@ std::vector<SettingsFolderCase> SettingsFolderCases() {
   };
   // Only root can give a folder away.
   if (::geteuid() == 0) cases.push_back({"another user's", 0755, true, "belongs to another user"});
+  cases.push_back({"the user's own below a folder open to every user", 0755, false,
+                   "can be changed by other users (others may write in it and it has no sticky bit)", 0777});
   return cases;
 }
 

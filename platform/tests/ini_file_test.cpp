@@ -235,17 +235,24 @@ TEST_F(ProfileFile, UpdatesKeepForeignBytesAndWriteOnlyRealChanges) {
   EXPECT_EQ(Read(file), text);  // an edit that gives up writes nothing
 }
 
+// "<prefix><n>", a name per writer and round.
+std::string Numbered(const char* prefix, int n) {
+  std::string name = prefix;
+  name += std::to_string(n);
+  return name;
+}
+
 TEST_F(ProfileFile, ConcurrentWritersLoseNoChange) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
     writers.emplace_back([&, t] {
       for (int i = 0; i < 25; ++i)
-        EXPECT_TRUE(kv::platform::WriteProfileString(file, "S" + std::to_string(t), "k" + std::to_string(i), "v"));
+        EXPECT_TRUE(kv::platform::WriteProfileString(file, Numbered("S", t), Numbered("k", i), "v"));
     });
   for (auto& w : writers) w.join();
   const std::optional<IniFile> ini = kv::platform::LoadIniFile(file);
   ASSERT_TRUE(ini);
-  for (int t = 0; t < 4; ++t) EXPECT_EQ(ini->Keys("S" + std::to_string(t)).size(), 25u) << t;
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(ini->Keys(Numbered("S", t)).size(), 25u) << t;
 }
 
 TEST_F(ProfileFile, UnreadableFilesAreReportedAndNotReplaced) {
@@ -256,6 +263,9 @@ TEST_F(ProfileFile, UnreadableFilesAreReportedAndNotReplaced) {
   EXPECT_EQ(kv::platform::GetProfileString(file, "CONFIG", "FileID", "0001"), "0001");
   EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "FileID", "0002", &error));
   EXPECT_TRUE(std::filesystem::is_directory(file));
+  const std::filesystem::path folder = file.parent_path() / "";  // a folder, by its trailing separator
+  EXPECT_FALSE(kv::platform::WriteProfileString(folder, "CONFIG", "FileID", "0002", &error));
+  EXPECT_EQ(error, "cannot read " + folder.string() + ": Is a directory");
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // from a holder that dies is the lock helper's, file_lock_test.cpp).
 #include "platform/named_mutex.h"
 
-#include <atomic>
-#include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +17,9 @@ namespace {
 
 using kv::platform::LockFileName;
 using kv::platform::NamedMutex;
+using kv::platform::testing::ScopedEnv;
 using kv::platform::testing::TempDir;
+namespace fs = std::filesystem;
 
 TEST(NamedMutexNames, FileNamesAreSafeAndDistinct) {
   const std::string a = LockFileName("Local\\/tmp/run/kvtoken-0.sock");
@@ -62,11 +67,47 @@ TEST(NamedMutexLocking, ANameIsOneLockForEveryHandle) {
   EXPECT_TRUE(mutex.TryAcquire());
 }
 
-TEST(NamedMutexLocking, UnusableLockFolderFailsTheAcquisition) {
+// A lock folder that cannot be used fails the acquisition with the reason the folder check
+// gives, not with whatever the last system call left behind.
+TEST(NamedMutexLocking, AnUnusableLockFolderSaysWhy) {
   TempDir temp;
   { FILE* f = std::fopen((temp.Path() / "file").c_str(), "w"); std::fclose(f); }
-  NamedMutex mutex("token", temp.Path() / "file");
-  EXPECT_FALSE(mutex.Acquire());
+  const fs::path open = temp.Path() / "open", foreign = temp.Path() / "foreign", wide = temp.Path() / "wide";
+  ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir(wide.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(wide.c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    fs::path lockDir;      // empty: LockDir() with the runtime folder `runtime`
+    fs::path runtime;
+    std::string reason;
+  };
+  std::vector<Case> cases{
+      {"a file in the way", temp.Path() / "file", {}, (temp.Path() / "file").string() + " is not a folder"},
+      {"below a folder others may write in", open / "locks", {},
+       open.string() + " can be changed by other users (others may write in it and it has no sticky bit)"},
+      {"readable by others", wide, {}, wide.string() + " is open to other users (mode must be 0700)"},
+  };
+  if (::geteuid() == 0) {  // only root can give a folder away
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    cases.push_back({"another user's runtime folder", {}, foreign, foreign.string() + " belongs to another user"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv runtime("KV520_RUNTIME_DIR", c.runtime.string()), locks("KV520_LOCK_DIR", "");
+    const NamedMutex mutex = c.lockDir.empty() ? NamedMutex("token") : NamedMutex("token", c.lockDir);
+    const std::string expected = "cannot lock token: the lock folder cannot be used: " + c.reason;
+    std::string error;
+    errno = ENOENT;
+    EXPECT_FALSE(mutex.Acquire(&error));
+    EXPECT_EQ(error, expected);
+    error.clear();
+    EXPECT_FALSE(mutex.TryAcquire(&error));
+    EXPECT_EQ(error, expected);
+  }
+  EXPECT_FALSE(fs::exists(foreign / "locks")) << "nothing is made in another user's folder";
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ using kv::platform::testing::ScopedEnv;
 using kv::platform::testing::TempDir;
 namespace fs = std::filesystem;
 
+constexpr const char* kOpenAbove = "can be changed by other users (others may write in it and it has no sticky bit)";
+constexpr uid_t kNobody = 65534;
+
 TEST(RuntimeFolders, KitVariablesWinOverXdg) {
   ScopedEnv run("KV520_RUNTIME_DIR", "/a/run"), state("KV520_STATE_DIR", "/a/state"),
       lock("KV520_LOCK_DIR", "/a/lock"), xdgRun("XDG_RUNTIME_DIR", "/x/run"),
@@ -131,8 +134,9 @@ TEST(ConfigFolder, FoldersOthersControlAreRefusedWithTheReason) {
   const fs::path shared = temp.Path() / "shared";
   ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
   ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
-  EXPECT_EQ(kv::platform::PrepareConfigDir(shared / "kv520"), shared.string() + " can be changed by other users");
-  EXPECT_EQ(kv::platform::PreparePrivateDir(shared / "run"), shared.string() + " can be changed by other users");
+  const std::string swappable = shared.string() + " " + kOpenAbove;
+  EXPECT_EQ(kv::platform::PrepareConfigDir(shared / "kv520"), swappable);
+  EXPECT_EQ(kv::platform::PreparePrivateDir(shared / "run"), swappable);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   EXPECT_EQ(kv::platform::PrepareConfigDir(shared / "kv520"), "") << "the sticky bit keeps others' hands off";
 
@@ -144,7 +148,7 @@ TEST(ConfigFolder, FoldersOthersControlAreRefusedWithTheReason) {
   EXPECT_EQ(kv::platform::CheckConfigDir(link), "") << "this user's own link to his own folder";
 
   if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
-  const uid_t nobody = 65534;
+  const uid_t nobody = kNobody;
   const fs::path foreign = temp.Path() / "foreign";
   ASSERT_EQ(::mkdir(foreign.c_str(), 0755), 0);
   ASSERT_EQ(::chown(foreign.c_str(), nobody, nobody), 0);
@@ -155,6 +159,88 @@ TEST(ConfigFolder, FoldersOthersControlAreRefusedWithTheReason) {
   fs::create_symlink(config, foreignLink);
   ASSERT_EQ(::lchown(foreignLink.c_str(), nobody, nobody), 0);
   EXPECT_EQ(kv::platform::CheckConfigDir(foreignLink), foreignLink.string() + " is a symbolic link of another user");
+}
+
+// Each folder of the kit under a folder `above`, as the environment puts it there, and
+// what the kit checks it with.
+struct KitFolder {
+  const char* name;
+  const char* variable;  // set to `above`
+  fs::path (*folder)();
+  std::string (*check)(const fs::path&);
+};
+
+const KitFolder kKitFolders[] = {
+    {"settings, checked", "XDG_CONFIG_HOME", kv::platform::ConfigDir, kv::platform::CheckConfigDir},
+    {"settings, prepared", "XDG_CONFIG_HOME", kv::platform::ConfigDir, kv::platform::PrepareConfigDir},
+    {"state", "XDG_STATE_HOME", kv::platform::StateDir, kv::platform::PreparePrivateDir},
+    {"runtime", "XDG_RUNTIME_DIR", kv::platform::RuntimeDir, kv::platform::PreparePrivateDir},
+    {"locks", "XDG_RUNTIME_DIR", kv::platform::LockDir, kv::platform::PreparePrivateDir},
+};
+
+// A folder that exists already and is the user's own is used only when no one else can
+// swap it either: every folder above it is checked as for a new one.
+TEST(FoldersOnTheWay, AreCheckedAboveAnExistingFolderOfTheUsersOwn) {
+  struct Above {
+    const char* name;
+    mode_t mode;
+    bool anotherUsers;
+    const char* reason;  // "" when the folder is used
+  };
+  std::vector<Above> cases{
+      {"open to all", 0777, false, kOpenAbove},
+      {"open to the group", 0775, false, kOpenAbove},
+      {"open to all, sticky", 01777, false, ""},
+      {"the user's own", 0755, false, ""},
+  };
+  if (::geteuid() == 0) {  // only root can give a folder away
+    cases.push_back({"another user's", 0755, true, "belongs to another user"});
+    cases.push_back({"another user's, sticky", 01777, true, "belongs to another user"});
+  }
+  ScopedEnv noRun("KV520_RUNTIME_DIR", ""), noState("KV520_STATE_DIR", ""), noLock("KV520_LOCK_DIR", "");
+  for (const KitFolder& kind : kKitFolders) {
+    for (const Above& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + " under a folder " + c.name);
+      TempDir temp;
+      const fs::path above = temp.Path() / "ww";
+      ScopedEnv place(kind.variable, above.string());
+      const fs::path folder = kind.folder();
+      ASSERT_TRUE(kv::platform::EnsurePrivateDir(folder));  // the user's own, 0700, made while it was safe
+      ASSERT_EQ(::chmod(above.c_str(), c.mode), 0);
+      if (c.anotherUsers) {
+        ASSERT_EQ(::chown(above.c_str(), kNobody, kNobody), 0);
+      }
+      EXPECT_EQ(kind.check(folder), c.reason[0] == '\0' ? "" : above.string() + " " + c.reason);
+    }
+  }
+}
+
+// Farther up, and through symbolic links: each link on the way must be the user's or
+// root's, and the folders above its target are checked as well.
+TEST(FoldersOnTheWay, AreCheckedAllTheWayUpAndBehindLinks) {
+  TempDir temp;
+  const fs::path open = temp.Path() / "open";
+  ASSERT_TRUE(kv::platform::EnsurePrivateDir(open / "mine/kv520"));
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const std::string swappable = open.string() + " " + kOpenAbove;
+  EXPECT_EQ(kv::platform::CheckConfigDir(open / "mine/kv520"), swappable) << "two folders up";
+
+  // The user's own link, in a folder of his own, to a folder below the open one.
+  const fs::path safe = temp.Path() / "safe";
+  ASSERT_TRUE(kv::platform::EnsurePrivateDir(safe));
+  fs::create_symlink(open / "mine", safe / "link");
+  for (const std::string& problem : {kv::platform::CheckConfigDir(safe / "link/kv520"),
+                                     kv::platform::PreparePrivateDir(safe / "link/kv520")})
+    EXPECT_EQ(problem, swappable);
+  ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+  EXPECT_EQ(kv::platform::CheckConfigDir(safe / "link/kv520"), "");
+  EXPECT_EQ(kv::platform::PreparePrivateDir(safe / "link/kv520/../kv520/"), "") << "a path that climbs back";
+
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  ASSERT_EQ(::lchown((safe / "link").c_str(), kNobody, kNobody), 0);
+  const std::string theirs = (safe / "link").string() + " is a symbolic link of another user";
+  EXPECT_EQ(kv::platform::CheckConfigDir(safe / "link/kv520"), theirs);
+  EXPECT_EQ(kv::platform::PreparePrivateDir(safe / "link/kv520"), theirs);
 }
 
 }  // namespace

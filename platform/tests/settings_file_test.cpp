@@ -2,7 +2,10 @@
 #include "platform/settings_file.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +17,7 @@
 namespace {
 
 using kv::platform::IniFile;
+using kv::platform::testing::ScopedEnv;
 using kv::platform::testing::SettingsFolderCases;
 using kv::platform::testing::TempDir;
 namespace fs = std::filesystem;
@@ -77,6 +81,84 @@ TEST(SettingsFile, AMissingFolderIsMadeOwnerOnlyByTheFirstWrite) {
     EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
   }
   EXPECT_EQ(Read(config / "projgen.ini"), "[A]\nb=c\n");
+}
+
+// The user's own settings folder with its file, below a folder every user may write in
+// (no sticky bit): another user could swap the folder for one of his while the file is
+// rewritten, so it is neither read nor written.
+TEST(SettingsFile, AFolderAboveThatOthersMayWriteInRefusesTheSettings) {
+  TempDir temp;
+  const fs::path above = temp.Path() / "ww", config = above / "kv520", file = config / "KV520.ini";
+  const std::string mine = "[CONFIG]\nVirtualCardPath=/home/me/card.kvfs\nCardPassword=secret\n";
+  std::string error;
+  ASSERT_TRUE(kv::platform::SaveSettingsFile(file, IniFile(mine), &error)) << error;
+  ASSERT_EQ(::chmod(above.c_str(), 0777), 0);
+  const std::string refused = "the settings folder cannot be used: " + above.string() +
+                              " can be changed by other users (others may write in it and it has no sticky bit)";
+
+  EXPECT_FALSE(kv::platform::LoadSettingsFile(file, &error));
+  EXPECT_EQ(error, refused);
+  error.clear();
+  EXPECT_FALSE(kv::platform::UpdateSettingsFile(
+      file, [](IniFile& ini) { return ini.SetString("CONFIG", "FileID", "0002"); }, &error));
+  EXPECT_EQ(error, refused);
+  EXPECT_EQ(Read(file), mine);
+
+  ASSERT_EQ(::chmod(above.c_str(), 01777), 0);
+  EXPECT_TRUE(kv::platform::UpdateSettingsFile(
+      file, [](IniFile& ini) { return ini.SetString("CONFIG", "FileID", "0002"); }, &error))
+      << "sticky: only the owner may rename his folder; " << error;
+}
+
+// Processes of one user with different runtime folders (a desktop session and an ssh or
+// cron one) that change one settings file at the same time: each read-modify-write waits
+// for the others, so no change is lost. The lock is beside the file, not in the runtime
+// folder.
+TEST(SettingsFile, WritersWithDifferentRuntimeFoldersLoseNoChange) {
+  TempDir temp;
+  const fs::path file = temp.Path() / "config/kv520/KV520.ini";
+  ScopedEnv noLocks("KV520_LOCK_DIR", "");
+  constexpr int kWriters = 3, kRounds = 60;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const fs::path runtime = temp.Path() / ("run-" + std::to_string(w));
+      ::setenv("KV520_RUNTIME_DIR", runtime.c_str(), 1);
+      char go;
+      if (::read(start[0], &go, 1) != 1) std::_Exit(100);
+      int failures = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        const bool ok = kv::platform::UpdateSettingsFile(file, [&](IniFile& ini) {
+          const unsigned count = ini.GetInt("CONFIG", "Count", 0);
+          return ini.SetString("CONFIG", "Count", std::to_string(count + 1)) &&
+                 ini.SetString("Writer" + std::to_string(w), "Round" + std::to_string(round), "done");
+        });
+        failures += ok ? 0 : 1;
+      }
+      std::_Exit(failures);
+    }
+    writers.push_back(child);
+  }
+  ASSERT_EQ(::write(start[1], std::string(kWriters, 'g').data(), kWriters), kWriters);
+  for (const pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed " << status;
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+
+  const std::optional<IniFile> ini = kv::platform::LoadSettingsFile(file);
+  ASSERT_TRUE(ini);
+  EXPECT_EQ(ini->GetInt("CONFIG", "Count", 0), unsigned{kWriters * kRounds});
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(ini->Keys("Writer" + std::to_string(w)).size(), size_t{kRounds}) << w;
+  struct stat lock {};
+  ASSERT_EQ(::stat((file.parent_path() / ".KV520.ini.lock").c_str(), &lock), 0) << "the lock lives beside the file";
+  EXPECT_EQ(lock.st_mode & 0777, 0600u);
 }
 
 }  // namespace

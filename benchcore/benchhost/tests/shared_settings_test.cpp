@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,17 +99,24 @@ TEST(SharedSettings, ACancelledInitialiseEndsTheScriptAndKeepsTheCard) {
 }
 
 // Two starts at once on one settings folder, one naming the card and one the folder:
-// each changes only its key under the file's lock, so both changes are there every time.
+// each changes only its key under the file's lock, so both changes are there every time,
+// also when the two run with different runtime folders (a desktop and an ssh session).
 TEST(SharedSettings, TwoStartsAtOnceChangingDifferentKeysBothKeepTheirChange) {
+  kv::platform::testing::ScopedEnv noLockFolder("KV520_LOCK_DIR", "");
   for (int round = 0; round < 20; ++round) {
     SessionFolder folder;
     MakeImage(folder.CardPath(), true);
     const std::string other = folder.PathOf("other.kvfs");
     MakeImage(other, true);
     folder.WriteSettingsFile("FilePath=\\\nFileID=0001\nRealCard=0\nCardPassword=1234\n");
+    const bool sameRuntime = round % 2 == 0;
 
+    std::optional<kv::platform::testing::ScopedEnv> runtime;
+    runtime.emplace("KV520_RUNTIME_DIR", folder.PathOf("run-card"));
     RunningSession card(folder, {"--card", other});
+    if (!sameRuntime) runtime.emplace("KV520_RUNTIME_DIR", folder.PathOf("run-folder"));
     RunningSession path(folder, {"--folder", "\\1000"});
+    runtime.reset();
     const auto cardResult = card.Finish();
     const auto pathResult = path.Finish();
     ASSERT_EQ(cardResult.status, 0) << cardResult.output;

@@ -121,11 +121,22 @@ std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::strin
 // existing one keeps its mode; a symbolic link is followed. The folder must exist.
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error = nullptr);
 
-// Loads the file, lets `edit` change it and saves it when the text changed, holding a lock
-// named after the file so that concurrent editors in any process lose no change. When
-// `edit` returns false nothing is written and the result is false.
+// Loads the file, lets `edit` change it and saves it when the text changed, holding the
+// file's lock so that concurrent editors in any process lose no change. The lock is the
+// file ".<name>.lock" beside it (created 0600, left in place), where every process that
+// writes the file finds it whatever its runtime folder; a file reached under two names
+// (a symbolic link) is locked under the name it is updated by. When `edit` returns false
+// nothing is written and the result is false.
 bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
                    std::string* error = nullptr);
+
+// LoadIniFile and UpdateIniFile of the file `file.filename()` in the folder open as
+// `folder`, for a caller that checked that folder and holds it open (settings_file.h):
+// the file is read and its lock taken in that very folder. `file` names it in messages
+// and is the path the new content is written to.
+std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& file, std::string* error = nullptr);
+bool UpdateIniFileIn(int folder, const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
+                     std::string* error = nullptr);
 
 // One read of the file: the value, or `fallback` when the file, section or key is missing
 // or the file cannot be read.

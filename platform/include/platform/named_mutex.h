@@ -3,7 +3,9 @@
 //
 // A name maps to a lock file in LockDir(), taken as a FileLock for each acquisition, so
 // acquisitions exclude each other whether they come from threads of one process or from
-// different processes, and the kernel releases the lock of a holder that dies.
+// different processes, and the kernel releases the lock of a holder that dies. The lock
+// folder is a private folder (PreparePrivateDir) and the lock file is opened in the very
+// folder that was checked.
 #pragma once
 
 #include <filesystem>
@@ -40,13 +42,15 @@ class NamedMutex {
   const std::string& Name() const { return name_; }
   const std::filesystem::path& LockFile() const { return lockFile_; }
 
-  // Waits without a limit. Nothing when the lock file cannot be created or locked.
-  std::optional<Guard> Acquire() const;
-  // Takes the lock only when it is free.
-  std::optional<Guard> TryAcquire() const;
+  // Waits without a limit. Nothing when the lock folder cannot be used (PreparePrivateDir)
+  // or the lock file cannot be created or locked, with the reason in `error`:
+  // "cannot lock <name>: the lock folder cannot be used: <dir> belongs to another user".
+  std::optional<Guard> Acquire(std::string* error = nullptr) const;
+  // Takes the lock only when it is free; a lock held elsewhere gives "... is held".
+  std::optional<Guard> TryAcquire(std::string* error = nullptr) const;
 
  private:
-  std::optional<Guard> Lock(bool wait) const;
+  std::optional<Guard> Lock(bool wait, std::string* error) const;
 
   std::string name_;
   std::filesystem::path lockFile_;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace kv::platform {
 
 // Environment variables that override the folders.
@@ -35,30 +37,46 @@ std::filesystem::path ConfigDir();
 // Device lock files: $KV520_LOCK_DIR, else RuntimeDir()/locks.
 std::filesystem::path LockDir();
 
+// The checks. Every folder on the way to a checked folder, existing or made now, must be
+// a folder (or a symbolic link) of this user's or root's and, when others may write in it,
+// have the sticky bit (as /tmp has): another user could otherwise rename the checked
+// folder away and put one of his in its place. Symbolic links on the way are followed and
+// their targets' folders checked the same way. The walk opens each folder relative to the
+// one above it, so what is checked is what is used.
+
+// A folder that passed its check, held open: files opened relative to `fd` are in the
+// very folder that was checked, whatever happens to its path later.
+struct CheckedFolder {
+  UniqueFd fd;          // the folder; invalid when it does not exist (and was not made)
+  std::string problem;  // why the folder cannot be used; empty when it can
+};
+
 // Makes `dir` ready to hold private files (sockets, locks, state): creates it and its
 // missing parents owner-only (0700). A `dir` that already exists is used only when it is a
-// real folder (not a symbolic link) owned by this user with no group or other permissions,
-// and every existing parent belongs to this user or to root and, when others may write
-// in it, has the sticky bit (as /tmp has). Another user could otherwise have made the
-// folder first and hold or replace everything in it. Returns an empty text on success,
-// else why the folder cannot be used.
+// real folder (not a symbolic link) owned by this user with no group or other permissions.
+// Another user could otherwise have made the folder first and hold or replace everything
+// in it. Returns the opened folder, or why it cannot be used.
+CheckedFolder OpenPrivateDir(const std::filesystem::path& dir);
+
+// OpenPrivateDir's reason alone: an empty text on success.
 std::string PreparePrivateDir(const std::filesystem::path& dir);
 
 // PreparePrivateDir without the reason.
 bool EnsurePrivateDir(const std::filesystem::path& dir);
 
-// Whether the settings files in `dir` can be trusted. Where `dir` exists it must be a
-// folder owned by this user in which no other user may write (a symbolic link to it must
-// be this user's too), and every existing folder above it must belong to this user or to
-// root and, when others may write in it, have the sticky bit. Another user could
-// otherwise have made the folder first and put settings there that name files of his.
-// A missing `dir` passes when its existing parents do (nothing can be read from it).
-// Returns an empty text when the folder can be trusted, else why not.
+// The settings folder `dir`, opened when it can be trusted: a folder owned by this user in
+// which no other user may write (a symbolic link naming it must be this user's too), with
+// every folder above it checked as above. Another user could otherwise have made the
+// folder first and put settings there that name files of his. With `create` missing
+// folders are made owner-only (0700) first; without, a missing `dir` passes with no
+// descriptor (nothing can be read from it).
+CheckedFolder OpenConfigDir(const std::filesystem::path& dir, bool create);
+
+// OpenConfigDir's reason alone, without creating anything: an empty text when the folder
+// can be trusted (or is missing and its existing parents can).
 std::string CheckConfigDir(const std::filesystem::path& dir);
 
-// Makes `dir` ready to hold settings files: creates it and its missing parents owner-only
-// (0700), then checks it as CheckConfigDir does. An empty text on success, else why the
-// folder cannot be used.
+// OpenConfigDir's reason alone, creating what is missing.
 std::string PrepareConfigDir(const std::filesystem::path& dir);
 
 }  // namespace kv::platform
