@@ -10,6 +10,7 @@
 #include "platform/runtime_folders.h"
 #include "platform/settings_file.h"
 #include "vfs/card_type.h"
+#include "vfs/pin_text.h"
 
 namespace kv::devlib {
 namespace {
@@ -30,10 +31,11 @@ std::filesystem::path DeviceSettingsFile() { return platform::ConfigDir() / "kv5
 
 std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings) {
   if (!settings.Value(kSection, kKey)) return DefaultPin();
-  const std::string value = settings.GetString(kSection, kKey, "");
+  std::string value = KV520::PinTextToGbk(settings.GetString(kSection, kKey, ""));
   if (value.size() > DeveloperPin{}.size()) return std::nullopt;
   DeveloperPin pin{};
   std::memcpy(pin.data(), value.data(), value.size());
+  std::fill(value.begin(), value.end(), '\0');
   return pin;
 }
 

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "benchcore/driver_settings.h"
 #include "frame.h"
 #include "tokenforge/vfs_download.h"
+#include "vfs/pin_text.h"
 
 namespace benchcore {
 
@@ -110,11 +112,10 @@ uint32_t CFileBurner::CloseDevice(int position) {
 uint32_t CFileBurner::VerifyDevPin(int position, const std::string& password) {
   KVContext* device = Device(position);
   if (device == nullptr) return KV_E_INVALID_PARAMETER;
-  uint8_t pin[kDevPinLength] = {};
-  std::memcpy(pin, password.data(), std::min<size_t>(password.size(), kDevPinLength));
+  std::vector<uint8_t> pin = KV520::PinTextBytes(password, kDevPinLength);
   uint32_t code = KVChangeDir(device, "\\");
   if (code == KV_S_SUCCESS) {
-    code = KVVerifyPin(device, pin, kDevPinLength, KV_DEV_PIN);
+    code = KVVerifyPin(device, pin.data(), kDevPinLength, KV_DEV_PIN);
     if (code != KV_S_SUCCESS) {
       // The code and its text as the device library gives it (GBK, as every driver line).
       char text[128] = "";
@@ -122,7 +123,7 @@ uint32_t CFileBurner::VerifyDevPin(int position, const std::string& password) {
       OutputText("Verify develop pin error : 0x%08x  %s", code, text);
     }
   }
-  std::memset(pin, 0, sizeof pin);
+  std::fill(pin.begin(), pin.end(), uint8_t{0});
   return code;
 }
 

@@ -51,7 +51,8 @@ class CFileBurner {
   uint32_t OpenDevice(int position);
   uint32_t CloseDevice(int position);
   // Selects the root of the position-th token and verifies its developer PIN (the
-  // password's first 24 bytes); a failure is also printed, with its code and its text.
+  // password's PIN bytes, vfs/pin_text.h: GBK, 24 bytes); a failure is also printed, with
+  // its code and its text.
   uint32_t VerifyDevPin(int position, const std::string& password);
 
   // Verifies the developer PIN of the RealCard-th token and starts the image writer on it

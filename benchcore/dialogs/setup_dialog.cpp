@@ -104,9 +104,12 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
   connect(m_pin, &QLineEdit::textEdited, this, [this](const QString& text) {
     QString shown = QString::fromStdString(UpperCaseText(text.toStdString()));
     int cursor = m_pin->cursorPosition();
-    if (shown.size() > static_cast<int>(kMaxPinLength)) {
-      shown.truncate(static_cast<int>(kMaxPinLength));
-      cursor = static_cast<int>(kMaxPinLength);
+    // The field keeps as much as the token's 24 PIN bytes hold (a Chinese character
+    // takes two); the caret goes after the last character kept.
+    const QString kept = QString::fromStdString(CutPin(shown.toStdString()));
+    if (kept.size() < shown.size()) {
+      shown = kept;
+      cursor = static_cast<int>(kept.size());
     }
     if (shown != text) {
       m_pin->setText(shown);

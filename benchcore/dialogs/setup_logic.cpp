@@ -6,6 +6,7 @@
 
 #include "benchcore/agdi.h"
 #include "cardos/card_os.h"
+#include "vfs/pin_text.h"
 
 namespace benchcore::dialogs {
 
@@ -17,7 +18,7 @@ std::string FilterFileId(const std::string& text) {
   return kept;
 }
 
-std::string CutPin(const std::string& text) { return text.substr(0, kMaxPinLength); }
+std::string CutPin(const std::string& text) { return KV520::CutPinText(text, kMaxPinLength); }
 
 std::string UpperCaseText(const std::string& text) {
   std::string shown = text;
@@ -28,9 +29,11 @@ std::string UpperCaseText(const std::string& text) {
 }
 
 CSetupDlgLogic::CSetupDlgLogic(CSetupServices& services, bool showLoadErrors)
-    : m_services(services), m_showLoadErrors(showLoadErrors) {
-  m_scratch.Clear(false);
-}
+    : m_services(services), m_showLoadErrors(showLoadErrors) {}
+
+bool CSetupDlgLogic::ImageLoaded() const { return m_services.VirtualCard().HasTree(); }
+
+const KV520::CDebuggerVfs& CSetupDlgLogic::Image() const { return m_services.VirtualCard(); }
 
 void CSetupDlgLogic::Initialise() {
   RefreshDevices();
@@ -45,7 +48,7 @@ void CSetupDlgLogic::Initialise() {
       const std::string filePath = m_values.FilePath;
       FillFolderTree();
       m_values.FilePath = filePath;
-      if (m_scratch.ChangeDir(filePath.c_str()) != KV520::VFS_OK && m_showLoadErrors) {
+      if (m_services.VirtualCard().ChangeDir(filePath.c_str()) != KV520::VFS_OK && m_showLoadErrors) {
         m_services.MessageBox("The file path is unavailable !", kErrorInformationCaption, AG_BOX_ICON_WARNING);
       }
     }
@@ -66,11 +69,16 @@ void CSetupDlgLogic::RefreshDevices() {
   m_selection = count > 0 ? 1 : 0;
 }
 
-bool CSetupDlgLogic::LoadImage(const std::string& path) { return m_scratch.Load(path.c_str()) == KV520::VFS_OK; }
+bool CSetupDlgLogic::LoadImage(const std::string& path) {
+  return m_services.VirtualCard().Load(path.c_str()) == KV520::VFS_OK;
+}
 
 void CSetupDlgLogic::FillFolderTree() {
   m_values.FilePath = "\\";
-  m_tree = ListFolderTree(m_scratch, [this](const std::string& line) { m_services.OutputText(line); });
+  KV520::CDebuggerVfs& card = m_services.VirtualCard();
+  m_tree = ListFolderTree(card, [this](const std::string& line) { m_services.OutputText(line); });
+  // The listing walks the card's folders; the card's current folder is the file path's.
+  card.ChangeDir("\\");
 }
 
 void CSetupDlgLogic::Browse(const std::string& path) {
@@ -137,12 +145,8 @@ bool CSetupDlgLogic::Accept() {
     m_services.MessageBox("can not write the settings file !", kVirtualCardErrorCaption, AG_BOX_ICON_WARNING);
     return false;
   }
-  // The image shown becomes the virtual card only now: Cancel leaves the card as it was.
-  if (m_scratch.HasTree()) {
-    KV520::CDebuggerVfs& card = m_services.VirtualCard();
-    card = m_scratch;
-    card.ChangeDir(m_values.FilePath.c_str());
-  }
+  KV520::CDebuggerVfs& card = m_services.VirtualCard();
+  if (card.HasTree()) card.ChangeDir(m_values.FilePath.c_str());
   return true;
 }
 

@@ -6,8 +6,8 @@
 //   [KVControl]
 //   DeveloperPin=409613754096137540961375
 //
-// The value is the PIN's text, at most 24 bytes, padded with zero bytes to 24 (as the
-// setup tool pads a typed PIN). Without the file, the section or the key the PIN is the
+// The value is the PIN's text; the PIN is its GBK bytes (vfs/pin_text.h), at most 24,
+// padded with zero bytes to 24 (as the setup tool pads a typed PIN). Without the file, the section or the key the PIN is the
 // card type's default developer PIN.
 #pragma once
 
@@ -24,7 +24,7 @@ using DeveloperPin = std::array<uint8_t, 24>;
 
 std::filesystem::path DeviceSettingsFile();
 
-// The PIN of a settings file; nothing when the value is longer than 24 bytes.
+// The PIN of a settings file; nothing when the value's GBK bytes are more than 24.
 std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings);
 
 // The PIN of the settings file; nothing when the file exists but cannot be read, its

@@ -204,6 +204,10 @@ TEST_F(CommandBytes, SetAtrVerifiesTheDeveloperPinOfTheSetting) {
   std::ofstream(file) << "; the PIN code 33 verifies\n[Other]\nDeveloperPin=no\n[KVControl]\n developerpin = abc \n";
   KVControl(ctx, KV_SET_DEVICE_ATR, atr, 4, nullptr, 0, nullptr);
   EXPECT_EQ(token.TakeCommands(), (std::vector<Bytes>{VerifyDeveloperPin("abc"), setAtr}));
+  // The setting's text goes as its GBK bytes, as every program of the kit sends a PIN.
+  std::ofstream(file) << "[KVControl]\nDeveloperPin=口令\n";
+  KVControl(ctx, KV_SET_DEVICE_ATR, atr, 4, nullptr, 0, nullptr);
+  EXPECT_EQ(token.TakeCommands(), (std::vector<Bytes>{VerifyDeveloperPin("\xBF\xDA\xC1\xEE"), setAtr}));
 
   // Arguments and settings that cannot be used send nothing.
   EXPECT_EQ(KVControl(ctx, KV_SET_DEVICE_ATR, atr, 17, nullptr, 0, nullptr), KV_E_INVALID_PARAMETER);

@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "hexflat/flat_image.h"
 #include "hexflat/hex_record.h"
 #include "hexflat/hex_record_reader.h"
+#include "platform/atomic_file.h"
 
 namespace kv::hexflat {
 namespace {
@@ -47,14 +49,14 @@ HexflatOutcome RunHexflat(std::span<const char* const> args) {
   if (std::ferror(input.get())) return Usage();
   input.reset();
 
-  FileHandle output(std::fopen(outputName, "wb"));
-  if (!output) return Usage();
-
-  std::size_t size = image.Size();
-  bool written = size > 0 && std::fwrite(image.Data(), 1, size, output.get()) == size;
-  // The close flushes the buffer: a full disk often shows only here.
-  bool closed = std::fclose(output.release()) == 0;
-  if (!written || !closed) return WriteFailure(outputName);
+  // The output is replaced only by a whole new image: an empty image, a full disk or any
+  // failed step leaves an earlier output as it was (and nothing partial beside it).
+  const std::size_t size = image.Size();
+  if (size == 0) return WriteFailure(outputName);
+  const platform::AtomicWriteResult written = platform::WriteFileAtomically(
+      outputName, std::string_view(reinterpret_cast<const char*>(image.Data()), size));
+  if (written.failure == platform::AtomicWriteResult::Failure::Open) return Usage();
+  if (!written) return WriteFailure(outputName);
   return {0, "hexflat: Success write " + std::to_string(size) + " bytes"};
 }
 

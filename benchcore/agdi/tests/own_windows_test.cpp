@@ -9,12 +9,16 @@
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 
 #include "benchcore/agdi.h"
 #include "platform/testing/temp_dir.h"
+#include "ui/testing/user_input.h"
+#include "vfs/kv520_vfs.h"
 
 namespace {
 
@@ -83,6 +87,79 @@ TEST_F(DriverWindows, TheSetupPageShowsTheSetupDialogAndOkKeepsTheOptions) {
 
   AnswerModal("Cancel");
   EXPECT_EQ(dllUv3Cap(1, &record), 0u);
+}
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "modify" with the image program registered for image files (here a stand-in that puts an
+// edited image in place, as the image manager saves one), then Cancel: the card holds the
+// edited image, so the program's _exit saves the edit, not the card from before it.
+TEST_F(DriverWindows, ModifyThenCancelKeepsTheEditsThroughExit) {
+  using ProgramFn = uint32_t (*)(uint16_t, uint32_t, uint16_t*);
+  using MemoryFn = uint16_t (*)(uint16_t, uint8_t*, AgAddress*, uint32_t);
+  const auto goStep = reinterpret_cast<ProgramFn>(::dlsym(library, "AG_GoStep"));
+  const auto memAcc = reinterpret_cast<MemoryFn>(::dlsym(library, "AG_MemAcc"));
+  ASSERT_TRUE(goStep != nullptr && memAcc != nullptr);
+  ASSERT_EQ(agInit(AG_INIT_INITIALISE, nullptr), 0u);  // loads the card from the default image
+  const std::filesystem::path image = config.Path() / "kv520" / "KV520.kvfs";
+  ASSERT_TRUE(std::filesystem::exists(image));
+
+  // The edited image: the default one with a data file 0B01 holding eight bytes.
+  TempDir programs;
+  KV520::CKV520Vfs edited;
+  ASSERT_EQ(edited.Load(image.c_str()), KV520::VFS_OK);
+  ASSERT_EQ(edited.NewFile(0x0B01, KV520::FILE_TYPE_DATA, 8), KV520::VFS_OK);
+  const std::filesystem::path editedImage = programs.Path() / "edited.kvfs";
+  ASSERT_EQ(edited.Save(editedImage.c_str()), KV520::VFS_OK);
+  const std::string editedBytes = Contents(editedImage);
+  ASSERT_NE(editedBytes, Contents(image));
+
+  const auto script = [&](const char* name, const std::string& body) {
+    std::ofstream(programs.Path() / name) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(programs.Path() / name, std::filesystem::perms::owner_all);
+  };
+  script("xdg-mime", "[ \"$*\" = 'query default application/x-kvvfs-document' ] && echo kv-editor.desktop\n");
+  script("image-editor", "cp '" + editedImage.string() + "' \"$1\"\n");
+  std::filesystem::create_directories(programs.Path() / "applications");
+  std::ofstream(programs.Path() / "applications" / "kv-editor.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Editor\nExec=image-editor %f\n";
+  const char* oldPath = std::getenv("PATH");
+  ScopedEnv path("PATH", programs.Path().string() + ":" + (oldPath != nullptr ? oldPath : "/usr/bin:/bin"));
+  ScopedEnv dataHome("XDG_DATA_HOME", programs.Path().string());
+  ScopedEnv dataDirs("XDG_DATA_DIRS", (programs.Path() / "none").string());
+
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* modify = dialog->findChild<QPushButton*>("button5019");
+    auto* cancel = dialog->findChild<QPushButton*>("button2");
+    ASSERT_TRUE(modify != nullptr && cancel != nullptr);
+    clicked = kv::ui::testing::ClickWhereDrawn(modify);  // returns when the editor has ended
+    EXPECT_TRUE(kv::ui::testing::ClickWhereDrawn(cancel));
+  });
+  const std::string settingsBefore = Contents(config.Path() / "kv520" / "KV520.ini");
+  char options[AG_OPTION_TEXT_SIZE] = "-S1";
+  AgSetupRecord record{};
+  record.options = options;
+  EXPECT_EQ(dllUv3Cap(1, &record), 0u);
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(Contents(image), editedBytes);
+  EXPECT_EQ(Contents(config.Path() / "kv520" / "KV520.ini"), settingsBefore);
+
+  // LCALL 0xFF01 (_exit); SJMP $.
+  uint8_t program[] = {0x12, 0xFF, 0x01, 0x80, 0xFE};
+  AgAddress where{};
+  where.address = AG_SPACE_CODE;
+  ASSERT_EQ(memAcc(AG_MEM_WRITE, program, &where, sizeof program), AG_MEM_OK);
+  goStep(AG_GO, 0, nullptr);
+  EXPECT_EQ(Contents(image), editedBytes);
+  KV520::CKV520Vfs saved;
+  ASSERT_EQ(saved.Load(image.c_str()), KV520::VFS_OK);
+  EXPECT_NE(saved.FindFile(0x0B01), nullptr);
 }
 
 TEST_F(DriverWindows, TheModelessDialogShowsNothing) {

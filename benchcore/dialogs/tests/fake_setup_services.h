@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class CFakeSetupServices : public CSetupServices {
   uint32_t verifyCode = 0;
   std::vector<std::pair<int, std::string>> verified;
   bool editSucceeds = false;
+  std::function<void(const std::string&)> whileEditing;  // the image program's work
   std::vector<std::string> edited;
   std::vector<std::string> lines;
   std::vector<Box> boxes;
@@ -61,6 +63,7 @@ class CFakeSetupServices : public CSetupServices {
   bool EditImage(const std::string& path, std::string& why) override {
     edited.push_back(path);
     if (!editSucceeds) why = "no program is registered for image files (application/x-kvvfs-document)";
+    if (editSucceeds && whileEditing) whileEditing(path);
     return editSucceeds;
   }
 };

@@ -1,11 +1,17 @@
 // The setup dialog's window: the folder picker, the fields' filters and the token list.
 #include "dialogs/setup_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "dialogs/tree_combo_box.h"
@@ -73,6 +79,12 @@ TEST_F(SetupDialog, FieldsFilterWhatIsTyped) {
   dialog.PinEdit()->clear();
   QTest::keyClicks(dialog.PinEdit(), QString(30, '5'));
   EXPECT_EQ(dialog.PinEdit()->text(), QString(24, '5'));
+  // The 24 are the PIN's bytes: a Chinese character takes two of them.
+  dialog.PinEdit()->clear();
+  for (QChar typed : QString::fromUtf8("1口令口令口令口令口令口令口")) {
+    QTest::sendKeyEvent(QTest::Click, dialog.PinEdit(), Qt::Key_unknown, QString(typed), Qt::NoModifier);
+  }
+  EXPECT_EQ(dialog.PinEdit()->text(), QString::fromUtf8("1口令口令口令口令口令口"));
 }
 
 TEST_F(SetupDialog, WithoutTokensOnlyTheEmptyEntryAndNoPinCheck) {
@@ -143,18 +155,90 @@ TEST_F(SetupDialog, ThePinIsAnUpperCasePasswordField) {
   EXPECT_EQ(services.settings.CardPassword, "XABC" + std::string(20, 'Q'));
 }
 
-TEST_F(SetupDialog, BrowseThenCancelKeepsTheCardAndSettings) {
-  services.card.Load(image.c_str());
+// Chooses `file` in the next file dialog: its folder, its name typed into the name field,
+// then Open or Save, once the dialog shows (it is looked for each time the event loop turns, a bounded number of times).
+void ChooseInNextFileDialog(const QString& file, int turns = 1000) {
+  QTimer::singleShot(0, [file, turns] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (files == nullptr || !files->isVisible()) {
+      if (turns > 0) ChooseInNextFileDialog(file, turns - 1);
+      return;
+    }
+    auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+    if (name == nullptr) {
+      ADD_FAILURE() << "the file dialog has no name field";
+      return files->reject();
+    }
+    // The user goes to the file's folder and types its name.
+    const QFileInfo chosen(file);
+    files->setDirectory(chosen.absolutePath());
+    name->setFocus();
+    name->clear();
+    QTest::keyClicks(name, chosen.fileName());
+    if (QCompleter* completer = name->completer(); completer != nullptr) completer->popup()->hide();
+    auto* buttons = files->findChild<QDialogButtonBox*>("buttonBox");
+    QPushButton* take = buttons != nullptr ? buttons->button(files->acceptMode() == QFileDialog::AcceptSave
+                                                                 ? QDialogButtonBox::Save
+                                                                 : QDialogButtonBox::Open)
+                                           : nullptr;
+    if (take != nullptr) QTest::mouseClick(take, Qt::LeftButton);
+    if (files->isVisible()) {
+      ADD_FAILURE() << "the file dialog did not take " << file.toStdString();
+      files->reject();
+    }
+  });
+}
+
+// The buttons load into the virtual card, and Cancel keeps what they loaded; only the
+// settings file is left as it was.
+TEST_F(SetupDialog, CancelKeepsWhatTheButtonsLoaded) {
   const auto other = dir.Path() / "other.kvfs";
-  KV520::CDebuggerVfs(0).Save(other.c_str());
-  CSetupDlg dialog(services, true);
-  dialog.Initialise();
-  dialog.Browse(other.string());
-  EXPECT_EQ(dialog.PathEdit()->text().toStdString(), other.string());
-  EXPECT_EQ(dialog.Picker()->Tree()->topLevelItem(0)->childCount(), 0);
-  dialog.reject();
-  EXPECT_EQ(services.writes, 0);
-  EXPECT_NE(services.card.FindFolder(0x3F02), nullptr);
+  KV520::CDebuggerVfs withFolder(0);
+  ASSERT_EQ(withFolder.CreateFolder(0x4000, 1024), KV520::VFS_OK);
+  ASSERT_EQ(withFolder.Save(other.c_str()), KV520::VFS_OK);
+  const auto created = dir.Path() / "new.kvfs";
+  services.editSucceeds = true;
+  services.whileEditing = [](const std::string& path) {
+    KV520::CDebuggerVfs edited(0);
+    edited.CreateFolder(0x5000, 1024);
+    edited.Save(path.c_str());
+  };
+  struct Case {
+    const char* button;
+    std::filesystem::path chosen;  // the file chosen in the file dialog, if one opens
+    std::filesystem::path loaded;  // the card's image file afterwards
+    uint16_t folder;               // the folder below the card's root afterwards (0: none)
+  };
+  const Case cases[] = {
+      {"button5012", other, other, 0x4000},  // browse
+      {"button5020", created, created, 0},   // new
+      {"button5019", {}, image, 0x5000},     // modify
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    testing::WriteImageWithFolders(image);
+    ASSERT_EQ(services.card.Load(image.c_str()), KV520::VFS_OK);
+    CSetupDlg dialog(services, true);
+    dialog.Initialise();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    if (!c.chosen.empty()) {
+      ChooseInNextFileDialog(QString::fromStdString(c.chosen.string()));
+    }
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.findChild<QPushButton*>(c.button)));
+    EXPECT_EQ(dialog.PathEdit()->text().toStdString(), c.loaded.string());
+    EXPECT_EQ(dialog.Picker()->Tree()->topLevelItem(0)->childCount(), c.folder != 0 ? 1 : 0);
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.findChild<QPushButton*>("button2")));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(services.writes, 0);
+    ASSERT_TRUE(services.card.HasTree());
+    EXPECT_EQ(services.card.ImagePath(), c.loaded.string());
+    EXPECT_EQ(services.card.FindFolder(0x3F02), nullptr);
+    if (c.folder != 0) {
+      EXPECT_NE(services.card.FindFolder(c.folder), nullptr);
+    }
+    EXPECT_TRUE(services.boxes.empty());
+  }
 }
 
 }  // namespace

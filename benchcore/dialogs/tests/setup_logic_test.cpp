@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "cardos/card_os.h"
 #include "fake_setup_services.h"
@@ -61,23 +62,70 @@ TEST_F(SetupLogic, LoadProblemsAtOpeningAreShownOnlyWhenAsked) {
   EXPECT_EQ(services.boxes[0].text, "load virtual file system error !");
 }
 
-TEST_F(SetupLogic, BrowseThenCancelKeepsTheCardAndTheSettings) {
+// "browse", "new" and "modify" load into the virtual card itself: what they loaded stays
+// there when the dialog ends without OK, and the settings file keeps naming the first image.
+TEST_F(SetupLogic, WhatTheButtonsLoadStaysInTheCardWithCancel) {
   const auto other = dir.Path() / "other.kvfs";
-  KV520::CDebuggerVfs empty(0);
-  ASSERT_EQ(empty.Save(other.c_str()), KV520::VFS_OK);
-  {
-    CSetupDlgLogic logic(services, true);
-    logic.Initialise();
-    logic.Browse(other.string());
-    EXPECT_TRUE(logic.Tree().children.empty());
-    EXPECT_EQ(logic.Values().FilePath, "\\");
-  }  // closed without OK
-  EXPECT_EQ(services.writes, 0);
-  EXPECT_EQ(services.settings.VirtualCardPath, image.string());
-  EXPECT_NE(services.card.FindFolder(0x3F02), nullptr);  // still the first image
+  KV520::CDebuggerVfs image4000(0);
+  ASSERT_EQ(image4000.CreateFolder(0x4000, 1024), KV520::VFS_OK);
+  ASSERT_EQ(image4000.Save(other.c_str()), KV520::VFS_OK);
+  const auto created = dir.Path() / "new.kvfs";
+  struct Case {
+    const char* name;
+    std::function<void(CSetupDlgLogic&)> press;
+    std::filesystem::path loaded;  // the card's image file afterwards
+    uint16_t folder;               // a folder below the root of the card afterwards (0: none)
+  };
+  const Case cases[] = {
+      {"browse", [&](CSetupDlgLogic& logic) { logic.Browse(other.string()); }, other, 0x4000},
+      {"new", [&](CSetupDlgLogic& logic) { logic.New(created.string()); }, created, 0},
+      {"modify",
+       [&](CSetupDlgLogic& logic) {
+         services.editSucceeds = true;  // the "program" changes the image while it runs
+         KV520::CDebuggerVfs edited(0);
+         edited.CreateFolder(0x5000, 1024);
+         ASSERT_EQ(edited.Save(image.c_str()), KV520::VFS_OK);
+         logic.Modify();
+       },
+       image, 0x5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteImageWithFolders(image);
+    ASSERT_EQ(services.card.Load(image.c_str()), KV520::VFS_OK);
+    {
+      CSetupDlgLogic logic(services, true);
+      logic.Initialise();
+      c.press(logic);
+      EXPECT_TRUE(services.boxes.empty()) << services.boxes.front().text;
+    }  // closed without OK
+    EXPECT_EQ(services.writes, 0);
+    EXPECT_EQ(services.settings.VirtualCardPath, image.string());
+    ASSERT_TRUE(services.card.HasTree());
+    EXPECT_EQ(services.card.ImagePath(), c.loaded.string());
+    EXPECT_EQ(services.card.FindFolder(0x3F02), nullptr);  // the first image's folder is gone
+    if (c.folder != 0) {
+      EXPECT_NE(services.card.FindFolder(c.folder), nullptr);
+    }
+    EXPECT_EQ(services.card.GetRoot()->GetFirstChild() == nullptr, c.folder == 0);
+  }
 }
 
-TEST_F(SetupLogic, OkReplacesTheCardWithTheShownImageAndWritesTheSettings) {
+// An image that does not load leaves the card without a tree, and its settings as they were.
+TEST_F(SetupLogic, BrowseOfAFileThatIsNoImage) {
+  const auto junk = dir.Path() / "junk.kvfs";
+  std::ofstream(junk) << "not an image";
+  CSetupDlgLogic logic(services, true);
+  logic.Initialise();
+  logic.Browse(junk.string());
+  ASSERT_EQ(services.boxes.size(), 1u);
+  EXPECT_EQ(services.boxes[0].text, "can not load the virtual file !");
+  EXPECT_TRUE(logic.Tree().children.empty());
+  EXPECT_FALSE(services.card.HasTree());
+  EXPECT_EQ(services.writes, 0);
+}
+
+TEST_F(SetupLogic, OkLoadsTheCardMakesTheFilePathCurrentAndWritesTheSettings) {
   services.card.Clear(false);
   CSetupDlgLogic logic(services, true);
   logic.Initialise();
@@ -173,6 +221,7 @@ TEST(SetupFields, FileIdAndPinFilters) {
   EXPECT_EQ(FilterFileId("ab-Cd"), "ABCD");
   EXPECT_EQ(CutPin(std::string(30, 'x')), std::string(24, 'x'));
   EXPECT_EQ(CutPin("short"), "short");
+  EXPECT_EQ(CutPin("口令口令口令口令口令口令口"), "口令口令口令口令口令口令");  // 24 GBK bytes
   EXPECT_EQ(UpperCaseText("abc-xyz-09"), "ABC-XYZ-09");
   EXPECT_EQ(UpperCaseText("Pin\xE5\xAF\x86z"), "PIN\xE5\xAF\x86Z");  // 密 keeps its bytes
 }

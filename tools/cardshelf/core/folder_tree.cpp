@@ -6,6 +6,7 @@
 #include "cardshelf/texts.h"
 #include "cardshelf/user_port.h"
 #include "platform/text_codec.h"
+#include "vfs/pin_text.h"
 #include "vfs/virtual_file_system.h"
 
 namespace kv::cardshelf {
@@ -47,32 +48,15 @@ FolderPins ReadFolderPins(const KV520::CFolderHeader& folder) {
           PinText(user.data(), static_cast<uint32_t>(user.size()))};
 }
 
-std::vector<uint8_t> PinBytes(const std::string& utf8Text, uint32_t length) {
-  std::vector<uint8_t> bytes(length, 0);
-  // Convert character by character so that a cut never splits a double-byte character.
-  size_t used = 0;
-  for (size_t i = 0; i < utf8Text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8Text[i]);
-    const size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::optional<std::string> gbk = platform::Utf8ToGbk(utf8Text.substr(i, width));
-    const std::string piece = gbk.value_or("?");
-    if (used + piece.size() > length) break;
-    std::copy(piece.begin(), piece.end(), bytes.begin() + static_cast<std::ptrdiff_t>(used));
-    used += piece.size();
-    i += width;
-  }
-  return bytes;
-}
-
 bool StoreFolderPins(KV520::CFolderHeader& folder, const FolderPins& shown,
                      const FolderPins& edited) {
   bool written = false;
   if (edited.devPin != shown.devPin) {
-    folder.SetDevPin(PinBytes(edited.devPin, folder.GetDevPinLength()).data());
+    folder.SetDevPin(KV520::PinTextBytes(edited.devPin, folder.GetDevPinLength()).data());
     written = true;
   }
   if (edited.userPin != shown.userPin) {
-    folder.SetUserPin(PinBytes(edited.userPin, folder.GetUserPinLength()).data());
+    folder.SetUserPin(KV520::PinTextBytes(edited.userPin, folder.GetUserPinLength()).data());
     written = true;
   }
   return written;

@@ -9,6 +9,7 @@
 #include "cardshelf/texts.h"
 #include "cardshelf/user_port.h"
 #include "platform/atomic_file.h"
+#include "vfs/pin_text.h"
 #include "vfs/virtual_file_system.h"
 
 namespace kv::cardshelf {
@@ -33,8 +34,8 @@ bool NewFolderCommand(KV520::CVirtualFileSystem& vfs, UserPort& port, const NewF
     port.Tell(OperationFailedText(text::kOpCreateFolder, vfs.GetErrorText(result)));
     return false;
   }
-  folder->SetDevPin(PinBytes(values.devPin, folder->GetDevPinLength()).data());
-  folder->SetUserPin(PinBytes(values.userPin, folder->GetUserPinLength()).data());
+  folder->SetDevPin(KV520::PinTextBytes(values.devPin, folder->GetDevPinLength()).data());
+  folder->SetUserPin(KV520::PinTextBytes(values.userPin, folder->GetUserPinLength()).data());
   return true;
 }
 

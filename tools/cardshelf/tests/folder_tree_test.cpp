@@ -111,10 +111,17 @@ TEST(FolderPins, RoundTripTheTypedBytesAndKeepUnchangedPinsAsStored) {
   EXPECT_FALSE(StoreFolderPins(root, ReadFolderPins(root), ReadFolderPins(root)));
 }
 
+// The PIN lengths count GBK bytes: 8 and 24 of them, never half a character.
 TEST(FolderPins, CutLongTextsToThePinLengthBetweenCharacters) {
-  EXPECT_EQ(PinBytes("123456789", 8), (std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8'}));
-  EXPECT_EQ(PinBytes("1234567口", 8), (std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', 0}));
-  EXPECT_EQ(PinBytes("", 3), (std::vector<uint8_t>{0, 0, 0}));
+  KV520::CKV520Vfs image(0);
+  KV520::CFolderHeader& root = *image.GetRoot();
+  const FolderPins shown = ReadFolderPins(root);
+  EXPECT_TRUE(StoreFolderPins(root, shown, {"口令口令口令口令口令口令口", "1234567口"}));
+  EXPECT_EQ(ReadFolderPins(root).devPin, "口令口令口令口令口令口令");  // 24 bytes
+  EXPECT_EQ(ReadFolderPins(root).userPin, "1234567");
+  EXPECT_TRUE(StoreFolderPins(root, ReadFolderPins(root), {"0123456789" "0123456789" "01234", "123456789"}));
+  EXPECT_EQ(ReadFolderPins(root).devPin, "0123456789" "0123456789" "0123");
+  EXPECT_EQ(ReadFolderPins(root).userPin, "12345678");
 }
 
 TEST(CurrentPath, EveryWriteReachesTheListener) {

@@ -1,7 +1,9 @@
 // The hexflat program end to end: tiny HEX files in, the bytes of the flat file, the
 // console text and the exit status out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -69,6 +71,14 @@ std::string FailureText(const std::string& output) {
 
 std::string Hexflat() { return HEXFLAT_PROGRAM; }
 
+// The names in a folder, sorted (a temporary file left behind would show here).
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(HexflatProgram, ConvertsRecordsToTheFlatFile) {
   const std::string longJunk(70000, 'Z');
   const std::string data32 = Ramp(0x40, 32);
@@ -114,18 +124,61 @@ TEST(HexflatProgram, ConvertsRecordsToTheFlatFile) {
       {"record of 70,000 hexadecimal digits", ":FF000000" + std::string(70000, 'C') + "\r\n" + kEof,
        std::string(255, '\xCC')},
   };
+  const std::string older(70000, '\xEE');
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFileBytes(dir / "in.hex", c.input);
-    // An older, longer output is replaced.
-    WriteFileBytes(dir / "out.bin", std::string(70000, '\xEE'));
+    // An older, longer output is replaced by a new image and kept byte for byte when
+    // there is nothing to write.
+    WriteFileBytes(dir / "out.bin", older);
     std::string out = (dir / "out.bin").string();
     ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), out}, dir);
     bool succeeds = !c.output.empty();
     EXPECT_EQ(result.out, succeeds ? SuccessText(c.output.size()) : FailureText(out));
     EXPECT_EQ(result.exitStatus, succeeds ? 0 : 1) << result.err;
-    EXPECT_EQ(ReadFileBytes(out), c.output);
+    EXPECT_EQ(ReadFileBytes(out), succeeds ? c.output : older);
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"in.hex", "out.bin"}));
+  }
+}
+
+TEST(HexflatProgram, AFailedConversionLeavesNoOutputWhereThereWasNone) {
+  TempDir dir;
+  WriteFileBytes(dir / "in.hex", kEof);
+  const std::string out = (dir / "out.bin").string();
+  ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), out}, dir);
+  EXPECT_EQ(result.out, FailureText(out));
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"in.hex"});
+}
+
+// A good conversion, then a failing one into the same output: the first output stays.
+TEST(HexflatProgram, AFailingConversionKeepsTheEarlierOutput) {
+  TempDir dir;
+  const std::string out = (dir / "prog.bin").string();
+  WriteFileBytes(dir / "good.hex", Rec(0x0000, "\x11\x22\x33\x44") + kEof);
+  ProgramResult good = RunProgram({Hexflat(), (dir / "good.hex").string(), out}, dir);
+  ASSERT_EQ(good.out, SuccessText(4));
+  ASSERT_EQ(ReadFileBytes(out), "\x11\x22\x33\x44");
+
+  struct Case {
+    const char* name;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"empty input", ""},
+      {"only the end record", kEof},
+      {"no colon at all", "garbage without records\r\n"},
+      {"records of nothing at address 0", ":00000000\r\n:00000000\r\n" + kEof},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / "bad.hex", c.input);
+    ProgramResult result = RunProgram({Hexflat(), (dir / "bad.hex").string(), out}, dir);
+    EXPECT_EQ(result.out, FailureText(out));
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(ReadFileBytes(out), "\x11\x22\x33\x44");
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"bad.hex", "good.hex", "prog.bin"}));
   }
 }
 
@@ -160,21 +213,54 @@ TEST(HexflatProgram, BadCommandLinesPrintUsageAndWriteNothing) {
   }
 }
 
-TEST(HexflatProgram, FullDiskPrintsTheFailureText) {
-  // A small file fails only when the buffer is flushed at the close; a large one
-  // already in the write.
-  for (std::size_t size : {std::size_t{16}, std::size_t{0x10000}}) {
-    SCOPED_TRACE(size);
-    TempDir dir;
-    std::string input;
-    for (std::size_t address = 0; address < size; address += 16) {
-      input += Rec(static_cast<uint16_t>(address), Ramp(static_cast<uint8_t>(address), 16));
-    }
-    WriteFileBytes(dir / "in.hex", input + kEof);
-    ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), "/dev/full"}, dir);
-    EXPECT_EQ(result.out, FailureText("/dev/full"));
-    EXPECT_EQ(result.exitStatus, 1) << result.err;
+// A disk that fills while the image is written (here: a file-size limit of 4,096 bytes on
+// the program) gives the failure text; the earlier output keeps its bytes and no partial
+// file is left.
+TEST(HexflatProgram, AFullDiskKeepsTheEarlierOutputAndLeavesNothingPartial) {
+  TempDir dir;
+  std::string input;
+  for (std::size_t address = 0; address < 0x10000; address += 16) {
+    input += Rec(static_cast<uint16_t>(address), Ramp(static_cast<uint8_t>(address), 16));
   }
+  WriteFileBytes(dir / "in.hex", input + kEof);
+  const std::string out = (dir / "out.bin").string();
+  WriteFileBytes(out, "\x01\x02\x03\x04");
+  // The shell ignores the signal of an exceeded limit, so the write itself fails.
+  ProgramResult result = RunProgram(
+      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"", Hexflat(), (dir / "in.hex").string(), out},
+      dir);
+  EXPECT_EQ(result.out, FailureText(out));
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
+  EXPECT_EQ(ReadFileBytes(out), "\x01\x02\x03\x04");
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"in.hex", "out.bin"}));
+}
+
+// An output that cannot be replaced by a new file is not written at all: the usage text,
+// as for an output that cannot be created. A device such as /dev/full is no file to replace.
+TEST(HexflatProgram, ADeviceAsTheOutputIsNotWritten) {
+  TempDir dir;
+  WriteFileBytes(dir / "in.hex", Rec(0x0000, Ramp(1, 16)) + kEof);
+  ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), "/dev/full"}, dir);
+  EXPECT_EQ(result.out, kUsage);
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"in.hex"});
+}
+
+// No new file can be made in a read-only folder: the file there keeps its bytes.
+TEST(HexflatProgram, AnOutputInAReadOnlyFolderIsNotWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
+  TempDir dir;
+  WriteFileBytes(dir / "in.hex", Rec(0x0000, Ramp(1, 16)) + kEof);
+  fs::create_directory(dir / "locked");
+  const std::string out = (dir / "locked" / "out.bin").string();
+  WriteFileBytes(out, "\x01\x02\x03\x04");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), out}, dir);
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  EXPECT_EQ(result.out, kUsage);
+  EXPECT_EQ(result.exitStatus, 1) << result.err;
+  EXPECT_EQ(ReadFileBytes(out), "\x01\x02\x03\x04");
+  EXPECT_EQ(FilesIn(dir / "locked"), std::vector<std::string>{"out.bin"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/runtime_folders.h"
 #include "platform/settings_file.h"
 #include "vfs/card_type.h"
+#include "vfs/pin_text.h"
 
 namespace kv::tokenforge {
 
@@ -15,10 +16,11 @@ std::filesystem::path TokenforgeSettingsFile() { return platform::ConfigDir() / 
 
 std::optional<DevPinBytes> FormatDevPinFromSettings(std::string_view text) {
   const platform::IniFile settings(text);
-  const std::string pin = settings.GetString("Format", "DeveloperPin", KV520::CardDefaultDevPin(0));
+  std::string pin = KV520::PinTextToGbk(settings.GetString("Format", "DeveloperPin", KV520::CardDefaultDevPin(0)));
   if (pin.size() > kDevPinLength) return std::nullopt;
   DevPinBytes bytes{};
   std::copy(pin.begin(), pin.end(), bytes.begin());
+  std::fill(pin.begin(), pin.end(), '\0');
   return bytes;
 }
 

@@ -2,9 +2,11 @@
 // remembered state.
 #include <QApplication>
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
-#include "platform/text_codec.h"
 #include "tokenforge/dev_pin_prompt.h"
+#include "vfs/pin_text.h"
 
 namespace kv::tokenforge {
 
@@ -20,10 +22,12 @@ void ResetRememberedDevPin() {
 
 DevPinBytes DevPinFromText(const QString& text) {
   DevPinBytes pin{};
-  std::string bytes = platform::Utf16ToGbk(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
-  std::copy_n(bytes.begin(), std::min(bytes.size(), pin.size()), pin.begin());
-  std::fill(bytes.begin(), bytes.end(), '\0');
+  QByteArray utf8 = text.toUtf8();
+  std::vector<uint8_t> bytes =
+      KV520::PinTextBytes(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), pin.size());
+  std::copy(bytes.begin(), bytes.end(), pin.begin());
+  std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+  utf8.fill('\0');
   return pin;
 }
 

@@ -2,11 +2,13 @@
 #include "tokenforge/pages/pin_logic.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "tokenforge/pages/field_check.h"
 #include "tokenforge/pages/id_text.h"
 #include "vfs/card_type.h"
+#include "vfs/pin_text.h"
 
 namespace kv::tokenforge {
 
@@ -15,13 +17,6 @@ int thePinPageLastType = kPinTypeDeveloper;
 namespace {
 
 constexpr char kOperation[] = "修改密码";
-
-// At most `length` characters of `pin`, padded with zero bytes to `length`.
-std::vector<uint8_t> PinBuffer(const std::string& pin, uint32_t length) {
-  std::vector<uint8_t> buffer(length, 0);
-  std::copy_n(pin.begin(), std::min<size_t>(pin.size(), length), buffer.begin());
-  return buffer;
-}
 
 }  // namespace
 
@@ -49,8 +44,8 @@ ActionResult PinLogic::Modify() {
   if (fields_.newPin != fields_.confirmation) return {false, "新口令和确认口令不一致"};
 
   const uint32_t length = PinLengthOf(fields_.typeIndex);
-  const std::vector<uint8_t> oldPin = PinBuffer(fields_.oldPin, length);
-  const std::vector<uint8_t> newPin = PinBuffer(fields_.newPin, length);
+  const std::vector<uint8_t> oldPin = KV520::PinTextBytes(fields_.oldPin, length);
+  const std::vector<uint8_t> newPin = KV520::PinTextBytes(fields_.newPin, length);
 
   uint32_t count = 0;
   if (std::optional<ActionResult> stop = CheckTokensPresent(api_, &count)) return *stop;
@@ -67,8 +62,9 @@ ActionResult PinLogic::Modify() {
 
 bool PinLogic::OnChangePinText(std::string& text) const {
   const size_t limit = fields_.typeIndex == kPinTypeUser ? PinLengthOf(kPinTypeUser) : PinLengthOf(kPinTypeDeveloper);
-  if (text.size() <= limit) return false;
-  text.resize(limit);
+  std::string kept = KV520::CutPinText(text, limit);
+  if (kept == text) return false;
+  text = std::move(kept);
   return true;
 }
 

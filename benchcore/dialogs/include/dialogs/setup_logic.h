@@ -1,6 +1,10 @@
 // The setup dialog's logic: the five settings as the dialog edits them, the image it
-// shows (loaded into a scratch card that replaces the virtual card only on OK), the
-// folder tree, the token list and the developer-PIN check.
+// shows, the folder tree, the token list and the developer-PIN check.
+//
+// The dialog works on the virtual card itself: every image it loads (at its opening, with
+// "browse", "new" and "modify") is loaded into the card and stays there however the dialog
+// ends, so that the card always holds what its image file holds. Only the settings file
+// waits for OK.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +52,7 @@ class CSetupServices {
 
 // The file-ID field as it keeps its text: hexadecimal digits only, shown in upper case.
 std::string FilterFileId(const std::string& text);
-// The PIN field: at most its first 24 characters.
+// The PIN field: the characters whose GBK bytes (the bytes the token gets) fit in 24.
 std::string CutPin(const std::string& text);
 // An upper-case field (the PIN) as it keeps typed text: letters a-z become A-Z; every
 // other character, Chinese ones included, stays as typed.
@@ -65,8 +69,9 @@ class CSetupDlgLogic {
   const DriverSettings& Values() const { return m_values; }
   // The folder tree of the shown image; only the root when no image is loaded.
   const FolderNode& Tree() const { return m_tree; }
-  bool ImageLoaded() const { return m_scratch.HasTree(); }
-  const KV520::CDebuggerVfs& Image() const { return m_scratch; }
+  // The virtual card, which holds the image shown.
+  bool ImageLoaded() const;
+  const KV520::CDebuggerVfs& Image() const;
 
   // The token list: an empty entry, then "Real Device [ n ]" for each token.
   const std::vector<std::string>& DeviceEntries() const { return m_devices; }
@@ -84,7 +89,8 @@ class CSetupDlgLogic {
   void Modify();
   // "Verify" with the PIN field's text.
   void Verify(const std::string& pin);
-  // OK: true when the settings were written (the virtual card now holds the shown image).
+  // OK: true when the settings were written; the card's current folder is then the file
+  // path.
   bool Accept();
 
  private:
@@ -94,7 +100,6 @@ class CSetupDlgLogic {
   CSetupServices& m_services;
   bool m_showLoadErrors;
   DriverSettings m_values;
-  KV520::CDebuggerVfs m_scratch{0};
   FolderNode m_tree{"\\", 0, {}};
   std::vector<std::string> m_devices;
   int m_selection = 0;

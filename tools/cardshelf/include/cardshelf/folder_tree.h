@@ -36,13 +36,10 @@ struct FolderPins {
 FolderPins ReadFolderPins(const KV520::CFolderHeader& folder);
 
 // Stores the PIN dialog's texts. A text equal to the one shown is a PIN the user did not
-// change and keeps its stored bytes; a changed text is stored as its GBK bytes cut to the
-// PIN length and padded with zero bytes. True when a PIN was written.
+// change and keeps its stored bytes; a changed text is stored as its PIN bytes (its GBK
+// bytes cut to the PIN length and padded with zero bytes, vfs/pin_text.h). True when a PIN
+// was written.
 bool StoreFolderPins(KV520::CFolderHeader& folder, const FolderPins& shown, const FolderPins& edited);
-
-// The GBK bytes of a PIN text cut to `length` bytes (never inside a character) and padded
-// with zero bytes to `length`.
-std::vector<uint8_t> PinBytes(const std::string& utf8Text, uint32_t length);
 
 // ID_DELETE_FOLDER: asks "确实要删除该目录么? ", changes to the parent (`parentPath`)
 // and removes the folder with that ID. Nothing when the person did not say Yes; false

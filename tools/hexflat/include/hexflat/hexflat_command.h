@@ -16,8 +16,11 @@ struct HexflatOutcome {
 
 // Runs the conversion for the arguments after the program name: exactly the input
 // and the output file. Usage, an unreadable input or an output that cannot be created
-// give the usage text and write nothing. An image with nothing to write, a short write
-// or a failing close give "hexflat error! Can't write code to file: <output>".
+// (also one that is not a regular file, or a folder where no new file can be made) give
+// the usage text and write nothing. An image with nothing to write or a failing write
+// give "hexflat error! Can't write code to file: <output>". The output is replaced whole
+// through a temporary file, and only on success: every failure leaves an earlier output
+// as it was.
 HexflatOutcome RunHexflat(std::span<const char* const> args);
 
 }  // namespace kv::hexflat

@@ -34,6 +34,11 @@ TEST(FormatPinSetting, DefaultUnlessTheSettingNamesAnotherOfAtMostTwentyFourByte
       {"[Format]\nDeveloperPin = 12345\n", PinOf("12345")},
       {"[format]\ndeveloperpin=123456789012345678901234\n", PinOf("123456789012345678901234")},
       {"[Format]\nDeveloperPin=1234567890123456789012345\n", std::nullopt},
+      // The PIN is the value's GBK bytes: twelve Chinese characters fill its 24 bytes.
+      {"[Format]\nDeveloperPin=口令\n", PinOf("\xBF\xDA\xC1\xEE")},
+      {"[Format]\nDeveloperPin=口令口令口令口令口令口令\n",
+       PinOf("\xBF\xDA\xC1\xEE\xBF\xDA\xC1\xEE\xBF\xDA\xC1\xEE\xBF\xDA\xC1\xEE\xBF\xDA\xC1\xEE\xBF\xDA\xC1\xEE")},
+      {"[Format]\nDeveloperPin=口令口令口令口令口令口令1\n", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatDevPinFromSettings(c.text), c.pin) << c.text;
 }

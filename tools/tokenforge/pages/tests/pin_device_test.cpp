@@ -39,6 +39,12 @@ TEST_F(Pin, TheFieldsStartWithTheCardTypesDefaultsAndChangeTheDeveloperPin) {
   logic.Fields().newPin = logic.Fields().confirmation = KV520::CardDefaultDevPin(0);
   ASSERT_TRUE(logic.Modify().succeeded);
   EXPECT_EQ(device_.SentOldPin(), std::string("abc123") + std::string(18, '\0'));
+
+  // A PIN with Chinese characters goes as its GBK bytes, as every program of the kit sends it.
+  logic.Fields().oldPin = KV520::CardDefaultDevPin(0);
+  logic.Fields().newPin = logic.Fields().confirmation = "口令abc";
+  ASSERT_TRUE(logic.Modify().succeeded);
+  EXPECT_EQ(Verify(device_.Real(), "\xBF\xDA\xC1\xEE" "abc", KV_DEV_PIN), KV_S_SUCCESS);
 }
 
 TEST_F(Pin, UserPinWithRetryCountZero) {
@@ -100,6 +106,12 @@ TEST(PinEdits, UserPinsAreCutToEightAndTypeChangesEmptyThePins) {
   EXPECT_EQ(logic.Fields().confirmation, "");
   EXPECT_TRUE(logic.OnChangePinText(typed));
   EXPECT_EQ(typed, "12345678");
+  typed = "口令口令1";  // nine GBK bytes
+  EXPECT_TRUE(logic.OnChangePinText(typed));
+  EXPECT_EQ(typed, "口令口令");
+  typed = "1口令口令";
+  EXPECT_TRUE(logic.OnChangePinText(typed));
+  EXPECT_EQ(typed, "1口令口");
   logic.Fields().oldPin = "x";
   EXPECT_FALSE(logic.OnTypeChange(kPinTypeUser));  // the same type keeps them
   EXPECT_EQ(logic.Fields().oldPin, "x");

@@ -89,8 +89,8 @@ extern int theAutoVerifyDevPin;         // 1: confirm the prompt by itself
 // Empty PIN, remember flag 1, auto-verify flag 0.
 void ResetRememberedDevPin();
 
-// The 24 bytes that carry a PIN text: its first 24 bytes in the kit's 8-bit code page
-// (GBK), padded with zero bytes.
+// The 24 bytes that carry a PIN text: its PIN bytes (vfs/pin_text.h), the GBK bytes of
+// as many characters as fit, padded with zero bytes.
 using DevPinBytes = std::array<uint8_t, kDevPinLength>;
 DevPinBytes DevPinFromText(const QString& text);
 
