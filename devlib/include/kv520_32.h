@@ -43,11 +43,11 @@
  *   PIN.
  *
  * Default PINs
- *   A new token, and every directory created without PINs of its own, carries the card
+ *   The root of a new token, and every directory KVCreateDir makes, carries the card
  *   type's default PINs with 15 tries each: user PIN "40961375" (8 bytes) and developer PIN
  *   "409613754096137540961375" (24 bytes), as ASCII characters without a terminating zero.
- *   A token set up from an image (Tokenforge, Benchcore's download) carries the image's
- *   PINs instead. Change the defaults of any token that leaves the developer's desk.
+ *   A token written from an image (Tokenforge, Benchcore's download) carries the image's
+ *   PINs instead. Change the defaults (KVChangePin) before a token leaves the developer.
  *
  * File IDs and paths
  *   A file or directory ID is given as text: its first four characters are read as "%4X"
