@@ -49,11 +49,11 @@
  *   A token written from an image (Tokenforge, Benchcore's download) carries the image's
  *   PINs instead. Change the defaults (KVChangePin) before a token leaves the developer.
  *
- * File IDs and paths
- *   A file or directory ID is given as text: its first four characters are read as "%4X"
- *   reads them (leading blanks skipped, then up to four hexadecimal digits; "3F01" is
- *   0x3F01, "12G4" is 0x0012, "xyz" is 0). 3F00 is the root; 0000, 3F00 and 3F01 are
- *   reserved.
+ * File IDs
+ *   A file or directory ID is given as text, whose first four characters are read the way
+ *   scanf's "%4X" reads them (leading blanks skipped, then up to four hexadecimal digits:
+ *   "3F01" is 0x3F01, "12G4" is 0x0012, "xyz" is 0). 3F00 is the root; 0000, 3F00 and 3F01
+ *   are reserved. Paths of directories are described at KVChangeDir.
  */
 #ifndef KV520_32_H
 #define KV520_32_H
