@@ -7,13 +7,16 @@
 # converted with hexflat, benchhost runs it on the virtual card and downloads it into the
 # token, where the C program runs it, and every window program starts on the offscreen
 # platform. The loader's own trace shows that nothing was loaded from the build or source
-# tree.
-#   installed_kit_test.sh <build-dir> <source-dir> <c-compiler> <sdcc>
+# tree. Beside the programs: the MIME package that defines the .kvfs type for a user who
+# never started Cardshelf, the udev rule of real tokens, and the device library's header,
+# which compiles as C and C++ of every standard an application may use.
+#   installed_kit_test.sh <build-dir> <source-dir> <c-compiler> <c++-compiler> <sdcc>
 set -euo pipefail
 build=$(cd "$1" && pwd -P)
 source=$(cd "$2" && pwd -P)
 cc=$3
-sdcc=$4
+cxx=$4
+sdcc=$5
 work=$(cd "$(mktemp -d "${TMPDIR:-/tmp}/kv520-installed-kit.XXXXXX")" && pwd -P)
 daemon=
 window=
@@ -61,6 +64,48 @@ if readelf -p .rodata "$work/prefix/bin/kvtokend" | grep -qF "$source"; then
   fail "kvtokend names a file of the source tree"
 fi
 
+step "the udev rule of real tokens"
+rules_dir=$work/prefix/lib/udev/rules.d
+rules=$(cd "$rules_dir" && ls)
+[ "$rules" = 70-kv520.rules ] || fail "lib/udev/rules.d holds: $rules"
+rule_file=$rules_dir/$rules
+# uaccess is applied by 73-seat-late.rules: a rule that tags later is too late.
+[[ "$rules" < 73-seat-late.rules ]] || fail "$rules sorts after 73-seat-late.rules"
+# The IDs are the header's.
+header=$work/prefix/include/kv520_32.h
+vendor=$(sed -n 's/^#define KV520_VENDOR_ID 0x\([0-9A-Fa-f]*\)u$/\1/p' "$header" | tr A-F a-f)
+product=$(sed -n 's/^#define KV520_PRODUCT_ID 0x\([0-9A-Fa-f]*\)u$/\1/p' "$header" | tr A-F a-f)
+[ "$vendor" = 4b56 ] && [ "$product" = 0520 ] || fail "the header's IDs: '$vendor' '$product'"
+rule=$(grep -v '^[[:space:]]*\(#\|$\)' "$rule_file")
+[ "$(echo "$rule" | wc -l)" = 1 ] || fail "$rules: one rule expected: $rule"
+for key in 'SUBSYSTEM=="hidraw"' "ATTRS{idVendor}==\"$vendor\"" "ATTRS{idProduct}==\"$product\"" \
+  'TAG+="uaccess"' 'MODE="0660"' 'GROUP="plugdev"'; do
+  grep -qF -- "$key" <<< "$rule" || fail "$rules has no $key: $rule"
+done
+if command -v udevadm > /dev/null && udevadm verify --help > /dev/null 2>&1; then
+  udevadm verify "$rule_file" || fail "udevadm verify $rules"
+else
+  # udev's syntax: comma-separated KEY[{attribute}]OPERATOR"value" items.
+  item='[A-Z_]+(\{[^}"]+\})?(==|!=|\+=|-=|:=|=)"[^"]*"'
+  [[ "$rule" =~ ^$item(,[[:space:]]*$item)*$ ]] || fail "$rules is not a udev rule: $rule"
+  while read -r name; do
+    case "$name" in
+      SUBSYSTEM | KERNEL | ATTRS | MODE | GROUP | TAG) ;;
+      *) fail "$rules: unexpected key $name" ;;
+    esac
+  done < <(grep -oE '(^|,[[:space:]]*)[A-Z_]+' <<< "$rule" | tr -d ', ')
+fi
+
+step "the header compiles as C99, C11 and C++98 to C++20 without a warning"
+for std in c99 c11 c17; do
+  "$cc" -std=$std -pedantic -Wall -Wextra -Werror -I"$work/prefix/include" -c -x c \
+    "$source/install/tests/header_check.c" -o "$work/header-$std.o" || fail "kv520_32.h as $std"
+done
+for std in c++98 c++11 c++17 c++20; do
+  "$cxx" -std=$std -pedantic -Wall -Wextra -Werror -I"$work/prefix/include" -c -x c++ \
+    "$source/install/tests/header_check.c" -o "$work/header-$std.o" || fail "kv520_32.h as $std"
+done
+
 # From here on the kit lives elsewhere than where it was installed.
 mv "$work/prefix" "$work/kit"
 kit=$work/kit
@@ -103,6 +148,26 @@ wait_for() {
   echo "$what: not after two minutes" >&2
   return 1
 }
+
+step "a fresh home knows the .kvfs type once the kit's MIME database is built"
+package=$kit/share/mime/packages/kv520-kvvfs-document.xml
+[ -s "$package" ] || fail "no MIME package $package"
+printf 'KV' > "$work/image.kvfs"
+# The database built on a copy, as update-mime-database P/share/mime builds it in place.
+mkdir -p "$work/mime-share"
+cp -r "$kit/share/mime" "$work/mime-share/"
+update-mime-database "$work/mime-share/mime" > /dev/null 2>&1
+query_type() {  # query_type <XDG_DATA_DIRS>: the type a fresh home's desktop gives the image
+  env -i HOME="$work/mime-home" PATH=/usr/bin:/bin XDG_DATA_DIRS="$1" xdg-mime query filetype "$work/image.kvfs"
+}
+mkdir "$work/mime-home"
+type=$(query_type /usr/share)
+[ "$type" != application/x-kvvfs-document ] || fail "the system knows the type without the kit"
+type=$(query_type "$work/mime-share:/usr/share")
+[ "$type" = application/x-kvvfs-document ] || fail "with the kit's MIME database the image is $type"
+[ -z "$(ls -A "$work/mime-home")" ] || fail "the query wrote into the home: $(ls -A "$work/mime-home")"
+grep -q "^MimeType=application/x-kvvfs-document;$" "$apps/kv520-cardshelf.desktop" ||
+  fail "Cardshelf's entry names another type"
 
 step "kvtokend from the kit, with its default folders and key"
 start kvtokend "$kit/bin/kvtokend" > "$work/kvtokend.out" 2>&1 &
@@ -172,6 +237,9 @@ user_entry=$home/data/applications/kv520-cardshelf.desktop
 diff <(grep -v '^Exec=' "$apps/kv520-cardshelf.desktop") <(grep -v '^Exec=' "$user_entry") ||
   fail "Cardshelf's own entry differs from the installed one"
 grep -qx "Exec=$kit/bin/cardshelf %f" "$user_entry" || fail "Cardshelf's own entry: $(grep '^Exec=' "$user_entry")"
+# One definition of the type: what Cardshelf registers for the user is the installed package.
+cmp "$package" "$home/data/mime/packages/kv520-kvvfs-document.xml" ||
+  fail "Cardshelf registers another MIME package than the kit installs"
 
 step "kvtokend stops"
 kill "$daemon"
