@@ -409,14 +409,11 @@ SavedContent SecretKind(SecretFileMode mode) {
 }  // namespace
 
 std::string AtomicWriteResult::Message(const std::filesystem::path& path) const {
-  const std::string why = reason != nullptr ? std::string(reason) : std::string(std::strerror(error));
-  std::string text;
-  switch (failure) {
-    case Failure::None: return {};
-    case Failure::Open: text = "cannot open " + path.string() + " for writing: " + why; break;
-    case Failure::Write: text = "cannot write " + path.string() + ": " + why; break;
-  }
-  if (!backup.empty()) text += "; its old content is kept in " + backup.string();
+  if (failure == Failure::None) return {};
+  std::string text = failure == Failure::Open ? "cannot open " : "cannot write ";
+  text.append(path.string()).append(failure == Failure::Open ? " for writing: " : ": ");
+  text.append(reason != nullptr ? reason : std::strerror(error));
+  if (!backup.empty()) text.append("; its old content is kept in ").append(backup.string());
   return text;
 }
 
