@@ -153,12 +153,13 @@ struct Target {
 // Follows symbolic links (also one that names a file not made yet), so the links stay and
 // their target gets the content; each link is looked at in its opened folder and followed
 // only when the shared-folder rule allows it. `name` is looked up in `start`; `shown` names
-// it in messages.
+// it in messages. Each folder is opened anew (as "." of `start` first), for reading where
+// it may be read, so that an O_PATH `start` still lets the folder be listed and flushed.
 AtomicWriteResult Resolve(int start, const std::string& name, const std::filesystem::path& shown, Target& target) {
-  UniqueFd held;                                 // the folder a relative link was found in
-  int base = start;                              // the folder `current` is relative to
-  std::filesystem::path current = name;          // as opened
-  std::filesystem::path shownNow = shown;        // as named in messages
+  UniqueFd held;                           // the folder a relative link was found in
+  int base = start;                        // the folder `current` is relative to
+  std::filesystem::path current = name;    // as opened
+  std::filesystem::path shownNow = shown;  // as named in messages
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     std::string leaf = current.filename().string();
     if (leaf.empty() || leaf == "." || leaf == "..") return Fail(Failure::Open, EISDIR);
