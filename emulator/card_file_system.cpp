@@ -28,7 +28,10 @@ std::string IdText(uint16_t id) {
 
 std::string KeyOf(const std::vector<KV520::CFolderHeader*>& path) {
   std::string key;
-  for (const KV520::CFolderHeader* folder : path) key += (key.empty() ? "" : "\\") + IdText(folder->GetId());
+  for (const KV520::CFolderHeader* folder : path) {
+    if (!key.empty()) key += '\\';
+    key += IdText(folder->GetId());
+  }
   return key;
 }
 

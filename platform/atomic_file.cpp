@@ -152,19 +152,22 @@ struct Target {
 
 // Follows symbolic links (also one that names a file not made yet), so the links stay and
 // their target gets the content; each link is looked at in its opened folder and followed
-// only when the shared-folder rule allows it.
-AtomicWriteResult Resolve(const std::filesystem::path& path, Target& target) {
-  UniqueFd base;                        // the folder `current` is relative to; none: the working folder
-  std::filesystem::path current = path;  // as opened
-  std::filesystem::path shown = path;    // as named in messages
+// only when the shared-folder rule allows it. `name` is looked up in `start`; `shown` names
+// it in messages. Each folder is opened anew (as "." of `start` first), for reading where
+// it may be read, so that an O_PATH `start` still lets the folder be listed and flushed.
+AtomicWriteResult Resolve(int start, const std::string& name, const std::filesystem::path& shown, Target& target) {
+  UniqueFd held;                           // the folder a relative link was found in
+  int base = start;                        // the folder `current` is relative to
+  std::filesystem::path current = name;    // as opened
+  std::filesystem::path shownNow = shown;  // as named in messages
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    std::string name = current.filename().string();
-    if (name.empty() || name == "." || name == "..") return Fail(Failure::Open, EISDIR);
-    UniqueFd folder = OpenFolder(base ? base.Get() : AT_FDCWD, FolderOf(current));
+    std::string leaf = current.filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..") return Fail(Failure::Open, EISDIR);
+    UniqueFd folder = OpenFolder(base, FolderOf(current));
     if (!folder) return Fail(Failure::Open, errno);
     struct stat link {};
-    if (::fstatat(folder.Get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
-      target = {std::move(folder), std::move(name), shown};
+    if (::fstatat(folder.Get(), leaf.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
+      target = {std::move(folder), std::move(leaf), shownNow};
       return {};
     }
     struct stat folderInfo {};
@@ -172,12 +175,17 @@ AtomicWriteResult Resolve(const std::filesystem::path& path, Target& target) {
     if (!MayFollowLink(link.st_uid, {folderInfo.st_uid, folderInfo.st_mode}, ::geteuid()))
       return Fail(Failure::Open, EACCES, kUntrustedLink);
     char text[PATH_MAX];
-    const ssize_t length = ::readlinkat(folder.Get(), name.c_str(), text, sizeof text - 1);
+    const ssize_t length = ::readlinkat(folder.Get(), leaf.c_str(), text, sizeof text - 1);
     if (length < 0) return Fail(Failure::Open, errno);
     const std::filesystem::path next(std::string(text, static_cast<size_t>(length)));
-    shown = next.is_absolute() ? next : FolderOf(shown) / next;
-    if (next.is_absolute()) base.Reset();
-    else base = std::move(folder);
+    shownNow = next.is_absolute() ? next : FolderOf(shownNow) / next;
+    if (next.is_absolute()) {
+      held.Reset();
+      base = AT_FDCWD;
+    } else {
+      held = std::move(folder);
+      base = held.Get();
+    }
     current = next;
   }
   return Fail(Failure::Open, ELOOP);
@@ -341,11 +349,13 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   return failed;
 }
 
-AtomicWriteResult Save(const std::filesystem::path& path, std::string_view content, mode_t newFileMode,
-                       SavedContent kind) {
+// The file `path.filename()` in `start` replaced; `path` names it in messages.
+AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::string_view content, mode_t newFileMode,
+                         SavedContent kind) {
   if (path.empty()) return Fail(Failure::Open, ENOENT);
   Target target;
-  if (AtomicWriteResult resolved = Resolve(path, target); !resolved) return resolved;
+  if (AtomicWriteResult resolved = Resolve(start, path.filename().string(), path, target); !resolved)
+    return resolved;
   const int folder = target.folder.Get();
 
   // An existing target must be a regular file this process may write. Nothing here waits:
@@ -385,17 +395,26 @@ AtomicWriteResult Save(const std::filesystem::path& path, std::string_view conte
   return result;
 }
 
+AtomicWriteResult Save(const std::filesystem::path& path, std::string_view content, mode_t newFileMode,
+                       SavedContent kind) {
+  if (path.empty()) return Fail(Failure::Open, ENOENT);
+  const UniqueFd folder = OpenFolder(AT_FDCWD, FolderOf(path));
+  if (!folder) return Fail(Failure::Open, errno);
+  return SaveAt(folder.Get(), path, content, newFileMode, kind);
+}
+
+SavedContent SecretKind(SecretFileMode mode) {
+  return mode == SecretFileMode::OwnerOnly ? SavedContent::PrivateKey : SavedContent::Secret;
+}
+
 }  // namespace
 
 std::string AtomicWriteResult::Message(const std::filesystem::path& path) const {
-  const std::string why = reason != nullptr ? std::string(reason) : std::string(std::strerror(error));
-  std::string text;
-  switch (failure) {
-    case Failure::None: return {};
-    case Failure::Open: text = "cannot open " + path.string() + " for writing: " + why; break;
-    case Failure::Write: text = "cannot write " + path.string() + ": " + why; break;
-  }
-  if (!backup.empty()) text += "; its old content is kept in " + backup.string();
+  if (failure == Failure::None) return {};
+  std::string text = failure == Failure::Open ? "cannot open " : "cannot write ";
+  text.append(path.string()).append(failure == Failure::Open ? " for writing: " : ": ");
+  text.append(reason != nullptr ? reason : std::strerror(error));
+  if (!backup.empty()) text.append("; its old content is kept in ").append(backup.string());
   return text;
 }
 
@@ -422,7 +441,12 @@ AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::st
 
 AtomicWriteResult WriteSecretFileAtomically(const std::filesystem::path& path, std::string_view content,
                                             SecretFileMode mode) {
-  return Save(path, content, 0600, mode == SecretFileMode::OwnerOnly ? SavedContent::PrivateKey : SavedContent::Secret);
+  return Save(path, content, 0600, SecretKind(mode));
+}
+
+AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem::path& file, std::string_view content,
+                                              SecretFileMode mode) {
+  return SaveAt(folder, file, content, 0600, SecretKind(mode));
 }
 
 int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {

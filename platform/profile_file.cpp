@@ -68,6 +68,14 @@ std::string LockFileBeside(const std::string& name) {
   return lock;
 }
 
+// Settings files hold PINs (KV520.ini, kv520_32.ini, tokenforge.ini), so they are written
+// as secrets: no copy of their content is ever readable by others on the way. Answers
+// whether `result` is a success, telling `error` why not.
+bool Saved(const AtomicWriteResult& result, const std::filesystem::path& file, std::string* error) {
+  if (!result) SetError(error, result.Message(file));
+  return static_cast<bool>(result);
+}
+
 }  // namespace
 
 std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error) {
@@ -82,11 +90,7 @@ std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& fi
 }
 
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error) {
-  // Settings files hold PINs (KV520.ini, kv520_32.ini, tokenforge.ini): no copy of their
-  // content is ever readable by others on the way.
-  const AtomicWriteResult result = WriteSecretFileAtomically(file, ini.Text());
-  if (!result) SetError(error, result.Message(file));
-  return static_cast<bool>(result);
+  return Saved(WriteSecretFileAtomically(file, ini.Text()), file, error);
 }
 
 bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
@@ -115,7 +119,7 @@ bool UpdateIniFileIn(int folder, const std::filesystem::path& file, const std::f
   if (!ini) return false;
   const std::string before = ini->Text();
   if (!edit(*ini)) return false;
-  return ini->Text() == before || SaveIniFile(file, *ini, error);
+  return ini->Text() == before || Saved(WriteSecretFileAtomicallyAt(folder, file, ini->Text()), file, error);
 }
 
 std::string GetProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,

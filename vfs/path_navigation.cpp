@@ -81,7 +81,7 @@ VfsResult CVirtualFileSystem::ChangeDir(const char* path) {
       if (m_path.size() > 1) m_path.pop_back();
       return VFS_OK;
     case ParsedPath::kRoot:
-      m_path.resize(1);
+      m_path.erase(m_path.begin() + 1, m_path.end());
       return VFS_OK;
     default:
       break;

@@ -35,6 +35,7 @@ using kv::platform::SecretFileMode;
 using kv::platform::WriterFacts;
 using kv::platform::WriteFileAtomically;
 using kv::platform::WriteSecretFileAtomically;
+using kv::platform::WriteSecretFileAtomicallyAt;
 using kv::platform::testing::FileModeTrace;
 using Failure = kv::platform::AtomicWriteResult::Failure;
 
@@ -104,6 +105,34 @@ TEST(AtomicFile, FollowsSymbolicLinksAndKeepsThem) {
   const auto result = WriteFileAtomically(loop, "x");
   EXPECT_EQ(result.failure, Failure::Open);
   EXPECT_EQ(result.error, ELOOP);
+}
+
+// A write into a folder held open lands in that folder, even after it was renamed away and
+// another took its name: through a descriptor for reading or one that only names the
+// folder, and through a link relative to it.
+TEST(AtomicFile, AWriteIntoAnOpenFolderStaysInItWhenTheFolderIsSwapped) {
+  for (const int openFlags : {O_RDONLY, O_PATH}) {
+    SCOPED_TRACE(openFlags == O_PATH ? "O_PATH" : "O_RDONLY");
+    kv::platform::testing::TempDir temp;
+    const auto folder = temp.Path() / "kv520", checked = temp.Path() / "kv520.checked";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "KV520.ini") << "old";
+    std::filesystem::create_symlink("KV520.ini", folder / "link.ini");
+    const kv::platform::UniqueFd fd(::open(folder.c_str(), openFlags | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    std::filesystem::rename(folder, checked);
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "KV520.ini") << "other";
+
+    ASSERT_TRUE(WriteSecretFileAtomicallyAt(fd.Get(), folder / "KV520.ini", "new"));
+    EXPECT_EQ(Read(checked / "KV520.ini"), "new");
+    ASSERT_TRUE(WriteSecretFileAtomicallyAt(fd.Get(), folder / "link.ini", "linked"));
+    EXPECT_EQ(Read(checked / "KV520.ini"), "linked");
+    EXPECT_TRUE(std::filesystem::is_symlink(checked / "link.ini"));
+    EXPECT_EQ(EntriesIn(checked), 2u);
+    EXPECT_EQ(Read(folder / "KV520.ini"), "other");
+    EXPECT_EQ(EntriesIn(folder), 1u);
+  }
 }
 
 TEST(AtomicFile, AFullDiskLeavesTheOldFileWhole) {

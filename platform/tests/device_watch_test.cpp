@@ -19,8 +19,10 @@ std::vector<std::string> NextChanges(DeviceWatcher& watcher) {
   std::vector<std::string> seen;
   pollfd p{watcher.Fd(), POLLIN, 0};
   while (seen.empty() && ::poll(&p, 1, 10000) > 0) {
-    for (const DeviceChange& c : watcher.ReadChanges())
-      seen.push_back((c.kind == DeviceChangeKind::Arrival ? "+" : "-") + c.path.filename().string());
+    for (const DeviceChange& c : watcher.ReadChanges()) {
+      std::string change(1, c.kind == DeviceChangeKind::Arrival ? '+' : '-');
+      seen.push_back(change.append(c.path.filename().string()));
+    }
   }
   return seen;
 }

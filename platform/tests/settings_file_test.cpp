@@ -161,4 +161,26 @@ TEST(SettingsFile, WritersWithDifferentRuntimeFoldersLoseNoChange) {
   EXPECT_EQ(lock.st_mode & 0777, 0600u);
 }
 
+// The settings folder renamed away and another put in its place after it was checked: the
+// file is read, locked and written in the checked folder, and nothing lands in the new one.
+TEST(SettingsFile, AFolderSwappedAfterItsCheckIsNotWrittenInto) {
+  TempDir temp;
+  const fs::path config = temp.Path() / "kv520", moved = temp.Path() / "kv520.checked", file = config / "KV520.ini";
+  std::string error;
+  ASSERT_TRUE(kv::platform::SaveSettingsFile(file, IniFile("[CONFIG]\nFileID=0001\n"), &error)) << error;
+
+  const bool saved = kv::platform::UpdateSettingsFile(
+      file,
+      [&](IniFile& ini) {
+        // Between the folder's check and the write.
+        fs::rename(config, moved);
+        fs::create_directory(config);
+        return ini.SetString("CONFIG", "FileID", "0002");
+      },
+      &error);
+  EXPECT_TRUE(saved) << error;
+  EXPECT_EQ(Read(moved / "KV520.ini"), "[CONFIG]\nFileID=0002\n");
+  EXPECT_TRUE(fs::is_empty(config)) << "nothing is written into the folder put in its place";
+}
+
 }  // namespace

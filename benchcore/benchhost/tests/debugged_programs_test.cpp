@@ -51,7 +51,7 @@ TEST_P(ReferenceProgram, StopsAtItsFinalLoopInTheSameStateAsS51) {
   const sim51test::S51State ref = sim51test::RunS51(KV_S51_PATH, base + ".ihx", *done);
   ASSERT_EQ(ref.error, "");
   const uint8_t* sfr = ref.sfr.data() - 0x80;
-  for (int n = 0; n < 8; ++n) EXPECT_EQ(Shown(session.output, "r" + std::to_string(n)), ref.iram[n]) << "R" << n;
+  for (int n = 0; n < 8; ++n) EXPECT_EQ(Shown(session.output, std::string("r").append(std::to_string(n))), ref.iram[n]) << "R" << n;
   EXPECT_EQ(Shown(session.output, "a"), sfr[0xE0]);
   EXPECT_EQ(Shown(session.output, "b"), sfr[0xF0]);
   EXPECT_EQ(Shown(session.output, "psw") & 0xFE, sfr[0xD0] & 0xFEu);

@@ -74,6 +74,13 @@ enum class SecretFileMode {
 AtomicWriteResult WriteSecretFileAtomically(const std::filesystem::path& path, std::string_view content,
                                             SecretFileMode mode = SecretFileMode::KeepExisting);
 
+// As WriteSecretFileAtomically, for the file `file.filename()` in the folder open as
+// `folder` (a descriptor for reading, or an O_PATH one), for a caller that checked that
+// folder and holds it open: the content lands in that very folder even when another has
+// taken its name since. `file` names the file in messages only.
+AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem::path& file, std::string_view content,
+                                              SecretFileMode mode = SecretFileMode::KeepExisting);
+
 // Removes the temporary files that replacements interrupted by a crash or a kill left in
 // `folder` (".<name>.<8 hex digits>.tmp"); other files, and those a live writer holds, are
 // left alone. For a program that owns the folder, at its start. Returns how many were removed.

@@ -132,8 +132,8 @@ bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(I
 
 // LoadIniFile and UpdateIniFile of the file `file.filename()` in the folder open as
 // `folder`, for a caller that checked that folder and holds it open (settings_file.h):
-// the file is read and its lock taken in that very folder. `file` names it in messages
-// and is the path the new content is written to.
+// the file is read, its lock taken and its new content written in that very folder, even
+// when another folder has taken the folder's name since. `file` names it in messages.
 std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& file, std::string* error = nullptr);
 bool UpdateIniFileIn(int folder, const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
                      std::string* error = nullptr);

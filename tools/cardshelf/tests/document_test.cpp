@@ -201,7 +201,8 @@ TEST(RecentFiles, KeepsFourNewestFirstInTheSettingsFile) {
 // A recent file planted in a settings folder that another user owns or may write in is not
 // listed, and the user's own recent files are not written there.
 TEST(RecentFiles, AFolderOthersControlIsNeitherReadNorWritten) {
-  const std::string planted = "[" + ProgramSettingsKey() + "\\Recent File List]\n\"File1\"=\"/theirs.kvfs\"\n";
+  const std::string planted =
+      std::string("[").append(ProgramSettingsKey()).append("\\Recent File List]\n\"File1\"=\"/theirs.kvfs\"\n");
   for (const auto& c : platform::testing::SettingsFolderCases()) {
     SCOPED_TRACE(c.name);
     platform::testing::TempDir dir("cardshelf-mru-");

@@ -84,9 +84,10 @@ ProgramCommandLine::ProgramCommandLine(int argc, char** argv, const ProgramUsage
 }
 
 std::string ProgramCommandLine::HelpText() const {
-  std::string text = std::string("Usage: ") + usage_.name + " [OPTION]...";
-  if (*usage_.operands != '\0') text += std::string(" ") + usage_.operands;
-  text += "\n" + std::string(usage_.description) + "\n\nOptions:\n";
+  std::string text = "Usage: ";
+  text.append(usage_.name).append(" [OPTION]...");
+  if (*usage_.operands != '\0') text.append(" ").append(usage_.operands);
+  text.append("\n").append(usage_.description).append("\n\nOptions:\n");
   text += "  -h, --help     show this help and exit\n";
   text += "      --version  show the version of the KV520 developer kit and exit\n";
   if (usage_.maxOperands > 0) text += "      --         end of options: the arguments after it are never options\n";

@@ -31,7 +31,7 @@ const std::string kDefaultDevPin = "409613754096137540961375";
 const char* const kSdccModels[] = {"small", "medium", "large"};
 const char* const kLibraries[] = {"small_mode.lib", "compact_mode.lib", "large_mode.lib"};
 
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) { return std::string("'").append(path.string()).append("'"); }
 
 int RunShell(const std::string& command) {
   const int status = std::system(command.c_str());

@@ -1,6 +1,7 @@
 // Test RSA keys, their key files and the OpenSSL reference operations.
 #include "rsa_test_keys.h"
 
+#include <algorithm>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -56,9 +57,12 @@ const TestRsaKey& TestKey(uint32_t bits) {
 }
 
 Bytes KeyItem(uint16_t tag, const Bytes& value) {
-  Bytes item = {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(value.size() >> 8),
-                static_cast<uint8_t>(value.size())};
-  item.insert(item.end(), value.begin(), value.end());
+  Bytes item(4 + value.size());
+  item[0] = static_cast<uint8_t>(tag);
+  item[1] = static_cast<uint8_t>(tag >> 8);
+  item[2] = static_cast<uint8_t>(value.size() >> 8);
+  item[3] = static_cast<uint8_t>(value.size());
+  std::copy(value.begin(), value.end(), item.begin() + 4);
   return item;
 }
 

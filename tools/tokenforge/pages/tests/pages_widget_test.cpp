@@ -1,5 +1,7 @@
 // The five pages as widgets on Qt's offscreen platform against the emulated token: typing
 // into their edits, pressing their buttons, the quick-edit dialog and the messages.
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -96,8 +98,8 @@ TEST_F(PageWidgets, DownloadPageFiltersItsEditsAndDownloads) {
   QTest::keyClick(&page, Qt::Key_Return);  // Enter presses the download button
   EXPECT_TRUE(driver.Done());
   EXPECT_EQ(driver.Messages(), QStringList{"下载文件结束"});
-  Bytes expected(10, 0x5A);
-  expected.resize(100, 0);
+  Bytes expected(100, 0);
+  std::fill_n(expected.begin(), 10, 0x5A);
   EXPECT_EQ(Stored("\\", 0x0A01).data, expected);
   EXPECT_EQ(id->text(), "0001");  // the fields are back to their initial values
   EXPECT_EQ(Child(page, "edit1022")->text(), "0");
