@@ -74,7 +74,7 @@ bool CSetupDlgLogic::LoadImage(const std::string& path) {
 }
 
 void CSetupDlgLogic::FillFolderTree() {
-  m_values.FilePath = "\\";
+  m_values.FilePath.assign(1, '\\');
   KV520::CDebuggerVfs& card = m_services.VirtualCard();
   m_tree = ListFolderTree(card, [this](const std::string& line) { m_services.OutputText(line); });
   // The listing walks the card's folders; the card's current folder is the file path's.
@@ -97,7 +97,7 @@ void CSetupDlgLogic::New(const std::string& path) {
   if (empty.Save(path.c_str()) != KV520::VFS_OK) {
     m_services.MessageBox("can not create the virtual file !", kApplicationName, AG_BOX_ICON_WARNING);
   }
-  m_values.FilePath = "\\";
+  m_values.FilePath.assign(1, '\\');
   m_values.FileID = "0001";
   if (LoadImage(path)) {
     FillFolderTree();

@@ -119,7 +119,7 @@ TEST(HexflatProgram, ConvertsRecordsToTheFlatFile) {
       {"255 bytes at 0xFFFF keep one", Rec(0xFFFF, Ramp(7, 255)) + kEof,
        Image(0x10000, {{0xFFFF, Ramp(7, 1)}})},
       {"record of 70,000 characters is cut",
-       ":" + Rec(0x0000, Ramp(1, 16)).substr(1, 40) + longJunk + "\r\n" + Rec(0x0010, "\x99") + kEof,
+       std::string(":").append(Rec(0x0000, Ramp(1, 16)).substr(1, 40)) + longJunk + "\r\n" + Rec(0x0010, "\x99") + kEof,
        Image(17, {{0, Ramp(1, 16)}, {16, "\x99"}})},
       {"record of 70,000 hexadecimal digits", ":FF000000" + std::string(70000, 'C') + "\r\n" + kEof,
        std::string(255, '\xCC')},
