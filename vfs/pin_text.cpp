@@ -24,7 +24,7 @@ void ForEachCharacter(std::string_view text, Take take) {
     const std::string_view character = text.substr(0, CharacterWidth(text));
     // A malformed sequence (also one cut short at the end) converts to nothing.
     std::string gbk = kv::platform::Utf8ToGbk(character).value_or("");
-    if (gbk.empty()) gbk = "?";
+    if (gbk.empty()) gbk.assign(1, '?');
     const bool more = take(character, gbk);
     std::fill(gbk.begin(), gbk.end(), '\0');
     if (!more) return;
