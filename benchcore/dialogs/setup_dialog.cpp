@@ -11,6 +11,7 @@
 #include "dialogs/tree_combo_box.h"
 #include "ui/dialog_units.h"
 #include "ui/file_filter.h"
+#include "ui/pin_field.h"
 
 namespace benchcore::dialogs {
 namespace {
@@ -101,21 +102,10 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
     m_logic.Select(index);
     UpdatePinControls();
   });
-  connect(m_pin, &QLineEdit::textEdited, this, [this](const QString& text) {
-    QString shown = QString::fromStdString(UpperCaseText(text.toStdString()));
-    int cursor = m_pin->cursorPosition();
-    // The field keeps as much as the token's 24 PIN bytes hold (a Chinese character
-    // takes two); the caret goes after the last character kept.
-    const QString kept = QString::fromStdString(CutPin(shown.toStdString()));
-    if (kept.size() < shown.size()) {
-      shown = kept;
-      cursor = static_cast<int>(kept.size());
-    }
-    if (shown != text) {
-      m_pin->setText(shown);
-      m_pin->setCursorPosition(cursor);
-    }
-  });
+  // The field keeps as much as the token's 24 PIN bytes hold (a Chinese character takes
+  // two), in upper case.
+  kv::ui::LimitPinField(m_pin, kMaxPinLength,
+                        [](const QString& text) { return QString::fromStdString(UpperCaseText(text.toStdString())); });
   connect(m_fileId, &QLineEdit::textChanged, this, [this](const QString& text) {
     const QString kept = QString::fromStdString(FilterFileId(text.toStdString()));
     if (kept != text) {

@@ -155,6 +155,39 @@ TEST_F(SetupDialog, ThePinIsAnUpperCasePasswordField) {
   EXPECT_EQ(services.settings.CardPassword, "XABC" + std::string(20, 'Q'));
 }
 
+// The PIN field holds the longest beginning of what is typed whose GBK bytes fit in the
+// token's 24, in upper case; Verify sends and OK stores exactly what it shows.
+TEST_F(SetupDialog, ThePinFieldHoldsWhatTwentyFourBytesTake) {
+  struct Case {
+    QString typed;
+    QString shown;
+  };
+  const Case cases[] = {
+      {QString::fromUtf8("口令口令口令口令口令口令口"), QString::fromUtf8("口令口令口令口令口令口令")},
+      {QStringLiteral("abcdefghijklmnopqrstuvwxyz0123"), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    services.tokens = 1;
+    services.settings.RealCard = 1;
+    CSetupDlg dialog(services, true);
+    dialog.Initialise();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.PinEdit()));
+    QTest::keyClick(dialog.PinEdit(), Qt::Key_A, Qt::ControlModifier);
+    kv::ui::testing::TypeText(dialog.PinEdit(), c.typed);
+    EXPECT_EQ(dialog.PinEdit()->text().toStdString(), c.shown.toStdString());
+    EXPECT_EQ(dialog.PinEdit()->echoMode(), QLineEdit::Password);
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.VerifyButton()));
+    ASSERT_FALSE(services.verified.empty());
+    EXPECT_EQ(services.verified.back().second, c.shown.toStdString());
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.findChild<QPushButton*>("button1")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(services.settings.CardPassword, c.shown.toStdString());
+  }
+}
+
 // Chooses `file` in the next file dialog: its folder, its name typed into the name field,
 // then Open or Save, once the dialog shows (it is looked for each time the event loop turns, a bounded number of times).
 void ChooseInNextFileDialog(const QString& file, int turns = 1000) {

@@ -22,6 +22,8 @@
 #include "scripted_user.h"
 #include "ui/hex_edit.h"
 #include "ui/testing/file_dialog_probe.h"
+#include "ui/testing/user_input.h"
+#include "vfs/pin_text.h"
 #include "vfs/kv520_vfs.h"
 
 namespace kv::cardshelf {
@@ -192,8 +194,62 @@ TEST_F(DialogsTest, PinDialogHidesThePinsAndNamesTheRootFolder) {
   dialog.SetRootFlag(true);
   EXPECT_EQ(dialog.windowTitle(), "修改根目录的密码");
   EXPECT_EQ(dialog.devPinEdit->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(dialog.userPinEdit->maxLength(), 8);
-  EXPECT_EQ(dialog.devPinEdit->maxLength(), 24);
+  EXPECT_EQ(dialog.userPinEdit->echoMode(), QLineEdit::Password);
+}
+
+// Every PIN field of the dialogs holds the longest beginning of what is typed whose GBK
+// bytes fit the PIN (24 developer, 8 user; a Chinese character takes two), and OK takes
+// exactly what it shows: stored as the folder's PIN bytes, nothing more is cut.
+TEST_F(DialogsTest, PinFieldsHoldWhatTheirPinBytesTake) {
+  const QString chinese = QString::fromUtf8("口令口令口令口令口令口令口");  // 26 GBK bytes
+  const QString ascii = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123");
+  struct Typed {
+    QString text;
+    int bytesPerCharacter;
+  };
+  for (const Typed& typed : {Typed{chinese, 2}, Typed{ascii, 1}}) {
+    SCOPED_TRACE(typed.text.toStdString());
+    CModifyPasswordDialog pins;
+    pins.SetDevPin("409613754096137540961375");
+    pins.SetUserPin("40961375");
+    CNewFolderDialog folder(user_);
+    folder.SetFreeBytes(100000);
+    struct Field {
+      QDialog* dialog;
+      QLineEdit* edit;
+      size_t bytes;
+      std::function<std::string()> taken;
+    };
+    const Field fields[] = {
+        {&pins, pins.devPinEdit, 24, [&] { return pins.GetDevPin(); }},
+        {&pins, pins.userPinEdit, 8, [&] { return pins.GetUserPin(); }},
+        {&folder, folder.devPinEdit, 24, [&] { return folder.GetDevPin(); }},
+        {&folder, folder.userPinEdit, 8, [&] { return folder.GetUserPin(); }},
+    };
+    for (QDialog* dialog : {static_cast<QDialog*>(&pins), static_cast<QDialog*>(&folder)}) {
+      dialog->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    }
+    for (const Field& field : fields) {
+      ASSERT_TRUE(ui::testing::ClickWhereDrawn(field.edit));
+      QTest::keyClick(field.edit, Qt::Key_A, Qt::ControlModifier);  // typing replaces the default
+      ui::testing::TypeText(field.edit, typed.text);
+      const QString kept = typed.text.left(static_cast<qsizetype>(field.bytes) / typed.bytesPerCharacter);
+      EXPECT_EQ(field.edit->text().toStdString(), kept.toStdString()) << field.bytes;
+    }
+    ASSERT_TRUE(ui::testing::ClickWhereDrawn(pins.okButton));
+    ASSERT_TRUE(ui::testing::ClickWhereDrawn(folder.okButton));
+    EXPECT_EQ(pins.result(), QDialog::Accepted);
+    EXPECT_EQ(folder.result(), QDialog::Accepted);
+    for (const Field& field : fields) {
+      const std::string shown = field.edit->text().toStdString();
+      const std::string taken = field.taken();
+      EXPECT_EQ(taken, shown);
+      std::string stored = KV520::PinTextToGbk(shown);
+      stored.resize(field.bytes, '\0');
+      EXPECT_EQ(KV520::PinTextBytes(taken, field.bytes), std::vector<uint8_t>(stored.begin(), stored.end()));
+    }
+  }
 }
 
 // A developer PIN of 24 characters shows whole in its field (hidden, but every character

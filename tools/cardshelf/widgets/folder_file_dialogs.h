@@ -13,6 +13,10 @@ namespace kv::cardshelf {
 
 class UserPort;
 
+// A folder's PIN lengths in bytes (GBK: a Chinese character takes two).
+inline constexpr int kDevPinLength = 24;
+inline constexpr int kUserPinLength = 8;
+
 class CNewFolderDialog : public QDialog {
   Q_OBJECT
  public:

@@ -1,4 +1,5 @@
-// The PIN dialog: a folder's developer and user PINs, characters hidden.
+// The PIN dialog: a folder's developer and user PINs, characters hidden, each field
+// holding no more than its PIN's bytes.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -7,12 +8,10 @@
 
 #include "dialog_layout.h"
 #include "folder_file_dialogs.h"
+#include "ui/pin_field.h"
 
 namespace kv::cardshelf {
 namespace {
-
-constexpr int kDevPinLength = 24;
-constexpr int kUserPinLength = 8;
 
 // The width a password field needs to show `characters` hidden characters whole: the
 // mask characters, the text margins, the caret and the frame.
@@ -31,14 +30,16 @@ int MaskedFieldWidth(const QLineEdit* edit, int characters) {
 
 CModifyPasswordDialog::CModifyPasswordDialog(QWidget* parent) : QDialog(parent) {
   DialogLayout layout(this, "修改当前目录的密码", 186, 64);
-  devPinEdit = layout.Edit(66, 8, 112, 12, kDevPinLength);
-  userPinEdit = layout.Edit(66, 26, 112, 12, kUserPinLength);
+  devPinEdit = layout.Edit(66, 8, 112, 12);
+  userPinEdit = layout.Edit(66, 26, 112, 12);
   okButton = layout.Button("确定", 72, 44, 50, 14);
   auto* cancel = layout.Button("取消", 128, 44, 50, 14);
   layout.Label("开发商口令：", 8, 10, 56, 8);
   layout.Label("用户口令：", 8, 28, 56, 8);
   devPinEdit->setEchoMode(QLineEdit::Password);
   userPinEdit->setEchoMode(QLineEdit::Password);
+  ui::LimitPinField(devPinEdit, kDevPinLength);
+  ui::LimitPinField(userPinEdit, kUserPinLength);
   // A developer PIN's 24 characters show whole: where the font's mask character is wider
   // than the design allows for, the fields and the dialog grow, and the buttons keep
   // their place at the right edge.

@@ -6,9 +6,9 @@
 #include "cardshelf/user_port.h"
 #include "dialog_layout.h"
 #include "folder_file_dialogs.h"
+#include "ui/pin_field.h"
 
 namespace kv::cardshelf {
-
 CNewFolderDialog::CNewFolderDialog(UserPort& port, QWidget* parent) : QDialog(parent), m_port(port) {
   DialogLayout layout(this, "创建目录", 206, 80);
   okButton = layout.Button("确定", 149, 7, 50, 14);
@@ -18,9 +18,9 @@ CNewFolderDialog::CNewFolderDialog(UserPort& port, QWidget* parent) : QDialog(pa
   layout.Label("目录大小(字节):", 7, 27, 62, 8);
   sizeEdit = layout.Edit(72, 25, 52, 12);
   layout.Label("开发商口令:", 7, 45, 62, 8);
-  devPinEdit = layout.Edit(72, 43, 127, 12, 24);
+  devPinEdit = layout.Edit(72, 43, 127, 12);
   layout.Label("用户口令:", 7, 63, 62, 8);
-  userPinEdit = layout.Edit(72, 61, 52, 12, 8);
+  userPinEdit = layout.Edit(72, 61, 52, 12);
   okButton->setDefault(true);
 
   idEdit->setText(QStringLiteral("0001"));
@@ -28,6 +28,8 @@ CNewFolderDialog::CNewFolderDialog(UserPort& port, QWidget* parent) : QDialog(pa
   devPinEdit->setText(QString::fromStdString(m_devPin));
   userPinEdit->setText(QString::fromStdString(m_userPin));
   AttachHexFilter(idEdit);
+  ui::LimitPinField(devPinEdit, kDevPinLength);
+  ui::LimitPinField(userPinEdit, kUserPinLength);
   connect(okButton, &QPushButton::clicked, this, &CNewFolderDialog::OnOK);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -9,6 +9,7 @@
 #include "tokenforge/dev_pin_prompt.h"
 #include "tokenforge/messages.h"
 #include "ui/dialog_units.h"
+#include "ui/pin_field.h"
 
 namespace kv::tokenforge {
 namespace {
@@ -17,7 +18,8 @@ const QString kPromptCaption = QStringLiteral("验证开发商密码");
 const QString kPromptText = QStringLiteral("请输入您要操作锁的根目录开发商口令：");
 constexpr int kAutoConfirmMs = 2000;
 
-// The caption, the text, the password edit (1009) and the OK button that both dialogs share.
+// The caption, the text, the password edit (1009, holding no more than the PIN's 24
+// bytes) and the OK button that both dialogs share.
 QLineEdit* BuildPromptFrame(QDialog* dialog, const ui::DialogUnits& du, int height) {
   dialog->setWindowTitle(kPromptCaption);
   dialog->setFont(ui::DialogFont());
@@ -26,7 +28,7 @@ QLineEdit* BuildPromptFrame(QDialog* dialog, const ui::DialogUnits& du, int heig
   du.Place(label, 7, 7, 172, 10);
   auto* edit = new QLineEdit(dialog);
   edit->setEchoMode(QLineEdit::Password);
-  edit->setMaxLength(kDevPinLength);
+  ui::LimitPinField(edit, kDevPinLength);
   du.Place(edit, 7, 20, 172, 13);
   auto* ok = new QPushButton(QStringLiteral("确定"), dialog);
   ok->setDefault(true);

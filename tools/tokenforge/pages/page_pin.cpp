@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ui/pin_field.h"
 
 namespace kv::tokenforge {
 
@@ -31,14 +32,11 @@ CPagePin::CPagePin(QWidget* parent, const DeviceApi& api) : CTokenPage(parent), 
   AddLabel("由于KV520每一个目录都有一个开发商口令和一个用户口令，因此您必须将每个目录的口令设置为一个较为复杂的字符串。",
            15, 201, 288, 26);
 
-  for (QLineEdit* edit : {oldPin_, newPin_, confirmation_}) {
-    edit->setMaxLength(24);
-    connect(edit, &QLineEdit::textEdited, this, [this, edit] { OnChangePinText(edit); });
-  }
   connect(modify, &QPushButton::clicked, this, &CPagePin::OnModify);
   connect(type_, &QComboBox::currentIndexChanged, this, &CPagePin::OnTypeChange);
   connect(path_, &QLineEdit::textEdited, this, [this] { FilterIdEditor(path_, true); });
   ShowFields();
+  LimitPinFields();
 }
 
 void CPagePin::TakeFields() {
@@ -75,15 +73,14 @@ void CPagePin::OnModify() {
   ShowResult(result);
 }
 
-void CPagePin::OnChangePinText(QLineEdit* edit) {
-  TakeFields();
-  std::string text = edit->text().toStdString();
-  if (logic_.OnChangePinText(text)) ShowEdited(edit, text);
+void CPagePin::LimitPinFields() {
+  for (QLineEdit* edit : {oldPin_, newPin_, confirmation_}) ui::LimitPinField(edit, PinLengthOf(type_->currentIndex()));
 }
 
 void CPagePin::OnTypeChange() {
   TakeFields();
   if (logic_.OnTypeChange(type_->currentIndex())) ShowFields();
+  LimitPinFields();
 }
 
 

@@ -9,6 +9,7 @@
 
 #include "tokenforge/pages/dlg_fast_input_data.h"
 #include "tokenforge/pages/field_check.h"
+#include "ui/pin_field.h"
 
 namespace kv::tokenforge {
 
@@ -18,7 +19,7 @@ CPageRun::CPageRun(QWidget* parent, const DeviceApi& api) : CTokenPage(parent), 
   path_ = AddEdit(53, 7, 100, 14, "edit1019");
   AddLabel("用户密码：", 165, 9, 44, 8);
   pin_ = AddPasswordEdit(211, 7, 100, 14, "edit1026");
-  pin_->setMaxLength(8);
+  ui::LimitPinField(pin_, kRunUserPinLength);
 
   AddLabel("在您运行ＩＣ卡程序时，如果有输入数据，请先输入＂输入数据的长度＂；如果无输入数据，请先输入＂0＂。"
            "以十进制表示的，单位是字节。",

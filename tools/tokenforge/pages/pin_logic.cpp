@@ -1,8 +1,6 @@
 // A PIN change: field checks, the PIN buffers and the device calls.
 #include "tokenforge/pages/pin_logic.h"
 
-#include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "tokenforge/pages/field_check.h"
@@ -58,14 +56,6 @@ ActionResult PinLogic::Modify() {
   token.Close();
   if (result != KV_S_SUCCESS) return ActionResult::Failed(kOperation, result);
   return {true, "修改密码成功！"};
-}
-
-bool PinLogic::OnChangePinText(std::string& text) const {
-  const size_t limit = fields_.typeIndex == kPinTypeUser ? PinLengthOf(kPinTypeUser) : PinLengthOf(kPinTypeDeveloper);
-  std::string kept = KV520::CutPinText(text, limit);
-  if (kept == text) return false;
-  text = std::move(kept);
-  return true;
 }
 
 bool PinLogic::OnTypeChange(int typeIndex) {

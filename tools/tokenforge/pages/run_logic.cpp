@@ -3,15 +3,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tokenforge/pages/id_text.h"
 #include "vfs/card_type.h"
+#include "vfs/pin_text.h"
 
 namespace kv::tokenforge {
 namespace {
 
 constexpr char kOperation[] = "运行KV520文件";
-constexpr size_t kUserPinLength = 8;
 constexpr size_t kIdLength = 4;
 
 }  // namespace
@@ -19,7 +21,10 @@ constexpr size_t kIdLength = 4;
 RunLogic::RunLogic(const DeviceApi& api) : api_(api) { fields_.userPin = KV520::CardDefaultUserPin(0); }
 
 ActionResult RunLogic::Run(const uint8_t* editorData, int editorLength) {
-  if (fields_.userPin.size() != kUserPinLength) return {false, "请输入8位的用户口令!"};
+  std::string userPin = KV520::PinTextToGbk(fields_.userPin);
+  const bool pinFits = userPin.size() == kRunUserPinLength;
+  std::fill(userPin.begin(), userPin.end(), '\0');
+  if (!pinFits) return {false, "请输入8位的用户口令!"};
   // The last four characters are the file ID; without a directory before them the path
   // would select nothing sensible.
   if (fields_.path.size() <= kIdLength || !IsValidIdText(fields_.path, true)) return {false, "非法文件路径!"};
@@ -36,9 +41,11 @@ ActionResult RunLogic::Run(const uint8_t* editorData, int editorLength) {
   const std::string directory = fields_.path.substr(0, fields_.path.size() - kIdLength);
   const std::string fileId = fields_.path.substr(fields_.path.size() - kIdLength);
   if (result == KV_S_SUCCESS) result = api_.ChangeDir(token.Context(), directory.c_str());
-  if (result == KV_S_SUCCESS)
-    result = api_.VerifyPin(token.Context(), reinterpret_cast<const uint8_t*>(fields_.userPin.data()),
-                            kUserPinLength, KV_USER_PIN);
+  if (result == KV_S_SUCCESS) {
+    std::vector<uint8_t> pin = KV520::PinTextBytes(fields_.userPin, kRunUserPinLength);
+    result = api_.VerifyPin(token.Context(), pin.data(), kRunUserPinLength, KV_USER_PIN);
+    std::fill(pin.begin(), pin.end(), uint8_t{0});
+  }
   bool raised = false;
   uint32_t returned = static_cast<uint32_t>(outputLength_);
   if (result == KV_S_SUCCESS) {

@@ -52,7 +52,7 @@ class CSetupServices {
 
 // The file-ID field as it keeps its text: hexadecimal digits only, shown in upper case.
 std::string FilterFileId(const std::string& text);
-// The PIN field: the characters whose GBK bytes (the bytes the token gets) fit in 24.
+// A PIN text as far as its GBK bytes (the bytes the token gets) fit in 24.
 std::string CutPin(const std::string& text);
 // An upper-case field (the PIN) as it keeps typed text: letters a-z become A-Z; every
 // other character, Chinese ones included, stays as typed.

@@ -1,4 +1,4 @@
-// Clicks where a control is drawn, and Tab through a window.
+// Clicks where a control is drawn, typing, and Tab through a window.
 #include "ui/testing/user_input.h"
 
 #include <QApplication>
@@ -19,6 +19,15 @@ bool ClickWhereDrawn(QWidget* control, Qt::MouseButton button, std::optional<QPo
   QWidget* hit = WidgetAt(window, inWindow);
   QTest::mouseClick(hit, button, modifiers, hit->mapFrom(window, inWindow));
   return hit == control || control->isAncestorOf(hit);
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar typed : text) {
+    if (typed.unicode() < 0x80)
+      QTest::keyClick(widget, typed.toLatin1());
+    else
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(typed), Qt::NoModifier);
+  }
 }
 
 std::vector<QWidget*> TabChain(int count, bool backwards) {

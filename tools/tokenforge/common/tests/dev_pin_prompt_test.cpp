@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "emulator/testing/token_daemon.h"
 #include "tokenforge/testing/modal_driver.h"
 #include "tokenforge/testing/test_application.h"
+#include "ui/testing/user_input.h"
 #include "vfs/card_type.h"
 
 namespace kv::tokenforge {
@@ -82,16 +84,51 @@ TEST_F(DevPinPromptTest, PlainPromptSendsTheTypedTextPaddedToTwentyFourBytes) {
   }
 }
 
-TEST_F(DevPinPromptTest, PinLongerThanTwentyFourCharactersCannotBeTyped) {
-  ModalDriver driver;
-  QString kept;
-  driver.Then<CCheckDevPwd>([&](CCheckDevPwd* d) {
-    QTest::keyClicks(d->PinEdit(), QString(30, QLatin1Char('7')));
-    kept = d->PinEdit()->text();
-    d->reject();
-  });
-  PromptDevPin(&context_);
-  EXPECT_EQ(kept, QString(24, QLatin1Char('7')));
+// Both prompts' fields hold the longest beginning of what is typed whose GBK bytes fit in
+// the PIN's 24 (a Chinese character takes two), and OK sends exactly that: the token,
+// whose root PIN is those bytes, accepts it.
+TEST_F(DevPinPromptTest, ThePinFieldsHoldWhatTwentyFourBytesTakeAndSendIt) {
+  struct Case {
+    QString typed;
+    QString shown;
+    std::string rootPin;  // the GBK bytes of what is shown
+  };
+  const std::string kouLing = "\xBF\xDA\xC1\xEE";  // "口令" in GBK
+  const Case cases[] = {
+      {QString::fromUtf8("口令口令口令口令口令口令口"), QString::fromUtf8("口令口令口令口令口令口令"),
+       kouLing + kouLing + kouLing + kouLing + kouLing + kouLing},
+      {QStringLiteral("abcdefghijklmnopqrstuvwxyz0123"), QStringLiteral("abcdefghijklmnopqrstuvwx"),
+       "abcdefghijklmnopqrstuvwx"},
+  };
+  const char* changedFrom = kRootPin;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    DevPinBytes from{}, to{};
+    std::memcpy(from.data(), changedFrom, std::strlen(changedFrom));
+    std::memcpy(to.data(), c.rootPin.data(), c.rootPin.size());
+    ASSERT_EQ(KVVerifyPin(&context_, from.data(), kDevPinLength, KV_DEV_PIN), KV_S_SUCCESS);
+    ASSERT_EQ(KVChangePin(&context_, from.data(), kDevPinLength, to.data(), kDevPinLength, KV_DEV_PIN, 15),
+              KV_S_SUCCESS);
+    changedFrom = c.rootPin.c_str();
+
+    const auto typeAndAccept = [&](QDialog* prompt, QLineEdit* edit) {
+      EXPECT_TRUE(ui::testing::ClickWhereDrawn(edit));
+      ui::testing::TypeText(edit, c.typed);
+      EXPECT_EQ(edit->text().toStdString(), c.shown.toStdString());
+      EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+      EXPECT_TRUE(ui::testing::ClickWhereDrawn(prompt->findChild<QPushButton*>()));
+    };
+    ModalDriver driver;
+    driver.Then<CCheckDevPwd>([&](CCheckDevPwd* d) { typeAndAccept(d, d->PinEdit()); });
+    driver.Then<CAUTOCHECKPSD>([&](CAUTOCHECKPSD* d) { typeAndAccept(d, d->PinEdit()); });
+    ASSERT_EQ(KVChangeDir(&context_, "\\"), KV_S_SUCCESS);  // forgets the verification
+    EXPECT_EQ(PromptDevPin(&context_), KV_S_SUCCESS);
+    ASSERT_EQ(KVChangeDir(&context_, "\\"), KV_S_SUCCESS);
+    ResetRememberedDevPin();
+    EXPECT_EQ(PromptDevPinBatch(&context_), KV_S_SUCCESS);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(theRememberedDevPin.View(), c.shown.toStdString());
+  }
   EXPECT_EQ(DevPinFromText(QStringLiteral("abc"))[3], 0);
 }
 

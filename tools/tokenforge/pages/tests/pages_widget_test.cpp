@@ -25,6 +25,7 @@
 #include "tokenforge/pages/page_rsa_key.h"
 #include "tokenforge/pages/page_run.h"
 #include "ui/hex_edit.h"
+#include "ui/testing/user_input.h"
 
 namespace kv::tokenforge::testing {
 namespace {
@@ -241,6 +242,73 @@ TEST_F(PageWidgets, PinPageCutsUserPinsEmptiesOnTypeChangeAndRefusesAMismatch) {
   Child<QPushButton>(page, "button1")->click();
   EXPECT_EQ(messages_.back(), "修改密码成功！");
   EXPECT_EQ(device_.Count("KVChangePin"), 1);
+}
+
+// Every PIN field of the pages holds the longest beginning of what is typed whose GBK
+// bytes fit its PIN (24 for a developer PIN, 8 for a user PIN; a Chinese character takes
+// two), and the page sends exactly the GBK bytes of what the field shows: the PIN page
+// sets the token's PINs to them, and the run page's user PIN verifies against them.
+TEST_F(PageWidgets, PinFieldsHoldWhatTheirPinBytesTakeAndSendIt) {
+  const std::string kouLing = "\xBF\xDA\xC1\xEE";  // "口令" in GBK
+  struct Typed {
+    QString text;
+    QString shown24, shown8;
+    std::string gbk24, gbk8;
+  };
+  const Typed typedTexts[] = {
+      {QString::fromUtf8("口令口令口令口令口令口令口"), QString::fromUtf8("口令口令口令口令口令口令"),
+       QString::fromUtf8("口令口令"), kouLing + kouLing + kouLing + kouLing + kouLing + kouLing, kouLing + kouLing},
+      {QStringLiteral("abcdefghijklmnopqrstuvwxyz0123"), QStringLiteral("abcdefghijklmnopqrstuvwx"),
+       QStringLiteral("abcdefgh"), "abcdefghijklmnopqrstuvwx", "abcdefgh"},
+  };
+  const auto type = [](QLineEdit* edit, const QString& text) {
+    EXPECT_TRUE(ui::testing::ClickWhereDrawn(edit));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    ui::testing::TypeText(edit, text);
+  };
+
+  thePinPageLastType = kPinTypeDeveloper;
+  CPagePin pinPage(nullptr, device_.Api());
+  Show(pinPage);
+  QLineEdit* oldPin = Child(pinPage, "edit1027");
+  QLineEdit* newPins[] = {Child(pinPage, "edit1008"), Child(pinPage, "edit1028")};
+  const auto change = [&](const QString& from, const Typed& to, size_t bytes) {
+    type(oldPin, from);
+    for (QLineEdit* edit : newPins) {
+      type(edit, to.text);
+      EXPECT_EQ(edit->text().toStdString(), (bytes == 24 ? to.shown24 : to.shown8).toStdString()) << bytes;
+      EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+    }
+    EXPECT_TRUE(ui::testing::ClickWhereDrawn(Child<QPushButton>(pinPage, "button1")));
+    EXPECT_EQ(messages_.back(), "修改密码成功！");
+    EXPECT_EQ(device_.SentNewPin(), bytes == 24 ? to.gbk24 : to.gbk8);
+  };
+  QString devPin = QString::fromUtf8(KV520::CardDefaultDevPin(0));
+  for (const Typed& typed : typedTexts) {
+    SCOPED_TRACE("developer PIN " + typed.text.toStdString());
+    change(devPin, typed, 24);
+    devPin = typed.shown24;
+  }
+
+  Child<QComboBox>(pinPage, "combo1012")->setCurrentIndex(kPinTypeUser);
+  QString userPin = QString::fromUtf8(KV520::CardDefaultUserPin(0));
+  for (const Typed& typed : typedTexts) {
+    SCOPED_TRACE("user PIN " + typed.text.toStdString());
+    change(userPin, typed, 8);
+    userPin = typed.shown8;
+
+    // The run page verifies the user PIN it shows (the run itself finds no program).
+    CPageRun runPage(nullptr, device_.Api());
+    Show(runPage);
+    QLineEdit* runPin = Child(runPage, "edit1026");
+    type(runPin, typed.text);
+    EXPECT_EQ(runPin->text().toStdString(), typed.shown8.toStdString());
+    EXPECT_EQ(runPin->echoMode(), QLineEdit::Password);
+    device_.Clear();
+    EXPECT_TRUE(ui::testing::ClickWhereDrawn(Child<QPushButton>(runPage, "button1023")));
+    EXPECT_EQ(device_.VerifiedPin(), typed.gbk8);
+    EXPECT_EQ(device_.Count("KVExecute"), 1);  // the token accepted the PIN
+  }
 }
 
 TEST_F(PageWidgets, RsaKeyPageGeneratesAndSavesThroughItsBrowseButtons) {

@@ -95,23 +95,13 @@ TEST_F(Pin, RefusalsMakeNoDeviceCall) {
   EXPECT_TRUE(device_.Calls().empty());
 }
 
-TEST(PinEdits, UserPinsAreCutToEightAndTypeChangesEmptyThePins) {
+TEST(PinEdits, TypeChangesEmptyThePins) {
   thePinPageLastType = kPinTypeDeveloper;
   PinLogic logic(RealDevice());
-  std::string typed = "1234567890";
-  EXPECT_FALSE(logic.OnChangePinText(typed));  // the developer PIN takes up to 24
   ASSERT_TRUE(logic.OnTypeChange(kPinTypeUser));
   EXPECT_EQ(logic.Fields().oldPin, "");
   EXPECT_EQ(logic.Fields().newPin, "");
   EXPECT_EQ(logic.Fields().confirmation, "");
-  EXPECT_TRUE(logic.OnChangePinText(typed));
-  EXPECT_EQ(typed, "12345678");
-  typed = "口令口令1";  // nine GBK bytes
-  EXPECT_TRUE(logic.OnChangePinText(typed));
-  EXPECT_EQ(typed, "口令口令");
-  typed = "1口令口令";
-  EXPECT_TRUE(logic.OnChangePinText(typed));
-  EXPECT_EQ(typed, "1口令口");
   logic.Fields().oldPin = "x";
   EXPECT_FALSE(logic.OnTypeChange(kPinTypeUser));  // the same type keeps them
   EXPECT_EQ(logic.Fields().oldPin, "x");

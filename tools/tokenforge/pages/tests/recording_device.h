@@ -32,11 +32,13 @@ class RecordingDevice {
       return Note("KVExecute", real_.Execute(c, id, in, inLength, out, capacity, returned));
     };
     api_.VerifyPin = [this](KVContext* c, const uint8_t* pin, uint32_t length, uint32_t type) {
+      verifiedPin_.assign(reinterpret_cast<const char*>(pin), length);
       return Note("KVVerifyPin", real_.VerifyPin(c, pin, length, type));
     };
     api_.ChangePin = [this](KVContext* c, const uint8_t* o, uint32_t ol, const uint8_t* n, uint32_t nl, uint32_t type,
                             uint32_t tries) {
       sentPins_.assign(reinterpret_cast<const char*>(o), ol);
+      sentNewPin_.assign(reinterpret_cast<const char*>(n), nl);
       return Note("KVChangePin", real_.ChangePin(c, o, ol, n, nl, type, tries));
     };
     api_.GenRsaKey = [this](KVContext* c, uint32_t bits, uint32_t e, const char* pub, const char* pri, uint8_t* pk,
@@ -57,6 +59,8 @@ class RecordingDevice {
   const std::vector<uint32_t>& Controls() const { return controls_; }
   const std::vector<std::string>& Paths() const { return paths_; }
   const std::string& SentOldPin() const { return sentPins_; }
+  const std::string& SentNewPin() const { return sentNewPin_; }
+  const std::string& VerifiedPin() const { return verifiedPin_; }  // the last KVVerifyPin's
   int Count(const std::string& name) const {
     int n = 0;
     for (const std::string& call : calls_) n += call == name;
@@ -82,6 +86,8 @@ class RecordingDevice {
   std::vector<uint32_t> controls_;
   std::vector<std::string> paths_;
   std::string sentPins_;
+  std::string sentNewPin_;
+  std::string verifiedPin_;
 };
 
 }  // namespace kv::tokenforge::testing

@@ -19,7 +19,8 @@ class CPagePin : public CTokenPage {
  private:
   void TakeFields();
   void ShowFields();
-  void OnChangePinText(QLineEdit* edit);
+  // The three PIN fields hold no more than the chosen PIN type's bytes.
+  void LimitPinFields();
   void OnTypeChange();
 
   PinLogic logic_;

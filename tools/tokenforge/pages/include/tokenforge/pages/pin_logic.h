@@ -40,9 +40,6 @@ class PinLogic {
   ActionResult Modify();
   bool RetryRefused() const { return retryRefused_; }
 
-  // A PIN edit changed: the text keeps the characters whose GBK bytes fit the PIN's length
-  // (8 for a user PIN, 24 for a developer PIN). True when it cut the text.
-  bool OnChangePinText(std::string& text) const;
   // The type list's selection changed: a new type empties the three PINs. True when it did.
   bool OnTypeChange(int typeIndex);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,8 @@
 namespace kv::tokenforge {
 
 inline constexpr int kMaxRunInput = 256;
+// A run verifies the user PIN: its text's GBK bytes (vfs/pin_text.h), exactly 8 of them.
+inline constexpr size_t kRunUserPinLength = 8;
 
 struct RunFields {
   int inputLength = kMaxRunInput;

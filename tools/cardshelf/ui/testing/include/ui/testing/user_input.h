@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 #include <Qt>
 #include <optional>
 #include <vector>
@@ -24,6 +25,11 @@ QWidget* WidgetAt(QWidget* window, QPoint point);
 // or one of its children (the click reached it).
 bool ClickWhereDrawn(QWidget* control, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> point = {},
                      Qt::KeyboardModifiers modifiers = {});
+
+// Types `text` into `widget` one key press per character, each carrying its character as
+// its text, as a keyboard or an input method gives it: QTest::keyClicks for texts beyond
+// Latin-1 (Chinese characters).
+void TypeText(QWidget* widget, const QString& text);
 
 // Presses Tab (Shift+Tab when `backwards`) `count` times on the focused widget and answers
 // the focused widget after each press. On a hex editor, which takes Tab for itself, it

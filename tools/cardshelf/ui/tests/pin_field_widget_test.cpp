@@ -1,0 +1,85 @@
+// PIN fields limited to their PIN's GBK bytes: typing at the end, into the middle and into
+// a full field, pasting, a transform, and a changed limit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+#include "ui/pin_field.h"
+#include "ui/testing/user_input.h"
+
+namespace kv::ui {
+namespace {
+
+// A shown field with the focus from a click where it is drawn.
+class PinField : public ::testing::Test {
+ protected:
+  void Show(const QString& text, int caret) {
+    edit.setEchoMode(QLineEdit::Password);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    ASSERT_TRUE(testing::ClickWhereDrawn(&edit));
+    edit.setText(text);
+    edit.setCursorPosition(caret);
+  }
+  QLineEdit edit;
+};
+
+TEST_F(PinField, KeepsWhatFitsAndTheTextAfterTheCaret) {
+  struct Case {
+    const char* start;
+    int caret;
+    const char* typed;
+    const char* shown;
+    int caretAfter;
+  };
+  const Case cases[] = {
+      {"", 0, "口令口令口", "口令口令", 4},             // 10 GBK bytes typed into 8
+      {"", 0, "1口令口令", "1口令口", 4},               // the last character would be split
+      {"口令1", 3, "2345", "口令1234", 6},
+      {"1234567", 0, "口", "1234567", 0},              // one byte left: a Chinese character does not go in
+      {"1234567", 0, "口x", "x1234567", 1},
+      {"12345678", 4, "9口", "12345678", 4},           // a full field changes nothing
+      {"口令", 1, "abcdef", "口abcd令", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " + " + c.typed);
+    LimitPinField(&edit, 8);
+    Show(QString::fromUtf8(c.start), c.caret);
+    testing::TypeText(&edit, QString::fromUtf8(c.typed));
+    EXPECT_EQ(edit.text().toStdString(), c.shown);
+    EXPECT_EQ(edit.cursorPosition(), c.caretAfter);
+    EXPECT_EQ(edit.echoMode(), QLineEdit::Password);
+  }
+}
+
+TEST_F(PinField, APasteKeepsItsBeginningThatFits) {
+  LimitPinField(&edit, 8);
+  Show("ab", 1);
+  QApplication::clipboard()->setText(QString::fromUtf8("口令口令口令"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit.text().toStdString(), "a口令口b");
+  EXPECT_EQ(edit.cursorPosition(), 4);
+}
+
+TEST_F(PinField, TheTransformComesBeforeTheCutAndALimitCanChange) {
+  LimitPinField(&edit, 4, [](const QString& text) { return text.toUpper(); });
+  Show("", 0);
+  testing::TypeText(&edit, "ab");
+  EXPECT_EQ(edit.text(), "AB");
+  testing::TypeText(&edit, QString::fromUtf8("口c"));
+  EXPECT_EQ(edit.text().toStdString(), "AB口");
+
+  LimitPinField(&edit, 8);  // a longer PIN, no transform: the text stays
+  EXPECT_EQ(edit.text().toStdString(), "AB口");
+  testing::TypeText(&edit, "cdefg");
+  EXPECT_EQ(edit.text().toStdString(), "AB口cdef");
+  LimitPinField(&edit, 3);  // a shorter one cuts the text now
+  EXPECT_EQ(edit.text().toStdString(), "AB");
+  EXPECT_EQ(edit.cursorPosition(), 2);
+}
+
+}  // namespace
+}  // namespace kv::ui
