@@ -1,6 +1,7 @@
 // Temporary folders and environment variables for tests.
 #include "platform/testing/temp_dir.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -38,6 +39,18 @@ ScopedEnv::~ScopedEnv() {
     ::setenv(name_.c_str(), oldValue_.c_str(), 1);
   else
     ::unsetenv(name_.c_str());
+}
+
+std::filesystem::path PathOfLength(std::filesystem::path base, size_t length, const std::string& name) {
+  size_t extra = length - (base / name).string().size();
+  while (extra > 0) {
+    size_t part = std::min<size_t>(extra - 1, 100);
+    if (extra - (part + 1) == 1) --part;  // no folder of an empty name is left over
+    base /= std::string(part, 'd');
+    extra -= part + 1;
+  }
+  std::filesystem::create_directories(base);
+  return base / name;
 }
 
 }  // namespace kv::platform::testing

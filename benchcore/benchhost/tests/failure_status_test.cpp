@@ -13,11 +13,13 @@
 
 #include "flash_program.h"
 #include "session_runner.h"
+#include "platform/testing/temp_dir.h"
 #include "vfs/kv520_vfs.h"
 
 namespace {
 
 using benchhost_test::RunningSession;
+using kv::platform::testing::PathOfLength;
 using benchhost_test::SessionFolder;
 using benchhost_test::WithoutStart;
 
@@ -26,19 +28,6 @@ std::string Contents(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A path of exactly `length` characters below `base` ending in `name`, its folders made:
-// folders of at most 100 characters each.
-std::string PathOfLength(std::filesystem::path base, size_t length, const std::string& name) {
-  size_t extra = length - (base / name).string().size();
-  while (extra > 0) {
-    size_t part = std::min<size_t>(extra - 1, 100);
-    if (extra - (part + 1) == 1) --part;  // no folder of an empty name is left over
-    base /= std::string(part, 'd');
-    extra -= part + 1;
-  }
-  std::filesystem::create_directories(base);
-  return (base / name).string();
-}
 
 // _call_begin; _exit; SJMP $ — as code bytes for `write code 0`.
 const char* const kExitProgram = "write code 0 0x12 0xFF 0x00 0x12 0xFF 0x01 0x80 0xFE\n";
@@ -57,7 +46,7 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
   std::ofstream(text) << "not an image";
   const std::string missing = folder.PathOf("missing.kvfs");
   // A real image whose path is longer than a setting holds: only its length is wrong.
-  const std::string longCard = PathOfLength(folder.PathOf("long"), 517, "card.kvfs");
+  const std::string longCard = PathOfLength(folder.PathOf("long"), 517, "card.kvfs").string();
   ASSERT_EQ(KV520::CKV520Vfs(0).Save(longCard.c_str()), KV520::VFS_OK);
   const std::string longFolder = "\\" + std::string(499, '1');
 
@@ -101,7 +90,7 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(fresh.PathOf("fresh")));
 
   // The longest path a setting holds is written whole and used.
-  const std::string longest = PathOfLength(folder.PathOf("longest"), 499, "card.kvfs");
+  const std::string longest = PathOfLength(folder.PathOf("longest"), 499, "card.kvfs").string();
   ASSERT_EQ(KV520::CKV520Vfs(0).Save(longest.c_str()), KV520::VFS_OK);
   const auto result = folder.Run(kExitProgram + std::string("go\n"), {"--card", longest});
   EXPECT_EQ(result.status, 0) << result.output;
@@ -112,7 +101,7 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
 // the driver makes no files, says why, and the session ends with status 1.
 TEST(FailureStatus, ASettingsFolderTooDeepForTheDefaultImageMakesNothing) {
   SessionFolder folder;
-  const std::string deep = PathOfLength(folder.PathOf("deep"), 495, "home");
+  const std::string deep = PathOfLength(folder.PathOf("deep"), 495, "home").string();
   std::filesystem::create_directories(deep);
   folder.UseConfigHome(deep);
   const std::string image = deep + "/kv520/KV520.kvfs";
@@ -134,7 +123,7 @@ TEST(FailureStatus, ASettingsFolderTooDeepForTheDefaultImageMakesNothing) {
 // path's 499-character prefix nor the one at the whole path is touched.
 TEST(FailureStatus, ASettingLongerThanItHoldsIsRefusedNotUsedCut) {
   SessionFolder folder;
-  const std::string longCard = PathOfLength(folder.PathOf("long"), 517, "card.kvfs");
+  const std::string longCard = PathOfLength(folder.PathOf("long"), 517, "card.kvfs").string();
   ASSERT_EQ(KV520::CKV520Vfs(0).Save(longCard.c_str()), KV520::VFS_OK);
   // The image a reader that cut the value would load: the whole path's first 499 characters.
   const std::string prefix = longCard.substr(0, 499);

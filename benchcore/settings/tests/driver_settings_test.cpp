@@ -32,17 +32,9 @@ std::string Contents(const std::filesystem::path& file) {
 }
 
 // A folder below `from` (made) whose settings file's image KV520.kvfs has a path of
-// `length` characters: folders of at most 100 characters each.
-std::filesystem::path DeepFolder(std::filesystem::path from, size_t length) {
-  size_t extra = length - (from / "kv520" / "KV520.kvfs").string().size();
-  while (extra > 0) {
-    size_t part = std::min<size_t>(extra - 1, 100);
-    if (extra - (part + 1) == 1) --part;  // no folder of an empty name is left over
-    from /= std::string(part, 'd');
-    extra -= part + 1;
-  }
-  std::filesystem::create_directories(from);
-  return from;
+// `length` characters.
+std::filesystem::path DeepFolder(const std::filesystem::path& from, size_t length) {
+  return kv::platform::testing::PathOfLength(from, length, "kv520/KV520.kvfs").parent_path().parent_path();
 }
 
 class SettingsFile : public ::testing::Test {

@@ -34,4 +34,8 @@ class ScopedEnv {
   std::string oldValue_;
 };
 
+// A path of exactly `length` characters: `base`, then folders of at most 100 characters
+// each (made), then `name` (not made). For tests of paths near a length limit.
+std::filesystem::path PathOfLength(std::filesystem::path base, size_t length, const std::string& name);
+
 }  // namespace kv::platform::testing
