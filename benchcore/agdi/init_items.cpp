@@ -20,6 +20,21 @@ uint32_t Initialise() {
   return static_cast<uint32_t>(result);
 }
 
+// The host's window has gone (item 10 handed as null): the driver forgets it and every
+// record, cell and function the host handed over with it, so that nothing is sent to,
+// called in or written into a host that is no more until a host hands them again.
+void ForgetHost() {
+  DriverState& d = Driver();
+  d.theHostWindow = nullptr;
+  d.theHostCallback = nullptr;
+  d.theBreakpointList = nullptr;
+  d.theHostPcCell = nullptr;
+  d.theModelessHandleCell = nullptr;
+  d.theHostOptionBuffer = nullptr;
+  d.hostDialogs.reset();
+  d.hostDialogsFor = nullptr;
+}
+
 uint32_t StoreItem(uint8_t item, void* value) {
   DriverState& d = Driver();
   switch (item) {
@@ -34,6 +49,7 @@ uint32_t StoreItem(uint8_t item, void* value) {
       return 0;
     case AG_ITEM_HOST_WINDOW:
       d.theHostWindow = static_cast<AgHostWindow*>(value);
+      if (value == nullptr) ForgetHost();
       return 0;
     case AG_ITEM_BREAKPOINTS:
       d.theBreakpointList = static_cast<AgBreakpoint**>(value);

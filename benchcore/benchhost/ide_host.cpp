@@ -64,6 +64,9 @@ CIdeHost::CIdeHost(const DriverExports& driver, LineSink sink) : m_driver(driver
 }
 
 CIdeHost::~CIdeHost() {
+  // The window and the cells handed over are members of this host: the driver, which
+  // stays loaded, forgets them with the window.
+  m_driver.AG_Init(AG_INIT_ITEM | AG_ITEM_HOST_WINDOW, nullptr);
   if (theHost == this) theHost = nullptr;
 }
 

@@ -53,7 +53,9 @@ class DriverWindows : public ::testing::Test {
     agInit(AG_INIT_ITEM | AG_ITEM_MENU, &menu);
   }
   void TearDown() override {
-    if (library != nullptr) ::dlclose(library);
+    if (library == nullptr) return;
+    if (agInit != nullptr) agInit(AG_INIT_ITEM | AG_ITEM_HOST_WINDOW, nullptr);  // the window goes with the test
+    ::dlclose(library);
   }
 
   TempDir config;

@@ -19,6 +19,7 @@ RecordingHost::RecordingHost() {
 }
 
 RecordingHost::~RecordingHost() {
+  AG_Init(AG_INIT_ITEM | AG_ITEM_HOST_WINDOW, nullptr);  // the driver forgets this host
   if (theHost == this) theHost = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // A host for tests that call the driver's exports directly: it hands over the items the
 // driver needs, records every line it is sent, answers the flash chunks from a list and
-// asks a test's function whether a round of messages was a key-down of Esc.
+// asks a test's function whether a round of messages was a key-down of Esc. When it goes,
+// it withdraws its window, and with it everything it handed over.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,8 @@ class RecordingHost {
 
   // The lines of one message code, joined.
   std::string Text(uintptr_t code) const;
+  // The host's PC cell (AG_ITEM_PC_CELL), as the driver last wrote it.
+  uint32_t PcCell() const { return m_pcCell; }
 
  private:
   static intptr_t Send(void* context, uint32_t message, uintptr_t code, intptr_t argument);

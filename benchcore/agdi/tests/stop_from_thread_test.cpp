@@ -10,15 +10,13 @@
 #include "benchcore/agdi.h"
 #include "benchcore/driver_settings.h"
 #include "platform/testing/temp_dir.h"
+#include "recording_host.h"
 #include "vfs/kv520_vfs.h"
 
 namespace {
 
+using agdi_test::RecordingHost;
 using kv::platform::testing::TempDir;
-
-intptr_t Send(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
-void Post(void*, uint32_t, uintptr_t, intptr_t) {}
-void* Callback(uint32_t, void*) { return nullptr; }
 
 class StopFromThread : public ::testing::Test {
  protected:
@@ -27,11 +25,6 @@ class StopFromThread : public ::testing::Test {
     benchcore::DriverSettings settings;
     settings.VirtualCardPath = card;
     ASSERT_TRUE(benchcore::WriteSettings(settings));
-    AG_Init(AG_INIT_ITEM | AG_ITEM_HOST_WINDOW, &window);
-    AG_Init(AG_INIT_ITEM | AG_ITEM_HOST_MESSAGE, reinterpret_cast<void*>(uintptr_t{0x8001}));
-    AG_Init(AG_INIT_ITEM | AG_ITEM_CALLBACK, reinterpret_cast<void*>(&Callback));
-    AG_Init(AG_INIT_ITEM | AG_ITEM_BREAKPOINTS, &list);
-    AG_Init(AG_INIT_ITEM | AG_ITEM_PC_CELL, &pcCell);
     ASSERT_EQ(AG_Init(AG_INIT_INITIALISE, nullptr), 0u);
     // 0000: INC A; 0001: SJMP 0000
     uint8_t code[] = {0x04, 0x80, 0xFD};
@@ -50,9 +43,7 @@ class StopFromThread : public ::testing::Test {
 
   TempDir dir;
   std::string card = (dir.Path() / "card.kvfs").string();
-  AgHostWindow window{nullptr, Send, Post, nullptr, nullptr, nullptr};
-  AgBreakpoint* list = nullptr;
-  uint32_t pcCell = 0;
+  RecordingHost host;
 };
 
 TEST_F(StopFromThread, EndsTheGoAndCancelsNothingAfterIt) {
@@ -71,11 +62,11 @@ TEST_F(StopFromThread, EndsTheGoAndCancelsNothingAfterIt) {
     EXPECT_EQ(AG_GoStep(AG_GO, 0, nullptr), 0u);
     stopper.join();
     EXPECT_TRUE(stopped);
-    EXPECT_LE(pcCell & 0xFFFF, 1u);
+    EXPECT_LE(host.PcCell() & 0xFFFF, 1u);
 
     // The run's end cleared the stop: a step executes again.
     uint8_t before = A();
-    if ((pcCell & 0xFFFF) == 1) AG_GoStep(AG_STEP, 1, nullptr);  // back to the INC
+    if ((host.PcCell() & 0xFFFF) == 1) AG_GoStep(AG_STEP, 1, nullptr);  // back to the INC
     before = A();
     EXPECT_EQ(AG_GoStep(AG_STEP, 1, nullptr), 0u);
     EXPECT_EQ(A(), static_cast<uint8_t>(before + 1));

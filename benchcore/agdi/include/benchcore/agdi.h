@@ -18,7 +18,11 @@ extern "C" {
 /* ---- The host window (AG_Init item AG_ITEM_HOST_WINDOW) ----------------------------
  * The host's message sink. `message` is the registered message number (item
  * AG_ITEM_HOST_MESSAGE), `code` one of the AG_MSG_ codes and `argument` its data. Send runs
- * the message on the host's thread before it returns; Post queues it for the host's loop. */
+ * the message on the host's thread before it returns; Post queues it for the host's loop.
+ * A host whose window goes while the driver stays loaded hands the item again as null: the
+ * driver then forgets the window and everything the host handed over with it (the items
+ * AG_ITEM_MODELESS_CELL, AG_ITEM_BREAKPOINTS, AG_ITEM_PC_CELL, AG_ITEM_CALLBACK and the
+ * EnumUv351 record) and sends, calls and writes nothing until a host hands them again. */
 enum {
   AG_MSG_SERIAL = 3,        /* sent: pointer to an AgSerialRecord */
   AG_MSG_STOP_DEBUG = 5,    /* posted: 0; the driver asks the host to stop debugging */
@@ -258,7 +262,7 @@ enum {
   AG_ITEM_MENU = 7,            /* value: AgMenuEntry** cell */
   AG_ITEM_UPDATE_DIALOGS = 8,  /* value: cell of a void (*)(void) */
   AG_ITEM_MODELESS_CELL = 9,   /* value: uintptr_t* cell of the active modeless dialog */
-  AG_ITEM_HOST_WINDOW = 10,    /* value: AgHostWindow* */
+  AG_ITEM_HOST_WINDOW = 10,    /* value: AgHostWindow*; null: the host's window has gone */
   AG_ITEM_INSTANCE = 11,
   AG_ITEM_BREAKPOINTS = 14,    /* value: AgBreakpoint** (the list's head cell) */
   AG_ITEM_PC_CELL = 15,        /* value: uint32_t* */
