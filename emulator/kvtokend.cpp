@@ -2,6 +2,7 @@
 //
 //   kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE]
 //            [--program-budget N] [--diagnostics] [--fail-command INS:N:SW] [--command-log]
+//   kvtokend --help | --version
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "emulator/token_server.h"
+#include "platform/command_line.h"
 #include "platform/program_file.h"
 #include "platform/runtime_folders.h"
 
@@ -26,8 +28,11 @@ std::filesystem::path DefaultKeyFile() {
 
 std::string Usage() {
   return
-    "usage: kvtokend [--tokens N] [--state-dir DIR] [--runtime-dir DIR] [--key-file FILE]\n"
-    "                [--program-budget N] [--diagnostics] [--fail-command INS:N:SW] [--command-log]\n"
+    "Usage: kvtokend [OPTION]...\n"
+    "Serves emulated KV520 tokens, each on a socket in the runtime folder, until SIGTERM or\n"
+    "SIGINT.\n"
+    "\n"
+    "Options:\n"
     "  --tokens N         serve N tokens, 1 to 128 (default 1)\n"
     "  --state-dir DIR    keep the tokens' state in DIR (default $KV520_STATE_DIR, else\n"
     "                     $XDG_STATE_HOME/kv520)\n"
@@ -42,13 +47,29 @@ std::string Usage() {
     "  --fail-command INS:N:SW  with --diagnostics: answer the N-th command with instruction\n"
     "                     INS (hex) with the status word SW (hex) instead of running it\n"
     "  --command-log      with --diagnostics: log every command to commands.log in each\n"
-    "                     token's state folder\n";
+    "                     token's state folder\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version of the KV520 developer kit and exit\n"
+    "\n"
+    "Exit status: 0 after a stop by SIGTERM or SIGINT; 1 when the tokens cannot be served\n"
+    "(folders, key file, state files); 2 when the command line is refused.\n";
 }
 
+constexpr const char* kProgram = "kvtokend";
+
+// The options, and what each one's value is.
+constexpr kv::platform::CommandLineOption kOptions[] = {
+    {"--tokens", "a number from 1 to 128"}, {"--state-dir", "a folder"},
+    {"--runtime-dir", "a folder"},          {"--key-file", "a file"},
+    {"--program-budget", "a number of instructions"}, {"--diagnostics", ""},
+    {"--fail-command", "INS:N:SW"},         {"--command-log", ""},
+};
+
+// A decimal number of tokens from 1 to 128.
 bool ParseCount(const std::string& text, unsigned& out) {
   if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
   out = static_cast<unsigned>(std::stoul(text));
-  return true;
+  return out >= 1 && out <= kv::emulator::TokenServer::kMaxTokens;
 }
 
 // A decimal number from 1 to 10^15 (a budget of days of simulated running).
@@ -66,47 +87,34 @@ int main(int argc, char** argv) {
   options.stateDir = kv::platform::StateDir();
   options.keyFile = DefaultKeyFile();
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") {
-      std::cout << Usage();
-      return 0;
-    } else if (arg == "--diagnostics") {
+  const kv::platform::CommandLine line(argc, argv, kOptions);
+  if (const auto status = line.Answer(kProgram, Usage())) return *status;
+  for (const auto& [name, value] : line.Given()) {
+    if (name == "--diagnostics") {
       options.token.diagnostics = true;
-    } else if (arg == "--fail-command" && hasValue) {
-      options.token.injectedFailure = kv::emulator::ParseInjectedFailure(argv[++i]);
-      if (!options.token.injectedFailure) {
-        std::cerr << "kvtokend: --fail-command needs INS:N:SW, e.g. d6:40:65e0\n";
-        return 2;
-      }
-    } else if (arg == "--command-log") {
+    } else if (name == "--fail-command") {
+      options.token.injectedFailure = kv::emulator::ParseInjectedFailure(value);
+      if (!options.token.injectedFailure)
+        return kv::platform::RefuseCommandLine(kProgram, "--fail-command needs INS:N:SW, e.g. d6:40:65e0");
+    } else if (name == "--command-log") {
       options.token.commandLog = true;
-    } else if (arg == "--tokens" && hasValue) {
-      if (!ParseCount(argv[++i], options.tokens)) {
-        std::cerr << "kvtokend: --tokens needs a number from 1 to 128\n";
-        return 2;
-      }
-    } else if (arg == "--program-budget" && hasValue) {
-      if (!ParseBudget(argv[++i], options.token.programBudget)) {
-        std::cerr << "kvtokend: --program-budget needs a number of instructions from 1 to 10^15\n";
-        return 2;
-      }
-    } else if (arg == "--state-dir" && hasValue) {
-      options.stateDir = argv[++i];
-    } else if (arg == "--runtime-dir" && hasValue) {
-      options.runtimeDir = argv[++i];
-    } else if (arg == "--key-file" && hasValue) {
-      options.keyFile = argv[++i];
-    } else {
-      std::cerr << "kvtokend: unknown or incomplete option '" << arg << "'\n" << Usage();
-      return 2;
+    } else if (name == "--tokens") {
+      if (!ParseCount(value, options.tokens))
+        return kv::platform::RefuseCommandLine(kProgram, "--tokens needs a number from 1 to 128");
+    } else if (name == "--program-budget") {
+      if (!ParseBudget(value, options.token.programBudget))
+        return kv::platform::RefuseCommandLine(kProgram,
+                                               "--program-budget needs a number of instructions from 1 to 10^15");
+    } else if (name == "--state-dir") {
+      options.stateDir = value;
+    } else if (name == "--runtime-dir") {
+      options.runtimeDir = value;
+    } else if (name == "--key-file") {
+      options.keyFile = value;
     }
   }
-  if ((options.token.injectedFailure || options.token.commandLog) && !options.token.diagnostics) {
-    std::cerr << "kvtokend: --fail-command and --command-log need --diagnostics\n";
-    return 2;
-  }
+  if ((options.token.injectedFailure || options.token.commandLog) && !options.token.diagnostics)
+    return kv::platform::RefuseCommandLine(kProgram, "--fail-command and --command-log need --diagnostics");
   options.runtimeDir = std::filesystem::absolute(options.runtimeDir);
   options.stateDir = std::filesystem::absolute(options.stateDir);
 

@@ -14,6 +14,7 @@
 
 #include "benchcore/driver_settings.h"
 #include "benchhost/bench_session.h"
+#include "platform/command_line.h"
 #include "platform/program_file.h"
 
 namespace {
@@ -43,6 +44,7 @@ const char* const kUsage =
     "             program whose _exit could not save the virtual card)\n"
     "  --windows  the driver shows its own dialog windows (the default without a script when\n"
     "             a display is there); --no-windows: benchhost answers them (`answer`)\n"
+    "  -h, --help this help; --version: the version of the KV520 developer kit\n"
     "\n"
     "The driver keeps its settings in $XDG_CONFIG_HOME/kv520/KV520.ini (~/.config/kv520);\n"
     "its first load there creates the file and an empty image KV520.kvfs beside it.\n"
@@ -121,31 +123,14 @@ int main(int argc, char** argv) {
   std::optional<bool> windows;
   std::optional<std::string> card;
   std::optional<std::string> folder;
-  // The options that take a value, and what the value is.
-  const std::pair<const char*, const char*> kValueOptions[] = {
+  // The options, and what each one's value is.
+  constexpr kv::platform::CommandLineOption kOptions[] = {
       {"--driver", "a file"}, {"--script", "a file"}, {"--card", "an image file"},
-      {"--folder", "a folder of the image"}, {"--options", "a text"}};
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage << benchhost::kCommandHelp;
-      return 0;
-    }
-    if (arg == "--windows" || arg == "--no-windows") {
-      windows = arg == "--windows";
-      continue;
-    }
-    const auto option = std::find_if(std::begin(kValueOptions), std::end(kValueOptions),
-                                      [&](const auto& o) { return arg == o.first; });
-    if (option == std::end(kValueOptions)) {
-      std::cerr << "benchhost: unknown argument " << arg << "\n" << kUsage;
-      return 2;
-    }
-    if (i + 1 >= argc) {
-      std::cerr << "benchhost: the option " << arg << " needs " << option->second << "\n" << kUsage;
-      return 2;
-    }
-    const std::string value = argv[++i];
+      {"--folder", "a folder of the image"}, {"--options", "a text"}, {"--windows", ""}, {"--no-windows", ""}};
+  const kv::platform::CommandLine line(argc, argv, kOptions);
+  if (const auto status = line.Answer("benchhost", std::string(kUsage) + benchhost::kCommandHelp)) return *status;
+  for (const auto& [arg, value] : line.Given()) {
+    if (arg == "--windows" || arg == "--no-windows") windows = arg == "--windows";
     if (arg == "--driver") driverPath = value;
     if (arg == "--script") scriptPath = value;
     if (arg == "--card") card = value;

@@ -1,8 +1,9 @@
-// The kvtokend program: options, start-up messages, refusal of a second daemon, clean
+// The kvtokend program: its command line, start-up messages, refusal of a second daemon, clean
 // stop on SIGTERM, state that survives a restart, and clear errors for bad state and keys.
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <tuple>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include "emulator/testing/token_daemon.h"
 #include "emulator/token_hardware.h"
+#include "platform/testing/command_line_checks.h"
 
 namespace {
 
@@ -94,36 +96,52 @@ TEST(Kvtokend, HangsUpOnProcessesOfOtherUsers) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(Kvtokend, OptionAndStartErrors) {
+// The command line as every program of the kit answers it: help and version on standard
+// output, a refused option or value as one line and a hint to --help on standard error
+// (status 2), before anything is written.
+TEST(Kvtokend, CommandLineIsAnsweredAsByEveryProgramOfTheKit) {
+  using kv::platform::testing::CommandLineCase;
+  using Outcome = CommandLineCase::Outcome;
+  const std::string usage = "Usage: kvtokend [OPTION]...\n";
+  const auto refused = [](const std::string& why) {
+    return "kvtokend: " + why + "\nTry 'kvtokend --help' for more information.\n";
+  };
+  const std::string budget = "--program-budget needs a number of instructions from 1 to 10^15";
+  const std::string diagnostics = "--fail-command and --command-log need --diagnostics";
+  auto cases = kv::platform::testing::StandardCommandLineCases("kvtokend", usage);
+  const std::vector<CommandLineCase> own = {
+      {{"--tokens"}, Outcome::Refused, refused("option '--tokens' needs a number from 1 to 128")},
+      {{"--diagnostics", "--state-dir"}, Outcome::Refused, refused("option '--state-dir' needs a folder")},
+      {{"--key-file"}, Outcome::Refused, refused("option '--key-file' needs a file")},
+      {{"--tokens", "x"}, Outcome::Refused, refused("--tokens needs a number from 1 to 128")},
+      {{"--tokens", "0"}, Outcome::Refused, refused("--tokens needs a number from 1 to 128")},
+      {{"--tokens", "129"}, Outcome::Refused, refused("--tokens needs a number from 1 to 128")},
+      {{"--program-budget", "0"}, Outcome::Refused, refused(budget)},
+      {{"--program-budget", "1e6"}, Outcome::Refused, refused(budget)},
+      {{"--program-budget", "10000000000000000"}, Outcome::Refused, refused(budget)},
+      {{"--diagnostics", "--fail-command", "d6:0:65e0"}, Outcome::Refused,
+       refused("--fail-command needs INS:N:SW, e.g. d6:40:65e0")},
+      {{"--fail-command", "d6:1:65e0"}, Outcome::Refused, refused(diagnostics)},
+      {{"--command-log"}, Outcome::Refused, refused(diagnostics)},
+      {{"--diagnostics", "tokens"}, Outcome::Refused, refused("unexpected argument 'tokens'")},
+      // Help and version answer whatever else the line holds.
+      {{"--bogus", "--help"}, Outcome::Help, usage},
+      {{"--tokens", "x", "--version"}, Outcome::Version, kv::platform::VersionLine("kvtokend")},
+  };
+  cases.insert(cases.end(), own.begin(), own.end());
+  kv::platform::testing::ExpectCommandLineAnswers(TokenDaemon::ProgramPath().string(), cases);
+}
+
+TEST(Kvtokend, StartErrors) {
   kv::platform::testing::TempDir temp;
   const std::string dirs = " --state-dir " + (temp.Path() / "s").string() + " --runtime-dir " +
                            (temp.Path() / "r").string();
-  struct Case {
-    std::string args;
-    int code;
-    std::string message;
-  } cases[] = {
-      {"--help", 0, "usage: kvtokend"},
-      {"--bogus", 2, "unknown or incomplete option '--bogus'"},
-      {"--tokens", 2, "unknown or incomplete option '--tokens'"},
-      {"--tokens x" + dirs, 2, "--tokens needs a number"},
-      {"--tokens 0" + dirs, 1, "the number of tokens must be 1 to 128"},
-      {"--program-budget 0" + dirs, 2, "--program-budget needs a number of instructions"},
-      {"--program-budget 1e6" + dirs, 2, "--program-budget needs a number of instructions"},
-      {"--program-budget 10000000000000000" + dirs, 2, "--program-budget needs a number of instructions"},
-      {"--diagnostics --fail-command d6:0:65e0" + dirs, 2, "--fail-command needs INS:N:SW"},
-      {"--fail-command d6:1:65e0" + dirs, 2, "need --diagnostics"},
-      {"--command-log" + dirs, 2, "need --diagnostics"},
-      {"--key-file " + (temp.Path() / "none.pem").string() + dirs, 1, "cannot read the key file"},
-  };
-  for (const auto& c : cases) {
-    auto [code, output] = RunToEnd(c.args);
-    EXPECT_EQ(code, c.code) << c.args << "\n" << output;
-    EXPECT_NE(output.find(c.message), std::string::npos) << c.args << "\n" << output;
-  }
+  auto [code, output] = RunToEnd("--key-file " + (temp.Path() / "none.pem").string() + dirs);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(output.find("cannot read the key file"), std::string::npos) << output;
 
   std::ofstream(temp.Path() / "bad.pem") << "-----BEGIN PRIVATE KEY-----\nnonsense\n";
-  auto [code, output] = RunToEnd("--key-file " + (temp.Path() / "bad.pem").string() + dirs);
+  std::tie(code, output) = RunToEnd("--key-file " + (temp.Path() / "bad.pem").string() + dirs);
   EXPECT_EQ(code, 1);
   EXPECT_NE(output.find("holds no RSA private key"), std::string::npos) << output;
 }

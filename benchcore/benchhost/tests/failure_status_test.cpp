@@ -32,7 +32,7 @@ std::string Contents(const std::string& path) {
 // _call_begin; _exit; SJMP $ — as code bytes for `write code 0`.
 const char* const kExitProgram = "write code 0 0x12 0xFF 0x00 0x12 0xFF 0x01 0x80 0xFE\n";
 
-// --card and --folder that the driver could not use, and options without their value: each
+// --card and --folder that the driver could not use: each
 // is refused with a line naming what and why, before the driver is started and before
 // the settings file is touched.
 TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
@@ -64,10 +64,6 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
       {{"--card", missing, "--folder", "\\1000"}, "benchhost: --card: " + missing + " does not exist" + left},
       {{"--folder", longFolder},
        "benchhost: --folder: FilePath is 500 characters long; a setting holds at most 499" + left},
-      {{"--script"}, "benchhost: the option --script needs a file\nUsage: "},
-      {{"--card"}, "benchhost: the option --card needs an image file\nUsage: "},
-      {{"--folder"}, "benchhost: the option --folder needs a folder of the image\nUsage: "},
-      {{"--no-windows", "--options"}, "benchhost: the option --options needs a text\nUsage: "},
   };
   for (const Case& c : cases) {
     const auto result = folder.Run("echo never\n", c.arguments);

@@ -1,6 +1,8 @@
 // The window programs' command line: their own options, the toolkit's, and operands.
 #include "ui/program_command_line.h"
 
+#include "platform/command_line.h"
+
 #include <cstdio>
 #include <span>
 #include <string_view>
@@ -33,8 +35,6 @@ bool StartsWithAny(std::span<const std::string_view> prefixes, std::string_view 
 }
 
 }  // namespace
-
-const char* KitVersion() { return KV_KIT_VERSION; }
 
 ProgramCommandLine::ProgramCommandLine(int argc, char** argv, const ProgramUsage& usage) : usage_(usage) {
   toolkitArgv_.push_back(argc > 0 ? argv[0] : const_cast<char*>(usage.name));
@@ -95,13 +95,9 @@ std::string ProgramCommandLine::HelpText() const {
   return text;
 }
 
-std::string ProgramCommandLine::VersionText() const {
-  return std::string(usage_.name) + " (KV520 developer kit) " + KitVersion() + "\n";
-}
+std::string ProgramCommandLine::VersionText() const { return platform::VersionLine(usage_.name); }
 
-std::string ProgramCommandLine::RefusalText() const {
-  return std::string(usage_.name) + ": " + refusal_ + "\nTry '" + usage_.name + " --help' for more information.\n";
-}
+std::string ProgramCommandLine::RefusalText() const { return platform::RefusalText(usage_.name, refusal_); }
 
 std::optional<int> ProgramCommandLine::Answer() const {
   switch (action_) {
@@ -114,10 +110,9 @@ std::optional<int> ProgramCommandLine::Answer() const {
       std::fputs(VersionText().c_str(), stdout);
       return 0;
     case Action::Refuse:
-      std::fputs(RefusalText().c_str(), stderr);
-      return 2;
+      return platform::RefuseCommandLine(usage_.name, refusal_);
   }
-  return 2;
+  return platform::kCommandLineRefused;
 }
 
 }  // namespace kv::ui

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "ui/program_command_line.h"
 
 namespace kv::ui {
@@ -94,7 +95,7 @@ TEST(ProgramCommandLine, TextsNameTheProgramAndItsOperands) {
     ProgramCommandLine line(2, argv, kViewer);
     viewerHelp = line.HelpText();
     EXPECT_EQ(line.RefusalText(), "viewer: unknown option '--nope'\nTry 'viewer --help' for more information.\n");
-    EXPECT_EQ(line.VersionText(), std::string("viewer (KV520 developer kit) ") + KitVersion() + "\n");
+    EXPECT_EQ(line.VersionText(), std::string("viewer (KV520 developer kit) ") + platform::KitVersion() + "\n");
   }
   EXPECT_EQ(viewerHelp.rfind("Usage: viewer [OPTION]... [IMAGE]\nShows an image.\n", 0), 0u) << viewerHelp;
   EXPECT_NE(viewerHelp.find("--version"), std::string::npos);
@@ -105,7 +106,7 @@ TEST(ProgramCommandLine, TextsNameTheProgramAndItsOperands) {
   const std::string toolHelp = ProgramCommandLine(1, argv, kTool).HelpText();
   EXPECT_EQ(toolHelp.rfind("Usage: tool [OPTION]...\nDoes its work in a window.\n", 0), 0u) << toolHelp;
   EXPECT_EQ(toolHelp.find("  --  "), std::string::npos);  // nothing to put after "--"
-  EXPECT_STRNE(KitVersion(), "");
+  EXPECT_STRNE(platform::KitVersion(), "");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // and --version answer at once, an unknown option or an extra argument is refused (exit
 // status 2), and the toolkit's own options (-platform NAME, -style NAME, -display HOST,
 // ...) are set apart for QApplication. Nothing is written and no window opens before the
-// command line is accepted.
+// command line is accepted. The version line and the refusal are those of every program
+// of the kit (platform/command_line.h).
 //
 //   int main(int argc, char** argv) {
 //     kv::ui::ProgramCommandLine line(argc, argv, {"cardshelf", "[IMAGE]", "Opens ...", 1});
@@ -61,8 +62,5 @@ class ProgramCommandLine {
   std::vector<char*> toolkitArgv_;
   int toolkitArgc_ = 0;
 };
-
-// The kit's version, as the project is built ("1.0.0").
-const char* KitVersion();
 
 }  // namespace kv::ui

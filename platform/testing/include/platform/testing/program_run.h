@@ -1,9 +1,9 @@
-// Running one of the kit's window programs as a person starts it from a terminal, in a
-// home of its own that starts empty, to see what its command line does: what it prints,
-// its exit status, whether it went on to start the window system, and every file it left
-// in that home.
+// Running one of the kit's programs as a person starts it from a terminal, in a home of
+// its own that starts empty, to see what its command line does: what it prints, its exit
+// status, whether a window program went on to start the window system, and every file it
+// left in that home.
 //
-//   const auto run = kv::ui::testing::RunInFreshHome(TOKENFORGE_PROGRAM, {"--help"});
+//   const auto run = kv::platform::testing::RunInFreshHome(TOKENFORGE_PROGRAM, {"--help"});
 //   EXPECT_EQ(run.exitStatus, 0);
 //   EXPECT_TRUE(run.written.empty());
 #pragma once
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace kv::ui::testing {
+namespace kv::platform::testing {
 
 struct ProgramRun {
   int exitStatus = -1;               // the exit code, 128 + a signal, or -1 (not started, or killed)
@@ -27,4 +27,4 @@ struct ProgramRun {
 // a window. A program still running after a minute is killed.
 ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args);
 
-}  // namespace kv::ui::testing
+}  // namespace kv::platform::testing

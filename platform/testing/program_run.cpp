@@ -1,5 +1,5 @@
-// Program runs in a fresh home for the command-line tests of the window programs.
-#include "ui/testing/program_run.h"
+// Program runs in a fresh home for the command-line tests of the kit's programs.
+#include "platform/testing/program_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,9 +15,11 @@
 #include <map>
 #include <thread>
 
+#include "platform/runtime_folders.h"
+
 extern char** environ;
 
-namespace kv::ui::testing {
+namespace kv::platform::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,7 +32,7 @@ std::string ReadAll(const fs::path& file) {
 }
 
 // The caller's environment with the home, the XDG folders, the registry file and the Qt
-// platform replaced, and no display.
+// platform replaced, no display and none of the kit's folder variables.
 std::vector<std::string> FreshEnvironment(const fs::path& home) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -38,7 +40,9 @@ std::vector<std::string> FreshEnvironment(const fs::path& home) {
     const size_t equals = text.find('=');
     if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
   }
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) variables.erase(name);
+  // No display, and the kit's folders are those of the fresh home.
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", kRuntimeDirVariable, kStateDirVariable, kLockDirVariable})
+    variables.erase(name);
   variables["HOME"] = home.string();
   variables["XDG_CONFIG_HOME"] = (home / ".config").string();
   variables["XDG_DATA_HOME"] = (home / ".local/share").string();
@@ -113,4 +117,4 @@ ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::str
   return run;
 }
 
-}  // namespace kv::ui::testing
+}  // namespace kv::platform::testing
