@@ -28,6 +28,9 @@ std::string TextBytes(const QString& text) {
       std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
+constexpr size_t kMaxSeedBytes = 256;
+constexpr size_t kMaxAtrBytes = 16;
+
 uint32_t ControlWithText(KVContext* context, uint32_t code, const QString& text) {
   const std::string bytes = TextBytes(text);
   return KVControl(context, code, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
@@ -71,9 +74,27 @@ int RunOnFirstToken(const InitOptions& options, const std::function<int(KVContex
 
 }  // namespace
 
+std::optional<QString> InitOptionsRefusal(const InitOptions& options) {
+  if (options.mode == kModeMakeEmpty) return std::nullopt;
+  const auto fits = [](const QString& text, size_t most) {
+    const size_t bytes = TextBytes(text).size();
+    return bytes >= 1 && bytes <= most;
+  };
+  if (options.customerFlag != 0 && !fits(options.customerSeed, kMaxSeedBytes))
+    return QStringLiteral("请输入客户号种子码");
+  if (options.atrFlag != 0 && !fits(options.atr, kMaxAtrBytes)) return QStringLiteral("ATR输入不正确");
+  return std::nullopt;
+}
+
 int FormatToken(CCopyVfsDialog& dialog) {
   const InitOptions& options = dialog.Options();
-  return RunOnFirstToken(options, [&](KVContext* context) -> int {
+  // Everything the format uses is checked before the first device call, so that a
+  // refusal never leaves a token erased: the options, and the PIN the new root is
+  // verified with (an unusable setting is not sent).
+  if (InitOptionsRefusal(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);
+  std::optional<DevPinBytes> pin = FormatDevPin();
+  if (!pin) return static_cast<int>(KV_E_INVALID_PARAMETER);
+  const int result = RunOnFirstToken(options, [&](KVContext* context) -> int {
     const uint8_t empty = KV_TOKEN_TYPE_EMPTY, dongle = KV_TOKEN_TYPE_DONGLE;
     KVControl(context, KV_SET_DEVICE_TYPE, &empty, 1, nullptr, 0, nullptr);
     KVControl(context, KV_SET_DEVICE_TYPE, &dongle, 1, nullptr, 0, nullptr);
@@ -84,13 +105,12 @@ int FormatToken(CCopyVfsDialog& dialog) {
     }
     if (uint32_t result = KVCreateDir(context, nullptr, 0, KV_ROOT_DIR); result != KV_S_SUCCESS)
       return static_cast<int>(result);
-    std::optional<DevPinBytes> pin = FormatDevPin();
-    if (!pin) return static_cast<int>(KV_E_INVALID_PARAMETER);  // an unusable setting is not sent
-    const uint32_t verified = KVVerifyPin(context, pin->data(), kDevPinLength, KV_DEV_PIN);
-    pin->fill(0);
-    if (verified != KV_S_SUCCESS) return static_cast<int>(verified);
+    if (uint32_t result = KVVerifyPin(context, pin->data(), kDevPinLength, KV_DEV_PIN); result != KV_S_SUCCESS)
+      return static_cast<int>(result);
     return static_cast<int>(SetAtrAndCustomer(context, options));
   });
+  pin->fill(0);
+  return result;
 }
 
 int MakeEmptyToken(CCopyVfsDialog& dialog) {
@@ -105,6 +125,7 @@ int MakeEmptyToken(CCopyVfsDialog& dialog) {
 
 int CopyImageToToken(CCopyVfsDialog& dialog) {
   const InitOptions& options = dialog.Options();
+  if (InitOptionsRefusal(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);  // nothing sent
   return RunOnFirstToken(options, [&](KVContext* context) -> int {
     if (uint32_t result = KVChangeDir(context, "\\"); result != KV_S_SUCCESS) return static_cast<int>(result);
     if (uint32_t result = Prompt(context, dialog.isVisible() ? &dialog : nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace kv::tokenforge {
 
@@ -30,6 +31,15 @@ struct InitOptions {
   QString atr;
 };
 
+// Why the options cannot be used, in the page's words: "请输入客户号种子码" for a customer
+// seed that is empty or longer than 256 bytes, "ATR输入不正确" for an ATR that is empty or
+// longer than 16 bytes, each when its box is set; nothing when they can. Both are measured
+// in the bytes the token gets (their GBK bytes: a Chinese character takes two). Making an
+// empty token uses neither.
+std::optional<QString> InitOptionsRefusal(const InitOptions& options);
+
+// Format and copy check their options (InitOptionsRefusal) and format its settings before
+// the first device call: refused, they answer KV_E_INVALID_PARAMETER and send nothing.
 int FormatToken(CCopyVfsDialog& dialog);
 int MakeEmptyToken(CCopyVfsDialog& dialog);
 int CopyImageToToken(CCopyVfsDialog& dialog);

@@ -19,8 +19,7 @@
 namespace kv::tokenforge {
 namespace {
 
-constexpr int kMaxSeedLength = 256;
-constexpr int kMaxAtrLength = 16;
+constexpr int kMaxSeedLength = 256;  // characters typed; the seed sent is checked in bytes
 
 }  // namespace
 
@@ -111,15 +110,10 @@ void CPageInit::OnBrowse() {
 
 void CPageInit::OnStart() {
   InitOptions options = TakeFields();
-  if (options.mode != kModeMakeEmpty) {
-    if (options.customerFlag != 0 && options.customerSeed.isEmpty()) {
-      ShowTokenforgeMessage(this, QStringLiteral("请输入客户号种子码"));
-      return;
-    }
-    if (options.atrFlag != 0 && (options.atr.isEmpty() || options.atr.size() > kMaxAtrLength)) {
-      ShowTokenforgeMessage(this, QStringLiteral("ATR输入不正确"));
-      return;
-    }
+  // Before any device call, also before a batch starts.
+  if (const std::optional<QString> refusal = InitOptionsRefusal(options)) {
+    ShowTokenforgeMessage(this, *refusal);
+    return;
   }
   if (options.batch != 0) {
     CCopyVfsDialog dialog(options, CTokenforgeDlg::Find());

@@ -7,11 +7,19 @@
 #include <cstring>
 #include <fstream>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include "copy_vfs_dialog.h"
+#include "page_init.h"
 #include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
 #include "token_bench.h"
+#include "tokenforge/messages.h"
+#include "tokenforge/testing/modal_driver.h"
 #include "tokenforge/testing/test_application.h"
+#include "ui/testing/user_input.h"
 #include "vfs/card_type.h"
 
 namespace kv::tokenforge {
@@ -71,6 +79,35 @@ TEST(FormatPinSetting, FormatVerifiesThePinOfTheSettingsFile) {
   CCopyVfsDialog dialog(options);
   // The new root carries the default PIN, so the configured one is refused.
   EXPECT_EQ(static_cast<uint32_t>(FormatToken(dialog)) & 0xFFFFFF00u, KV_E_INCORRECT_PIN);
+}
+
+// A settings folder the kit refuses (others may write in it, and it has no sticky bit): the
+// format reads its PIN setting before anything else, so clicking "初始化" sends nothing to a
+// token whose root it would otherwise have erased, and says that it failed.
+TEST(FormatPinSetting, ARefusedSettingsFolderSendsNothingToTheToken) {
+  testing::TestApplication();
+  platform::testing::TempDir config("tokenforge-config-");
+  platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
+  std::filesystem::create_directories(config.Path() / "kv520");
+  std::ofstream(config.Path() / "kv520" / "tokenforge.ini") << "[Format]\nDeveloperPin=1234\n";
+  std::filesystem::permissions(config.Path() / "kv520", std::filesystem::perms(0775));
+  testing::TokenBench bench(1);
+  CPageInit page;
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.SeedEdit()));
+  QTest::keyClicks(page.SeedEdit(), QStringLiteral("seed"));
+  ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.AtrEdit()));
+  QTest::keyClicks(page.AtrEdit(), QStringLiteral("ATR"));
+  const std::vector<std::string> before = bench.Commands(0);
+
+  testing::ModalDriver driver;
+  driver.AcceptMessage().CancelUnexpected();
+  ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.StartButton()));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(driver.Messages(), QStringList{OperationFailedText(QStringLiteral("初始化KV520"), KV_E_INVALID_PARAMETER)});
+  EXPECT_EQ(driver.Unexpected(), QStringList{});  // no developer-PIN prompt either
+  EXPECT_EQ(bench.Commands(0), before);
 }
 
 }  // namespace

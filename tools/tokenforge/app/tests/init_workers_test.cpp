@@ -9,19 +9,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "copy_vfs_dialog.h"
 #include "page_init.h"
+#include "platform/text_codec.h"
 #include "token_bench.h"
 #include "tokenforge/dev_pin_prompt.h"
 #include "tokenforge/messages.h"
 #include "tokenforge/testing/modal_driver.h"
 #include "tokenforge/testing/test_application.h"
+#include "ui/testing/user_input.h"
 #include "vfs/card_type.h"
 #include "vfs/kv520_vfs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace kv::tokenforge {
@@ -30,6 +34,7 @@ namespace {
 using testing::ModalDriver;
 using testing::TokenBench;
 using testing::TypeAndAccept;
+using ui::testing::ClickWhereDrawn;
 
 const QString kDefaultDevPin = QString::fromLatin1(KV520::CardDefaultDevPin(0));
 
@@ -172,6 +177,54 @@ TEST_F(InitWorkersTest, CopyWritesTheImageWithProgressAndRefusesAnUnloadableImag
   EXPECT_EQ(after.back().substr(0, 8), "50 01 00");
 }
 
+// The ATR and the seed go to the token as their GBK bytes, so their lengths are counted in
+// those bytes (a Chinese character takes two), and options that do not fit are refused
+// before any device call: the format and the copy send nothing, not even the first blink.
+TEST_F(InitWorkersTest, AtrAndSeedAreMeasuredInTheBytesSentAndRefusedBeforeAnyDeviceCall) {
+  const QString kAtr = QStringLiteral("ATR输入不正确");
+  const QString kSeed = QStringLiteral("请输入客户号种子码");
+  struct Case {
+    const char* name;
+    QString atr;
+    QString seed;
+    std::optional<QString> refusal;
+  };
+  const Case cases[] = {
+      {"16 Latin characters", QStringLiteral("0123456789ABCDEF"), QStringLiteral("s"), std::nullopt},
+      {"17 Latin characters", QStringLiteral("0123456789ABCDEFG"), QStringLiteral("s"), kAtr},
+      {"8 Chinese characters, 16 bytes", QStringLiteral("一二三四五六七八"), QStringLiteral("s"), std::nullopt},
+      {"9 Chinese characters, 18 bytes", QStringLiteral("一二三四五六七八九"), QStringLiteral("s"), kAtr},
+      {"15 Latin and 1 Chinese, 17 bytes", QStringLiteral("0123456789ABCDE一"), QStringLiteral("s"), kAtr},
+      {"no ATR", QString(), QStringLiteral("s"), kAtr},
+      {"seed of 128 Chinese characters, 256 bytes", QStringLiteral("A"), QString(128, QChar(0x79CD)), std::nullopt},
+      {"seed of 129 Chinese characters, 258 bytes", QStringLiteral("A"), QString(129, QChar(0x79CD)), kSeed},
+      {"seed of 255 Latin and 1 Chinese, 257 bytes", QStringLiteral("A"), QString(255, 'x') + QChar(0x79CD), kSeed},
+      {"no seed", QStringLiteral("A"), QString(), kSeed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitOptions options;
+    options.atr = c.atr;
+    options.customerSeed = c.seed;
+    EXPECT_EQ(InitOptionsRefusal(options), c.refusal);
+    options.atrFlag = 0;  // a box that is not set takes no text into account
+    options.customerFlag = 0;
+    EXPECT_EQ(InitOptionsRefusal(options), std::nullopt);
+    if (!c.refusal) continue;
+    options.atrFlag = options.customerFlag = 1;
+    const size_t before = bench_.Commands(0).size();
+    for (int mode : {kModeFormat, kModeCopyImage}) {
+      options.mode = mode;
+      options.imagePath = QStringLiteral("/nonexistent/image.kvfs");
+      CCopyVfsDialog dialog(options);
+      EXPECT_EQ(static_cast<uint32_t>(mode == kModeFormat ? FormatToken(dialog) : CopyImageToToken(dialog)),
+                KV_E_INVALID_PARAMETER)
+          << mode;
+    }
+    EXPECT_EQ(bench_.Commands(0).size(), before);
+  }
+}
+
 TEST_F(InitWorkersTest, NoTokenIsMinusOne) {
   bench_.Unplug(0);
   CCopyVfsDialog dialog(FormatOptions());
@@ -180,7 +233,10 @@ TEST_F(InitWorkersTest, NoTokenIsMinusOne) {
 
 class PageInitTest : public InitWorkersTest {
  protected:
-  PageInitTest() { page_.show(); }
+  PageInitTest() {
+    page_.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&page_));
+  }
   CPageInit page_;
 };
 
@@ -199,6 +255,40 @@ TEST_F(PageInitTest, AtrOfSixteenCharactersIsTakenAndSeventeenRefusedBeforeAnyDe
   driver.AcceptMessage();
   page_.OnStart();
   EXPECT_EQ(driver.Messages().back(), QStringLiteral("初始化完毕！"));
+}
+
+// The ATR typed as a user types it: nine Chinese characters are 18 bytes and refused before
+// anything is sent, once or as a batch; eight are the 16 bytes the token then holds.
+TEST_F(PageInitTest, AChineseAtrIsCountedInItsBytes) {
+  ASSERT_TRUE(ClickWhereDrawn(page_.SeedEdit()));
+  ui::testing::TypeText(page_.SeedEdit(), QStringLiteral("种子"));
+  ASSERT_TRUE(ClickWhereDrawn(page_.AtrEdit()));
+  ui::testing::TypeText(page_.AtrEdit(), QStringLiteral("一二三四五六七八九"));
+  ASSERT_EQ(page_.AtrEdit()->text(), QStringLiteral("一二三四五六七八九"));
+  const size_t before = bench_.Commands(0).size();
+  for (bool batch : {false, true}) {
+    if (batch) {
+      ASSERT_TRUE(ClickWhereDrawn(page_.BatchBox(), Qt::LeftButton, QPoint(6, page_.BatchBox()->height() / 2)));
+    }
+    ASSERT_EQ(page_.BatchBox()->isChecked(), batch);
+    ModalDriver driver;
+    driver.AcceptMessage().CancelUnexpected();  // a prompt or a batch run: the refusal came too late
+    ASSERT_TRUE(ClickWhereDrawn(page_.StartButton()));
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("ATR输入不正确")}) << batch;
+    EXPECT_EQ(driver.Unexpected(), QStringList{}) << batch;
+    EXPECT_EQ(bench_.Commands(0).size(), before) << batch;
+  }
+  ASSERT_TRUE(ClickWhereDrawn(page_.BatchBox(), Qt::LeftButton, QPoint(6, page_.BatchBox()->height() / 2)));
+
+  QTest::keyClick(page_.AtrEdit(), Qt::Key_Backspace);
+  ModalDriver driver;
+  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
+  driver.AcceptMessage();
+  ASSERT_TRUE(ClickWhereDrawn(page_.StartButton()));
+  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("初始化完毕！")});
+  const std::vector<uint8_t> atr = Read(KV_GET_DEVICE_ATR, 16);
+  EXPECT_EQ(std::string(atr.begin(), atr.end()), platform::Utf16ToGbk(u"一二三四五六七八"));
 }
 
 TEST_F(PageInitTest, EmptySeedIsRefusedButMakeEmptyIgnoresBothOptions) {

@@ -25,13 +25,24 @@ ModalDriver& ModalDriver::AcceptMessage() {
   return *this;
 }
 
+ModalDriver& ModalDriver::CancelUnexpected() {
+  cancelUnexpected_ = true;
+  return *this;
+}
+
 void ModalDriver::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (steps_.empty() || modal == nullptr || !modal->isVisible() || modal == lastActedOn_) return;
-  if (steps_.front()(modal)) {
+  if (modal == nullptr || !modal->isVisible() || modal == lastActedOn_) return;
+  if (!steps_.empty() && steps_.front()(modal)) {
     lastActedOn_ = modal;
     steps_.pop_front();
+    return;
   }
+  auto* dialog = qobject_cast<QDialog*>(modal);
+  if (!cancelUnexpected_ || dialog == nullptr) return;
+  unexpected_.push_back(QString::fromLatin1(dialog->metaObject()->className()));
+  lastActedOn_ = modal;
+  dialog->done(QDialog::Rejected);
 }
 
 void TypeAndAccept(QLineEdit* edit, const QString& text) {

@@ -39,8 +39,14 @@ class ModalDriver : public QObject {
   // The next modal message box: keeps its text and presses OK.
   ModalDriver& AcceptMessage();
 
+  // From now on a modal dialog that the next step is not for, or that comes when no step
+  // is left, is closed as cancelled and its class name kept: a test of something that must
+  // not ask fails on Unexpected() instead of waiting for ever.
+  ModalDriver& CancelUnexpected();
+
   bool Done() const { return steps_.empty(); }
   const QStringList& Messages() const { return messages_; }
+  const QStringList& Unexpected() const { return unexpected_; }
 
  private:
   void Poll();
@@ -48,6 +54,8 @@ class ModalDriver : public QObject {
   std::deque<std::function<bool(QWidget*)>> steps_;
   QPointer<QWidget> lastActedOn_;
   QStringList messages_;
+  bool cancelUnexpected_ = false;
+  QStringList unexpected_;
   QTimer timer_;
 };
 
