@@ -84,7 +84,7 @@ void CCopyVfsDialog::ShowCounts() {
 }
 
 void CCopyVfsDialog::FinishWith(const QString& message) {
-  ShowTokenforgeMessage(this, message);
+  ShowTokenforgeMessage(PromptOwner(), message);
   QDialog::reject();
 }
 
@@ -119,7 +119,7 @@ void CCopyVfsDialog::OnBatchStepTimer() {
     return;
   }
   if (count > 1) {
-    ShowTokenforgeMessage(this, QStringLiteral("找到不止一个加密锁，请移出多余的锁"));
+    ShowTokenforgeMessage(PromptOwner(), QStringLiteral("找到不止一个加密锁，请移出多余的锁"));
     theBatchStepIdle = true;
     return;
   }

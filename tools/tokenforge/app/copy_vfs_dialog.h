@@ -27,6 +27,11 @@ class CCopyVfsDialog : public QDialog {
   int FailureCount() const { return failures_; }
   QPushButton* CloseButton() const { return closeButton_; }
   bool StepPending() const { return batchTimer_.isActive(); }
+  // The window the run's developer-PIN prompts and messages are opened over, and so
+  // centred on: the one this dialog was opened over (the main window), as for the prompts
+  // of every page; never this dialog, a frameless popup that a window manager may put
+  // anywhere. Null without a parent: the active window.
+  QWidget* PromptOwner() const { return parentWidget(); }
 
   // Registers for device changes and schedules the first step (OnInitDialog).
   int exec() override;

@@ -37,8 +37,9 @@ uint32_t ControlWithText(KVContext* context, uint32_t code, const QString& text)
                    nullptr, 0, nullptr);
 }
 
-uint32_t Prompt(KVContext* context, QWidget* parent) {
-  return theBatchMode ? PromptDevPinBatch(context, parent) : PromptDevPin(context, parent);
+uint32_t Prompt(KVContext* context, const CCopyVfsDialog& dialog) {
+  QWidget* owner = dialog.PromptOwner();
+  return theBatchMode ? PromptDevPinBatch(context, owner) : PromptDevPin(context, owner);
 }
 
 // The ATR when its box is set, then the customer seed when that is set: the first failure.
@@ -100,7 +101,7 @@ int FormatToken(CCopyVfsDialog& dialog) {
     KVControl(context, KV_SET_DEVICE_TYPE, &dongle, 1, nullptr, 0, nullptr);
     // A token without root skips the prompt and the erase.
     if (KVChangeDir(context, "\\") == KV_S_SUCCESS) {
-      if (uint32_t result = Prompt(context, dialog.isVisible() ? &dialog : nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
+      if (uint32_t result = Prompt(context, dialog); result != KV_S_SUCCESS) return static_cast<int>(result);
       if (uint32_t result = KVEraseDir(context, nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
     }
     if (uint32_t result = KVCreateDir(context, nullptr, 0, KV_ROOT_DIR); result != KV_S_SUCCESS)
@@ -116,7 +117,7 @@ int FormatToken(CCopyVfsDialog& dialog) {
 int MakeEmptyToken(CCopyVfsDialog& dialog) {
   return RunOnFirstToken(dialog.Options(), [&](KVContext* context) -> int {
     if (uint32_t result = KVChangeDir(context, "\\"); result != KV_S_SUCCESS) return static_cast<int>(result);
-    if (uint32_t result = Prompt(context, dialog.isVisible() ? &dialog : nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
+    if (uint32_t result = Prompt(context, dialog); result != KV_S_SUCCESS) return static_cast<int>(result);
     if (uint32_t result = KVEraseDir(context, nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
     const uint8_t empty = KV_TOKEN_TYPE_EMPTY;
     return static_cast<int>(KVControl(context, KV_SET_DEVICE_TYPE, &empty, 1, nullptr, 0, nullptr));
@@ -128,7 +129,7 @@ int CopyImageToToken(CCopyVfsDialog& dialog) {
   if (InitOptionsRefusal(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);  // nothing sent
   return RunOnFirstToken(options, [&](KVContext* context) -> int {
     if (uint32_t result = KVChangeDir(context, "\\"); result != KV_S_SUCCESS) return static_cast<int>(result);
-    if (uint32_t result = Prompt(context, dialog.isVisible() ? &dialog : nullptr); result != KV_S_SUCCESS) return static_cast<int>(result);
+    if (uint32_t result = Prompt(context, dialog); result != KV_S_SUCCESS) return static_cast<int>(result);
 
     const ThreadHandle writer = StartVfsDownload(context, QFile::encodeName(options.imagePath).constData());
     if (writer == kInvalidThreadHandle)

@@ -5,12 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "copy_vfs_dialog.h"
@@ -23,6 +25,7 @@
 #include "tokenforge/messages.h"
 #include "tokenforge/testing/modal_driver.h"
 #include "tokenforge/testing/test_application.h"
+#include "tokenforge_dlg.h"
 #include "ui/testing/user_input.h"
 #include "vfs/card_type.h"
 
@@ -46,6 +49,9 @@ std::unique_ptr<KV520::CKV520Vfs> SaveImage(const std::string& path) {
   EXPECT_EQ(image->Save(path.c_str()), KV520::VFS_OK);
   return image;
 }
+
+// Answers the developer-PIN prompt with the card type's default PIN.
+void DefaultPin(CCheckDevPwd* prompt) { TypeAndAccept(prompt->PinEdit(), QString::fromLatin1(KV520::CardDefaultDevPin(0))); }
 
 class SingleCopy : public testing::WithTestApplication, public ::testing::Test {
  protected:
@@ -77,10 +83,6 @@ class SingleCopy : public testing::WithTestApplication, public ::testing::Test {
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the run dialog closes itself";
     return driver.Messages();
-  }
-
-  static void DefaultPin(CCheckDevPwd* prompt) {
-    TypeAndAccept(prompt->PinEdit(), QString::fromLatin1(KV520::CardDefaultDevPin(0)));
   }
 
   platform::testing::TempDir files_{"tokenforge-copy-"};
@@ -124,6 +126,50 @@ TEST_F(SingleCopy, WithoutATokenTheCopyFindsNone) {
   platform::testing::ScopedEnv noTokens("KV520_RUNTIME_DIR", files_.Path().string());
   SaveImage(imagePath_);
   EXPECT_EQ(Copy(QString::fromStdString(imagePath_), std::nullopt), QStringList{kNoTokenText});
+}
+
+// The run dialog is a frameless popup that a window manager may put anywhere, at the top
+// left corner say. Its developer-PIN prompt and its closing message are centred on the
+// main window all the same, as the prompts of every page are.
+TEST(SingleCopyInTheMainWindow, ThePromptAndTheMessageAreCentredOnTheMainWindow) {
+  testing::TestApplication();
+  emulator::testing::TokenDaemon daemon(1);
+  platform::testing::TempDir files("tokenforge-copy-");
+  const std::string image = (files.Path() / "image.kvfs").string();
+  SaveImage(image);
+  CTokenforgeDlg main;
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  auto* page = qobject_cast<CPageInit*>(main.Page(0));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(ClickWhereDrawn(page->ModeRadio(kModeCopyImage), Qt::LeftButton, QPoint(6, 6)));
+  ASSERT_TRUE(ClickWhereDrawn(page->PathEdit()));
+  QTest::keyClicks(page->PathEdit(), QString::fromStdString(image));
+  for (QCheckBox* box : {page->CustomerBox(), page->AtrBox()})
+    ASSERT_TRUE(ClickWhereDrawn(box, Qt::LeftButton, QPoint(6, box->height() / 2)));
+
+  // Where each window of the run was, as it showed.
+  QRect prompt, message;
+  QString text;
+  ModalDriver driver;
+  driver.Then<CCopyVfsDialog>([](CCopyVfsDialog* run) { run->move(0, 0); });
+  driver.Then<CCheckDevPwd>([&](CCheckDevPwd* d) {
+    prompt = d->frameGeometry();
+    DefaultPin(d);
+  });
+  driver.Then<QMessageBox>([&](QMessageBox* box) {
+    message = box->frameGeometry();
+    text = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  ASSERT_TRUE(ClickWhereDrawn(page->StartButton()));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(text, QStringLiteral("成功完成复制"));
+  const QPoint centre = main.frameGeometry().center();
+  for (const QRect& shown : {prompt, message}) {
+    EXPECT_LE(std::abs(shown.center().x() - centre.x()), 2) << shown.center().x() << " " << centre.x();
+    EXPECT_LE(std::abs(shown.center().y() - centre.y()), 2) << shown.center().y() << " " << centre.y();
+  }
 }
 
 }  // namespace
