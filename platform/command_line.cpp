@@ -25,6 +25,29 @@ int RefuseCommandLine(std::string_view program, std::string_view why) {
   return kCommandLineRefused;
 }
 
+CommandLineAction DecideCommandLine(bool help, bool version, bool refused) {
+  if (help) return CommandLineAction::Help;
+  if (version) return CommandLineAction::Version;
+  return refused ? CommandLineAction::Refuse : CommandLineAction::Run;
+}
+
+std::optional<int> AnswerCommandLine(CommandLineAction action, std::string_view program, std::string_view help,
+                                     std::string_view why) {
+  switch (action) {
+    case CommandLineAction::Run:
+      return std::nullopt;
+    case CommandLineAction::Help:
+      std::fwrite(help.data(), 1, help.size(), stdout);
+      return 0;
+    case CommandLineAction::Version:
+      std::fputs(VersionLine(program).c_str(), stdout);
+      return 0;
+    case CommandLineAction::Refuse:
+      return RefuseCommandLine(program, why);
+  }
+  return kCommandLineRefused;
+}
+
 CommandLine::CommandLine(int argc, char** argv, std::span<const CommandLineOption> options) {
   bool help = false, version = false;
   const auto refuse = [this](std::string why) {
@@ -56,28 +79,11 @@ CommandLine::CommandLine(int argc, char** argv, std::span<const CommandLineOptio
       refuse("option '" + std::string(arg) + "' needs " + std::string(option->value));
     }
   }
-  if (help)
-    action_ = Action::Help;
-  else if (version)
-    action_ = Action::Version;
-  else if (!refusal_.empty())
-    action_ = Action::Refuse;
+  action_ = DecideCommandLine(help, version, !refusal_.empty());
 }
 
 std::optional<int> CommandLine::Answer(std::string_view program, std::string_view help) const {
-  switch (action_) {
-    case Action::Run:
-      return std::nullopt;
-    case Action::Help:
-      std::fwrite(help.data(), 1, help.size(), stdout);
-      return 0;
-    case Action::Version:
-      std::fputs(VersionLine(program).c_str(), stdout);
-      return 0;
-    case Action::Refuse:
-      return RefuseCommandLine(program, refusal_);
-  }
-  return kCommandLineRefused;
+  return AnswerCommandLine(action_, program, help, refusal_);
 }
 
 }  // namespace kv::platform

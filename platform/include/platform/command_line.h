@@ -36,6 +36,14 @@ std::string RefusalText(std::string_view program, std::string_view why);
 // Prints RefusalText on standard error and answers kCommandLineRefused.
 int RefuseCommandLine(std::string_view program, std::string_view why);
 
+// What a command line asks for. --help and --version anywhere win over a refusal.
+enum class CommandLineAction { Run, Help, Version, Refuse };
+CommandLineAction DecideCommandLine(bool help, bool version, bool refused);
+// Prints `help` or the version line on standard output (0), or the refusal `why` on
+// standard error (kCommandLineRefused); nothing when the program is to run.
+std::optional<int> AnswerCommandLine(CommandLineAction action, std::string_view program, std::string_view help,
+                                     std::string_view why);
+
 struct CommandLineOption {
   std::string_view name;   // "--tokens"
   std::string_view value;  // what its value is ("a number"), for the refusal; empty: a flag
@@ -43,7 +51,7 @@ struct CommandLineOption {
 
 class CommandLine {
  public:
-  enum class Action { Run, Help, Version, Refuse };
+  using Action = CommandLineAction;
 
   // Reads argv[1..argc-1]: --help (-h) and --version anywhere win over anything else;
   // otherwise the first option not among `options`, option without its value or argument

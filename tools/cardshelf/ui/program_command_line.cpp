@@ -75,12 +75,7 @@ ProgramCommandLine::ProgramCommandLine(int argc, char** argv, const ProgramUsage
   }
   toolkitArgc_ = static_cast<int>(toolkitArgv_.size());
   toolkitArgv_.push_back(nullptr);
-  if (help)
-    action_ = Action::Help;
-  else if (version)
-    action_ = Action::Version;
-  else if (!refusal_.empty())
-    action_ = Action::Refuse;
+  action_ = platform::DecideCommandLine(help, version, !refusal_.empty());
 }
 
 std::string ProgramCommandLine::HelpText() const {
@@ -100,19 +95,7 @@ std::string ProgramCommandLine::VersionText() const { return platform::VersionLi
 std::string ProgramCommandLine::RefusalText() const { return platform::RefusalText(usage_.name, refusal_); }
 
 std::optional<int> ProgramCommandLine::Answer() const {
-  switch (action_) {
-    case Action::Run:
-      return std::nullopt;
-    case Action::Help:
-      std::fputs(HelpText().c_str(), stdout);
-      return 0;
-    case Action::Version:
-      std::fputs(VersionText().c_str(), stdout);
-      return 0;
-    case Action::Refuse:
-      return platform::RefuseCommandLine(usage_.name, refusal_);
-  }
-  return platform::kCommandLineRefused;
+  return platform::AnswerCommandLine(action_, usage_.name, action_ == Action::Help ? HelpText() : "", refusal_);
 }
 
 }  // namespace kv::ui

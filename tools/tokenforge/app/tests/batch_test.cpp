@@ -8,11 +8,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "copy_vfs_dialog.h"
 #include "page_init.h"
-#include "platform/testing/temp_dir.h"
+#include "settings_home.h"
 #include "token_bench.h"
 #include "tokenforge/batch_flags.h"
 #include "tokenforge/dev_pin_prompt.h"
@@ -112,10 +110,7 @@ TEST_F(BatchTest, ImageThatCannotBeLoadedCountsEveryTokenAsAFailure) {
 // A settings folder the kit refuses (others may write in it, no sticky bit) fails every
 // token of the batch before anything is sent to it: no token is left erased.
 TEST_F(BatchTest, ARefusedSettingsFolderFailsEveryTokenAndSendsItNothing) {
-  platform::testing::TempDir config("tokenforge-config-");
-  platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
-  std::filesystem::create_directories(config.Path() / "kv520");
-  std::filesystem::permissions(config.Path() / "kv520", std::filesystem::perms(0775));
+  testing::SettingsHome settings("", std::filesystem::perms(0775));
   TokenBench bench(2);
   const BatchOutcome outcome = RunBatch(bench, 2, page_);
   EXPECT_EQ(outcome.successes, 0);

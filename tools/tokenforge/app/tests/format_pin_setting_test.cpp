@@ -15,6 +15,7 @@
 #include "page_init.h"
 #include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
+#include "settings_home.h"
 #include "token_bench.h"
 #include "tokenforge/messages.h"
 #include "tokenforge/testing/modal_driver.h"
@@ -67,10 +68,7 @@ TEST(FormatPinSetting, APinOfAFolderOthersControlIsNotUsed) {
 
 TEST(FormatPinSetting, FormatVerifiesThePinOfTheSettingsFile) {
   testing::TestApplication();
-  platform::testing::TempDir config("tokenforge-config-");
-  platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
-  std::filesystem::create_directories(config.Path() / "kv520");
-  std::ofstream(config.Path() / "kv520" / "tokenforge.ini") << "[Format]\nDeveloperPin=not-the-default\n";
+  testing::SettingsHome settings("[Format]\nDeveloperPin=not-the-default\n");
   testing::TokenBench bench(1);
   testing::TokenBench::RemoveFileSystem();  // no root: no prompt
   InitOptions options;
@@ -86,11 +84,7 @@ TEST(FormatPinSetting, FormatVerifiesThePinOfTheSettingsFile) {
 // token whose root it would otherwise have erased, and says that it failed.
 TEST(FormatPinSetting, ARefusedSettingsFolderSendsNothingToTheToken) {
   testing::TestApplication();
-  platform::testing::TempDir config("tokenforge-config-");
-  platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.Path().string());
-  std::filesystem::create_directories(config.Path() / "kv520");
-  std::ofstream(config.Path() / "kv520" / "tokenforge.ini") << "[Format]\nDeveloperPin=1234\n";
-  std::filesystem::permissions(config.Path() / "kv520", std::filesystem::perms(0775));
+  testing::SettingsHome settings("[Format]\nDeveloperPin=1234\n", std::filesystem::perms(0775));
   testing::TokenBench bench(1);
   CPageInit page;
   page.show();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
+
 namespace kv::ui {
 
 struct ProgramUsage {
@@ -28,7 +30,7 @@ struct ProgramUsage {
 
 class ProgramCommandLine {
  public:
-  enum class Action { Run, Help, Version, Refuse };
+  using Action = platform::CommandLineAction;
 
   // Reads argv[1..argc-1]. "--" ends the options: every argument after it is an operand,
   // also one that starts with "-".
