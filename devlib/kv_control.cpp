@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "internal/control_commands.h"
-#include "internal/developer_pin_setting.h"
+#include "devlib/developer_pin_setting.h"
 #include "internal/device_info.h"
 #include "internal/file_id.h"
 #include "internal/pin_commands.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "copy_vfs_dialog.h"
+#include "devlib/developer_pin_setting.h"
 #include "format_pin_setting.h"
 #include "kv520_32.h"
 #include "platform/text_codec.h"
@@ -52,6 +53,14 @@ uint32_t SetAtrAndCustomer(KVContext* context, const InitOptions& options) {
   return KV_S_SUCCESS;
 }
 
+// The inputs and settings a worker's device steps use, checked before the first device
+// call so that a refusal never leaves a token erased: the page's texts, and the device
+// library's set-ATR PIN setting, which it would otherwise refuse only after the erase.
+bool RefusedBeforeDevice(const InitOptions& options) {
+  if (InitOptionsRefusal(options)) return true;
+  return options.atrFlag != 0 && !devlib::AtrDeveloperPin();
+}
+
 // The steps every worker shares around its own: find and open the first token, blink the
 // LED, run `ownSteps`, leave the LED off (batch) or on, close the token.
 int RunOnFirstToken(const InitOptions& options, const std::function<int(KVContext*)>& ownSteps) {
@@ -90,9 +99,9 @@ std::optional<QString> InitOptionsRefusal(const InitOptions& options) {
 int FormatToken(CCopyVfsDialog& dialog) {
   const InitOptions& options = dialog.Options();
   // Everything the format uses is checked before the first device call, so that a
-  // refusal never leaves a token erased: the options, and the PIN the new root is
-  // verified with (an unusable setting is not sent).
-  if (InitOptionsRefusal(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);
+  // refusal never leaves a token erased: the options and settings, and the PIN the new
+  // root is verified with (an unusable setting is not sent).
+  if (RefusedBeforeDevice(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);
   std::optional<DevPinBytes> pin = FormatDevPin();
   if (!pin) return static_cast<int>(KV_E_INVALID_PARAMETER);
   const int result = RunOnFirstToken(options, [&](KVContext* context) -> int {
@@ -126,7 +135,7 @@ int MakeEmptyToken(CCopyVfsDialog& dialog) {
 
 int CopyImageToToken(CCopyVfsDialog& dialog) {
   const InitOptions& options = dialog.Options();
-  if (InitOptionsRefusal(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);  // nothing sent
+  if (RefusedBeforeDevice(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);  // nothing sent
   return RunOnFirstToken(options, [&](KVContext* context) -> int {
     if (uint32_t result = KVChangeDir(context, "\\"); result != KV_S_SUCCESS) return static_cast<int>(result);
     if (uint32_t result = Prompt(context, dialog); result != KV_S_SUCCESS) return static_cast<int>(result);

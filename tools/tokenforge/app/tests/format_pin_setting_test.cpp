@@ -104,5 +104,37 @@ TEST(FormatPinSetting, ARefusedSettingsFolderSendsNothingToTheToken) {
   EXPECT_EQ(bench.Commands(0), before);
 }
 
+
+// The device library verifies its own PIN setting (kv520_32.ini) before it sets the ATR:
+// one it would refuse (more than 24 bytes) stops the format and the image copy before
+// anything is sent, not after the erase.
+TEST(FormatPinSetting, ADeviceLibrarySettingItWouldRefuseSendsNothing) {
+  testing::TestApplication();
+  testing::SettingsHome settings("");
+  std::ofstream(settings.Folder() / "kv520_32.ini") << "[KVControl]\nDeveloperPin=" << std::string(25, '4') << "\n";
+  testing::TokenBench bench(1);
+  InitOptions options;
+  options.atr = QStringLiteral("ATR");
+  options.customerSeed = QStringLiteral("seed");
+  options.imagePath = QStringLiteral("/nonexistent/image.kvfs");
+  const std::vector<std::string> before = bench.Commands(0);
+  testing::ModalDriver driver;
+  driver.CancelUnexpected();  // a developer-PIN prompt would mean the erase is on its way
+  for (int mode : {kModeFormat, kModeCopyImage}) {
+    options.mode = mode;
+    CCopyVfsDialog dialog(options);
+    EXPECT_EQ(static_cast<uint32_t>(mode == kModeFormat ? FormatToken(dialog) : CopyImageToToken(dialog)),
+              KV_E_INVALID_PARAMETER)
+        << mode;
+  }
+  EXPECT_EQ(bench.Commands(0), before);
+  EXPECT_EQ(driver.Unexpected(), QStringList{});
+  options.atrFlag = 0;  // without the ATR the library's setting plays no part
+  options.mode = kModeFormat;
+  testing::TokenBench::RemoveFileSystem();  // no root: no prompt
+  CCopyVfsDialog dialog(options);
+  EXPECT_EQ(FormatToken(dialog), 0);
+}
+
 }  // namespace
 }  // namespace kv::tokenforge

@@ -1,6 +1,6 @@
 // The developer-PIN setting of KVControl's set-ATR code, read from the library's
 // settings file.
-#include "internal/developer_pin_setting.h"
+#include "devlib/developer_pin_setting.h"
 
 #include <algorithm>
 #include <cstring>
