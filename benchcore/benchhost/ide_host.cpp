@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/hex_digits.h"
 #include "platform/text_codec.h"
 
 namespace benchhost {
@@ -35,15 +36,7 @@ std::string Printable(const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-std::string HexBytes(const uint8_t* bytes, size_t count) {
-  std::string text;
-  char pair[4];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(pair, sizeof pair, i == 0 ? "%02X" : " %02X", bytes[i]);
-    text += pair;
-  }
-  return text;
-}
+std::string HexBytes(const uint8_t* bytes, size_t count) { return kv::platform::HexText(bytes, count, " "); }
 
 std::string VisibleText(const std::string& text) {
   std::string shown;

@@ -1,20 +1,24 @@
 // kv520-demo: the kit's main job in one program. It puts a token program into a new .kvfs
 // image, writes the image into the first token with the image-to-device writer, verifies
-// the user PIN and executes the program with each input, printing what the token answers.
+// the user PIN and executes the program with each input, printing what the token answers:
+// an answer that is text as text, any other answer as its bytes in hexadecimal.
 //
 //   kv520-demo <program.bin> <image.kvfs> <input>...
 //
 // Every step prints what it does; a failing step says which and why, and the exit
 // status is 1.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kv520_32.h"
+#include "platform/hex_digits.h"
 #include "platform/text_codec.h"
 #include "tokenforge/vfs_download.h"
 #include "vfs/card_type.h"
@@ -74,12 +78,23 @@ bool CreateImage(const char* programPath, const char* imagePath) {
   return true;
 }
 
+// A kvtokend started just before ("kvtokend &" in a shell) may not have made its sockets yet:
+// a few seconds are given for a token to appear.
+constexpr auto kTokenWait = std::chrono::seconds(5);
+
 bool OpenFirstToken(KVContext& context) {
-  uint32_t count = 0;
   KVContext found[128] = {};
-  count = 128;
-  if (!DeviceStep("finding a token", KVEnum(found, &count))) return false;
-  if (count == 0) return Fail("finding a token", "no token is present (is kvtokend running?)");
+  const auto deadline = std::chrono::steady_clock::now() + kTokenWait;
+  for (bool told = false;; told = true) {
+    uint32_t count = 128;
+    if (!DeviceStep("finding a token", KVEnum(found, &count))) return false;
+    if (count > 0) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Fail("finding a token", "no token is present (is kvtokend running?)");
+    }
+    if (!told) std::cout << "Waiting for a token...\n" << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   context = found[0];
   if (!DeviceStep("opening the token", KVOpen(&context))) return false;
   std::printf("Token 0 opened: card OS %u.%u, serial", context.dwVersion >> 8, context.dwVersion & 0xFF);
@@ -120,6 +135,21 @@ bool WriteImage(KVContext& context, const char* imagePath) {
   return DeviceStep("writing the image", exitCode);
 }
 
+// An answer as a terminal shows it: text when it is UTF-8 without control characters that
+// the token's code page holds (the input echoed, a greeting), else its bytes in hexadecimal,
+// so that a status byte or a key never reaches the terminal raw.
+std::string ShownAnswer(const uint8_t* bytes, uint32_t length) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), length);
+  const bool isText = length > 0 &&
+                      std::none_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }) &&
+                      kv::platform::Utf8ToGbk(text).has_value();
+  if (isText) return ": \"" + std::string(text) + "\"";
+  if (length == 0) return " no bytes";
+  return " " + std::to_string(length) + (length == 1 ? " byte: " : " bytes: ") +
+         kv::platform::HexText(bytes, length, " ");
+}
+
 bool Execute(KVContext& context, const std::string& input) {
   uint8_t answer[1024];
   uint32_t length = 0;
@@ -128,8 +158,7 @@ bool Execute(KVContext& context, const std::string& input) {
                             static_cast<uint32_t>(input.size()), answer, sizeof answer, &length))) {
     return false;
   }
-  std::cout << "Input \"" << input << "\" -> the token answered: \""
-            << std::string(reinterpret_cast<const char*>(answer), length) << "\"\n";
+  std::cout << "Input \"" << input << "\" -> the token answered" << ShownAnswer(answer, length) << "\n";
   return true;
 }
 

@@ -5,11 +5,13 @@
 # PATH without the kit) starts the emulated token, a C program built with pkg-config
 # enumerates and opens it, the example token program is built with the kit's SDK and
 # converted with hexflat, benchhost runs it on the virtual card and downloads it into the
-# token, where the C program runs it, and every window program starts on the offscreen
-# platform. The loader's own trace shows that nothing was loaded from the build or source
-# tree. Beside the programs: the MIME package that defines the .kvfs type for a user who
-# never started Cardshelf, the udev rule of real tokens, and the device library's header,
-# which compiles as C and C++ of every standard an application may use.
+# token, where the C program runs it, kv520-demo writes it into the token and runs it, a
+# C++ client of the COM server is built from the kit's headers and runs, and every window
+# program starts on the offscreen platform. The loader's own trace shows that nothing was
+# loaded from the build or source tree. Beside the programs: the MIME package that defines
+# the .kvfs type for a user who never started Cardshelf, the udev rule of real tokens, and
+# the device library's header, which compiles as C and C++ of every standard an
+# application may use.
 #   installed_kit_test.sh <build-dir> <source-dir> <c-compiler> <c++-compiler> <sdcc>
 set -euo pipefail
 build=$(cd "$1" && pwd -P)
@@ -210,6 +212,20 @@ run consumer "$work/token_consumer" world | tee "$work/consumer-run.out"
 grep -qE '^token_consumer: answer "Hello from the KV520, run [0-9]+: world"$' "$work/consumer-run.out" ||
   fail "the token does not run the downloaded program"
 
+step "kv520-demo from the kit writes the program into the token and runs it"
+run demo "$kit/bin/kv520-demo" "$work/hello/hello_token.bin" "$work/hello/demo.kvfs" kit > "$work/demo.out" 2>&1 ||
+  failing "$work/demo.out" "kv520-demo"
+grep -qxF 'Input "kit" -> the token answered: "Hello from the KV520, run 1: kit"' "$work/demo.out" ||
+  failing "$work/demo.out" "kv520-demo did not run the program"
+
+step "a C++ client of the COM server built against the kit's headers and values library"
+"$cxx" -std=c++20 -Wall -Wextra -Werror -I"$kit/include" -o "$work/com_client" "$source/install/tests/com_client.cpp" \
+  -L"$kit/lib" -lkv520_automation -ldl -Wl,-rpath,"$kit/lib"
+run com "$work/com_client" > "$work/com.out" 2>&1 || failing "$work/com.out" "the COM client"
+cat "$work/com.out"
+grep -qx '1 token(s)' "$work/com.out" && grep -qx 'VerifyPin: 0x00000000' "$work/com.out" ||
+  failing "$work/com.out" "the COM client did not verify the PIN"
+
 step "every window program starts on the offscreen platform"
 for program in $programs; do
   start "$program" "$kit/bin/$program" > "$work/$program.out" 2>&1 &
@@ -257,4 +273,5 @@ for name in consumer tokenforge; do
   grep -qE "calling init: $kit/.*libkv520_32.so.1$" "$work"/ld/$name.* || fail "$name did not load the kit's libkv520_32.so.1"
 done
 grep -qE "calling init: $kit/(bin|lib)/libbenchcore.so$" "$work"/ld/benchhost.* || fail "benchhost did not load the kit's driver"
+grep -qE "calling init: $kit/lib/libcomshim.so$" "$work"/ld/com.* || fail "the COM client did not load the kit's server"
 echo "the installed kit works from its prefix alone"

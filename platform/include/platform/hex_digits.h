@@ -20,11 +20,12 @@ constexpr int HexDigitValue(char c) {
 // The upper-case digit of the low four bits of `value`.
 constexpr char HexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
 
-// Two upper-case digits per byte, without separators.
-inline std::string HexText(const uint8_t* bytes, size_t size) {
+// Two upper-case digits per byte, with `separator` between bytes (none by default).
+inline std::string HexText(const uint8_t* bytes, size_t size, std::string_view separator = {}) {
   std::string out;
-  out.reserve(2 * size);
+  out.reserve((2 + separator.size()) * size);
   for (size_t i = 0; i < size; ++i) {
+    if (i > 0) out += separator;
     out += HexDigit(bytes[i] >> 4);
     out += HexDigit(bytes[i]);
   }
