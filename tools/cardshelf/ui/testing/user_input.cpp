@@ -46,4 +46,15 @@ std::vector<QWidget*> TabChain(int count, bool backwards) {
   return chain;
 }
 
+bool TabTo(QWidget* control, int most) {
+  for (int i = 0; i < most && QApplication::focusWidget() != control; ++i) {
+    if (TabChain(1).empty()) break;
+  }
+  return QApplication::focusWidget() == control;
+}
+
+void PressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  if (QWidget* focused = QApplication::focusWidget()) QTest::keyClick(focused, key, modifiers);
+}
+
 }  // namespace kv::ui::testing

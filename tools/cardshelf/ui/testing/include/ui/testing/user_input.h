@@ -4,6 +4,8 @@
 //
 //   EXPECT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.LengthEdit()));
 //   const auto chain = kv::ui::testing::TabChain(9);   // the focus after each Tab
+//   ASSERT_TRUE(kv::ui::testing::TabTo(cancel));
+//   kv::ui::testing::PressOnFocus(Qt::Key_Return);
 #pragma once
 
 #include <QPoint>
@@ -35,5 +37,12 @@ void TypeText(QWidget* widget, const QString& text);
 // the focused widget after each press. On a hex editor, which takes Tab for itself, it
 // presses Ctrl+Tab (Ctrl+Shift+Tab), the keys that leave it.
 std::vector<QWidget*> TabChain(int count, bool backwards = false);
+
+// Presses Tab (as TabChain does) until `control` has the focus, at most `most` times; true
+// when it got it.
+bool TabTo(QWidget* control, int most = 32);
+
+// Presses `key` on the widget that has the keyboard focus (nothing without one).
+void PressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 
 }  // namespace kv::ui::testing
