@@ -10,10 +10,12 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <optional>
 #include <vector>
 
+class QPushButton;
 class QWidget;
 
 namespace kv::ui::testing {
@@ -44,5 +46,11 @@ bool TabTo(QWidget* control, int most = 32);
 
 // Presses `key` on the widget that has the keyboard focus (nothing without one).
 void PressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+// Presses `key` on the focused widget and answers the push buttons of `window` that it
+// clicked, in order. A modal window that a click opens (a file dialog, a message box) is
+// closed once it shows; `opened`, when given, receives the titles of those windows.
+std::vector<QPushButton*> ButtonsClickedBy(QWidget* window, Qt::Key key = Qt::Key_Return,
+                                          QStringList* opened = nullptr);
 
 }  // namespace kv::ui::testing
