@@ -16,6 +16,7 @@
 #include "tokenforge/testing/modal_driver.h"
 #include "tokenforge/testing/test_application.h"
 #include "tokenforge_dlg.h"
+#include "ui/hex_edit.h"
 #include "ui/testing/user_input.h"
 
 namespace kv::tokenforge {
@@ -109,6 +110,26 @@ TEST_F(PageKeys, EnterOnEachFocusedButtonPressesThatButtonAlone) {
     }
   }
   EXPECT_GE(buttons, kPageCount);
+}
+
+// Alt+F in the run page's input editor is the quick-edit button's mnemonic, not a
+// character: the button asks for an insertion point and the bytes stay as they were.
+TEST_F(PageKeys, AltFInTheRunPagesEditorPressesQuickEdit) {
+  window_.ShowPage(2);
+  auto* run = window_.Page(2);
+  ui::CHexEdit* editor = run->findChild<ui::CHexEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus(Qt::TabFocusReason);
+  std::vector<uint8_t> before(static_cast<size_t>(editor->Logic().Length()));
+  editor->GetData(before.data(), static_cast<int>(before.size()));
+  ModalDriver driver;
+  driver.AcceptMessage();
+  QTest::keyClick(editor, Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&driver] { return driver.Done(); }));  // a mnemonic clicks animated
+  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("请选择快速编辑插入点")});
+  std::vector<uint8_t> after(before.size());
+  editor->GetData(after.data(), static_cast<int>(after.size()));
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(PageKeys, OnThePageBarEnterDoesNothingAndEscapeEndsTheProgram) {
