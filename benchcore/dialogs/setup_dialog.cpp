@@ -104,8 +104,10 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
     UpdatePinControls();
   });
   // The field keeps as much as the token's 24 PIN bytes hold (a Chinese character takes
-  // two), in upper case.
-  kv::ui::LimitPinField(m_pin, kMaxPinLength,
+  // two), typed in upper case. On every change, a longer text (typed, also into the middle
+  // of a full field, pasted, or a longer CardPassword shown) is cut to its beginning that
+  // fits, with the caret at its end.
+  kv::ui::LimitPinField(m_pin, kMaxPinLength, kv::ui::PinFieldOverflow::Cut,
                         [](const QString& text) { return QString::fromStdString(UpperCaseText(text.toStdString())); });
   connect(m_fileId, &QLineEdit::textChanged, this, [this](const QString& text) {
     const QString kept = QString::fromStdString(FilterFileId(text.toStdString()));

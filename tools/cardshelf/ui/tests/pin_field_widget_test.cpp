@@ -1,5 +1,6 @@
 // PIN fields limited to their PIN's GBK bytes: typing at the end, into the middle and into
-// a full field, pasting, a transform, and a changed limit.
+// a full field, pasting, a text the program sets, a transform, and a changed limit, for
+// fields that drop what does not fit and fields that cut their text.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,7 +66,7 @@ TEST_F(PinField, APasteKeepsItsBeginningThatFits) {
 }
 
 TEST_F(PinField, TheTransformComesBeforeTheCutAndALimitCanChange) {
-  LimitPinField(&edit, 4, [](const QString& text) { return text.toUpper(); });
+  LimitPinField(&edit, 4, PinFieldOverflow::Drop, [](const QString& text) { return text.toUpper(); });
   Show("", 0);
   testing::TypeText(&edit, "ab");
   EXPECT_EQ(edit.text(), "AB");
@@ -79,6 +80,51 @@ TEST_F(PinField, TheTransformComesBeforeTheCutAndALimitCanChange) {
   LimitPinField(&edit, 3);  // a shorter one cuts the text now
   EXPECT_EQ(edit.text().toStdString(), "AB");
   EXPECT_EQ(edit.cursorPosition(), 2);
+}
+
+// A field that cuts keeps the beginning of whatever its text becomes: what is typed into the
+// middle of a full field stays and the end goes, with the caret after the last character.
+TEST_F(PinField, ACuttingFieldKeepsTheBeginningOfEveryChange) {
+  struct Case {
+    const char* start;
+    int caret;
+    const char* typed;
+    const char* shown;
+    int caretAfter;
+  };
+  const Case cases[] = {
+      {"", 0, "1234567890", "12345678", 8},
+      {"12345678", 4, "x", "1234x567", 8},       // into the middle of a full field
+      {"12345678", 0, "口", "口123456", 7},      // a Chinese character takes two bytes
+      {"1234567", 7, "口", "1234567", 7},        // one byte left: it does not go in
+      {"口令口令", 1, "a", "口a令口", 4},        // the last character would be split
+      {"ab", 1, "cd", "acdb", 3},                // fits: the caret stays where it was typed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " + " + c.typed);
+    LimitPinField(&edit, 8, PinFieldOverflow::Cut);
+    Show(QString::fromUtf8(c.start), c.caret);
+    testing::TypeText(&edit, QString::fromUtf8(c.typed));
+    EXPECT_EQ(edit.text().toStdString(), c.shown);
+    EXPECT_EQ(edit.cursorPosition(), c.caretAfter);
+  }
+}
+
+TEST_F(PinField, ACuttingFieldCutsAPasteAndATextTheProgramSets) {
+  LimitPinField(&edit, 8, PinFieldOverflow::Cut, [](const QString& text) { return text.toUpper(); });
+  Show("ab", 1);
+  QApplication::clipboard()->setText(QString::fromUtf8("口令口令口令"));
+  QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit.text().toStdString(), "A口令口");
+  EXPECT_EQ(edit.cursorPosition(), 4);
+  edit.setText("abcdefghijkl");  // the program's text is cut, not transformed
+  EXPECT_EQ(edit.text(), "abcdefgh");
+  EXPECT_EQ(edit.cursorPosition(), 8);
+
+  // A field that drops shows the program's text as it is.
+  LimitPinField(&edit, 8, PinFieldOverflow::Drop);
+  edit.setText("abcdefghijkl");
+  EXPECT_EQ(edit.text(), "abcdefghijkl");
 }
 
 }  // namespace
