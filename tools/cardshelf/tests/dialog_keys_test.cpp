@@ -107,6 +107,22 @@ class DialogKeys : public ::testing::Test {
   CCardshelfView* View() { return frame_->View(); }
   CTreeDialog* Tree() { return frame_->TreeDialog(); }
   KV520::CUnknownHeader* Entry(const char* path) { return FindEntryByPath(*theVfs, path); }
+  // Runs the list command that opens a D once a case: the user types the ID 0abc, tabs to
+  // the case's control and presses Enter; entry 0ABC is made, or not, as the case says.
+  template <class D>
+  void MakeByEnter(int command, std::initializer_list<Case<D>> cases) {
+    for (const Case<D>& c : cases) {
+      SCOPED_TRACE(c.focus);
+      NewImage();
+      View()->runDialog = AsUser([&c](QDialog& dialog) {
+        auto& d = dynamic_cast<D&>(dialog);
+        TypeInto(d.idEdit, "0abc");
+        EnterOn(d, c.pick);
+      });
+      frame_->OnCommand(command);
+      EXPECT_EQ(Entry("\\0ABC") != nullptr, c.done);
+    }
+  }
   std::string Disk(const char* name, const std::string& bytes) {
     const auto path = (dir_.Path() / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
@@ -121,44 +137,22 @@ class DialogKeys : public ::testing::Test {
 
 TEST_F(DialogKeys, NewFolderIsMadeByEnterExceptOnCancel) {
   using D = CNewFolderDialog;
-  const Case<D> cases[] = {
-      {"确定", [](D& d) { return ButtonNamed(&d, "确定"); }, true},
-      {"取消", [](D& d) { return ButtonNamed(&d, "取消"); }, false},
-      {"ID field", [](D& d) { return d.idEdit; }, true},
-      {"user PIN field", [](D& d) { return d.userPinEdit; }, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.focus);
-    NewImage();
-    View()->runDialog = AsUser([&](QDialog& dialog) {
-      auto& d = dynamic_cast<D&>(dialog);
-      TypeInto(d.idEdit, "0abc");
-      EnterOn(d, c.pick);
-    });
-    frame_->OnCommand(ID_NEW_FOLDER);
-    EXPECT_EQ(Entry("\\0ABC") != nullptr, c.done);
-  }
+  MakeByEnter<D>(ID_NEW_FOLDER, {
+                                    {"确定", [](D& d) { return ButtonNamed(&d, "确定"); }, true},
+                                    {"取消", [](D& d) { return ButtonNamed(&d, "取消"); }, false},
+                                    {"ID field", [](D& d) { return d.idEdit; }, true},
+                                    {"user PIN field", [](D& d) { return d.userPinEdit; }, true},
+                                });
 }
 
 TEST_F(DialogKeys, NewFileIsMadeByEnterExceptOnCancel) {
   using D = CNewFileDialog;
-  const Case<D> cases[] = {
-      {"创建", [](D& d) { return ButtonNamed(&d, "创建(&C)"); }, true},
-      {"取消", [](D& d) { return ButtonNamed(&d, "取消(&X)"); }, false},
-      {"size field", [](D& d) { return d.sizeEdit; }, true},
-      {"type list", [](D& d) { return d.typeList; }, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.focus);
-    NewImage();
-    View()->runDialog = AsUser([&](QDialog& dialog) {
-      auto& d = dynamic_cast<D&>(dialog);
-      TypeInto(d.idEdit, "0abc");
-      EnterOn(d, c.pick);
-    });
-    frame_->OnCommand(ID_NEW_FILE);
-    EXPECT_EQ(Entry("\\0ABC") != nullptr, c.done);
-  }
+  MakeByEnter<D>(ID_NEW_FILE, {
+                                  {"创建", [](D& d) { return ButtonNamed(&d, "创建(&C)"); }, true},
+                                  {"取消", [](D& d) { return ButtonNamed(&d, "取消(&X)"); }, false},
+                                  {"size field", [](D& d) { return d.sizeEdit; }, true},
+                                  {"type list", [](D& d) { return d.typeList; }, true},
+                              });
 }
 
 // Enter on "..." browses for a disk file and leaves the dialog open; Escape then closes it.
