@@ -37,13 +37,14 @@ void DialogButton::focusInEvent(QFocusEvent* event) {
 
 void DialogButton::focusOutEvent(QFocusEvent* event) {
   if (event->reason() != Qt::PopupFocusReason && shownAsDefault_) {
-    // The window's defaults show again, unless the window named another one meanwhile or
-    // they went out of sight with their page.
+    // The window's defaults show again, also when the window is closing (it may show
+    // again), unless it named another one meanwhile or they went out of sight with their
+    // page.
     const bool stillDefault = isDefault();
     shownAsDefault_ = false;
     setDefault(false);
     for (const QPointer<QPushButton>& button : displaced_) {
-      if (stillDefault && button != nullptr && button->isVisible()) button->setDefault(true);
+      if (stillDefault && button != nullptr && button->isVisibleTo(button->window())) button->setDefault(true);
     }
     displaced_.clear();
   }

@@ -81,6 +81,23 @@ TEST(DialogButton, ADialogWithoutDefaultKeepsNone) {
   EXPECT_EQ(b.Pressed(), List{});
 }
 
+// A dialog closed by Enter on a focused button has its own default again when it shows
+// again and the focus leaves that button.
+TEST(DialogButton, ADialogClosedFromAFocusedButtonKeepsItsDefault) {
+  Buttons<QDialog> b(true);
+  using List = Buttons<QDialog>::List;
+  QObject::connect(b.cancel, &QPushButton::clicked, &b.window, &QDialog::reject);
+  ASSERT_TRUE(testing::TabTo(b.cancel));
+  EXPECT_EQ(b.Pressed(), List{b.cancel});
+  EXPECT_FALSE(b.window.isVisible());
+  b.window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&b] { return QApplication::activeWindow() == &b.window; }));
+  ASSERT_TRUE(testing::ClickWhereDrawn(b.first));
+  EXPECT_TRUE(b.ok->isDefault());
+  EXPECT_FALSE(b.cancel->isDefault());
+  EXPECT_EQ(b.Pressed(), List{b.ok});
+}
+
 // A page that is no dialog: the focused button takes Enter the same way.
 TEST(DialogButton, OnAPlainWindowTheFocusedButtonTakesEnter) {
   Buttons<QWidget> b(true);
