@@ -8,6 +8,7 @@
 #include "dialogs/message_box.h"
 #include "dialogs/setup_logic.h"
 #include "dialogs/typed_value.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/hex_edit.h"
 
@@ -20,8 +21,8 @@ CEditDialog::CEditDialog(int kind, QWidget* parent) : QDialog(parent), m_kind(ki
   units.SizeDialog(this, 275, 49);
   m_edit->setObjectName("edit5011");
   units.Place(m_edit, 7, 7, 261, 14);
-  auto* ok = new QPushButton("OK", this);
-  auto* cancel = new QPushButton("Cancel", this);
+  auto* ok = new kv::ui::DialogButton("OK", this);
+  auto* cancel = new kv::ui::DialogButton("Cancel", this);
   units.Place(ok, 164, 28, 50, 14);
   units.Place(cancel, 218, 28, 50, 14);
   ok->setDefault(true);

@@ -12,6 +12,7 @@
 #include "benchcore/agdi.h"
 #include "dialogs/edit_dialog.h"
 #include "dialogs/input_data.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/file_filter.h"
 #include "ui/hex_edit.h"
@@ -60,10 +61,10 @@ CInputDlg::CInputDlg(CSetupServices& services, std::function<bool(QWidget*)> run
   units.Place(m_editor, 15, 68, 308, 128);
   m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
-  m_load = new QPushButton("Load", this);
-  m_save = new QPushButton("Save As", this);
-  auto* setup = new QPushButton("Setup", this);
-  auto* ok = new QPushButton("OK", this);
+  m_load = new kv::ui::DialogButton("Load", this);
+  m_save = new kv::ui::DialogButton("Save As", this);
+  auto* setup = new kv::ui::DialogButton("Setup", this);
+  auto* ok = new kv::ui::DialogButton("OK", this);
   m_load->setObjectName("button5020");
   m_save->setObjectName("button5007");
   setup->setObjectName("button5014");

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dialogs/tree_combo_box.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/file_filter.h"
 #include "ui/pin_field.h"
@@ -34,9 +35,9 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
   m_path = new QLineEdit(this);
   units.Place(m_path, 57, 10, 138, 13);
   m_path->setReadOnly(true);
-  auto* browse = new QPushButton("browse", this);
-  auto* create = new QPushButton("new", this);
-  auto* modify = new QPushButton("modify", this);
+  auto* browse = new kv::ui::DialogButton("browse", this);
+  auto* create = new kv::ui::DialogButton("new", this);
+  auto* modify = new kv::ui::DialogButton("modify", this);
   units.Place(browse, 199, 9, 38, 14);
   units.Place(create, 240, 9, 38, 14);
   units.Place(modify, 281, 9, 38, 14);
@@ -54,7 +55,7 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
   label("Real Card:", 73);
   m_devices = new QComboBox(this);
   units.Place(m_devices, 57, 72, 110, 14);
-  auto* refresh = new QPushButton("Refresh", this);
+  auto* refresh = new kv::ui::DialogButton("Refresh", this);
   units.Place(refresh, 171, 72, 50, 14);
 
   // An upper-case edit whose text stays hidden.
@@ -62,15 +63,15 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
   m_pin = new QLineEdit(this);
   units.Place(m_pin, 57, 94, 110, 13);
   m_pin->setEchoMode(QLineEdit::Password);
-  m_verify = new QPushButton("Verify", this);
+  m_verify = new kv::ui::DialogButton("Verify", this);
   units.Place(m_verify, 171, 93, 50, 14);
 
-  auto* ok = new QPushButton("OK", this);
-  auto* cancel = new QPushButton("Cancel", this);
+  auto* ok = new kv::ui::DialogButton("OK", this);
+  auto* cancel = new kv::ui::DialogButton("Cancel", this);
   units.Place(ok, 216, 126, 50, 14);
   units.Place(cancel, 270, 126, 50, 14);
   ok->setDefault(true);
-  for (auto [button, name] : {std::pair{browse, "button5012"}, {create, "button5020"}, {modify, "button5019"},
+  for (auto [button, name] : {std::pair<QPushButton*, const char*>{browse, "button5012"}, {create, "button5020"}, {modify, "button5019"},
                               {refresh, "button5014"}, {m_verify, "button5017"}, {ok, "button1"}, {cancel, "button2"}})
     button->setObjectName(name);
   m_path->setObjectName("edit5024");
@@ -103,8 +104,10 @@ CSetupDlg::CSetupDlg(CSetupServices& services, bool showLoadErrors, QWidget* par
     UpdatePinControls();
   });
   // The field keeps as much as the token's 24 PIN bytes hold (a Chinese character takes
-  // two), in upper case.
-  kv::ui::LimitPinField(m_pin, kMaxPinLength,
+  // two), typed in upper case. On every change, a longer text (typed, also into the middle
+  // of a full field, pasted, or a longer CardPassword shown) is cut to its beginning that
+  // fits, with the caret at its end.
+  kv::ui::LimitPinField(m_pin, kMaxPinLength, kv::ui::PinFieldOverflow::Cut,
                         [](const QString& text) { return QString::fromStdString(UpperCaseText(text.toStdString())); });
   connect(m_fileId, &QLineEdit::textChanged, this, [this](const QString& text) {
     const QString kept = QString::fromStdString(FilterFileId(text.toStdString()));

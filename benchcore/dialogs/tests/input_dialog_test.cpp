@@ -193,6 +193,27 @@ TEST_F(InputDialog, TheMouseReachesEveryControlWhereItIsDrawn) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+// Alt+B then Alt+C on byte 0, in the hexadecimal and in the character column: system keys,
+// not characters; the data stays as it was.
+TEST_F(InputDialog, TheEditorTypesNothingWithAlt) {
+  dialog.SetData(nullptr, 16);
+  dialog.Initialise();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  kv::ui::CHexEdit* editor = dialog.Editor();
+  editor->viewport()->repaint();
+  ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(editor->viewport(), Qt::LeftButton, ByteCell(editor, 0)));
+  for (const int mode : {2, 1}) {
+    if (mode == 1) QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_EQ(editor->Logic().Mode(), mode);
+    kv::ui::testing::PressOnFocus(Qt::Key_B, Qt::AltModifier);
+    kv::ui::testing::PressOnFocus(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(editor->Logic().CaretOffset(), 0);
+  }
+  const std::span<const uint8_t> bytes = editor->Logic().Bytes();
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), std::vector<uint8_t>(16, 0));
+}
+
 // Tab goes from control to control, and Ctrl+Tab (which TabChain presses on the editor)
 // leaves the editor, whose own Tab switches its column.
 TEST_F(InputDialog, TabGoesThroughTheControlsFromTopToBottomAndCtrlTabLeavesTheEditor) {

@@ -2,6 +2,8 @@
 #include "dialogs/setup_dialog.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "dialogs/tree_combo_box.h"
 #include "fake_setup_services.h"
@@ -185,6 +188,71 @@ TEST_F(SetupDialog, ThePinFieldHoldsWhatTwentyFourBytesTake) {
     ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.findChild<QPushButton*>("button1")));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(services.settings.CardPassword, c.shown.toStdString());
+  }
+}
+
+// The PIN field on every change, as the user and the settings file change it: a text
+// longer than the token's 24 PIN bytes is cut to its beginning that fits (a Chinese
+// character takes two), with the caret after its last character; what is typed into the
+// middle of a full field stays. Verify sends and OK stores what it shows.
+TEST_F(SetupDialog, ThePinFieldCutsItsTextToTwentyFourBytesOnEveryChange) {
+  struct Case {
+    const char* name;
+    std::string cardPassword;                 // as KV520.ini holds it
+    std::function<void(QLineEdit*)> edit;     // what the user does, the focus in the field
+    QString shown;
+    int caret;  // -1: where the click into the field put it
+  };
+  const auto typeAt = [](int caret, const QString& text) {
+    return [caret, text](QLineEdit* pin) {
+      pin->setCursorPosition(caret);
+      kv::ui::testing::TypeText(pin, text);
+    };
+  };
+  const std::string full(24, 'A');
+  const Case cases[] = {
+      {"typed at the end", "", [](QLineEdit* pin) { kv::ui::testing::TypeText(pin, QString(30, 'q')); },
+       QString(24, 'Q'), 24},
+      {"typed into the middle of a full field", full, typeAt(3, "x"), "AAAX" + QString(20, 'A'), 24},
+      // After a cut the caret is at the end, where the next character falls off.
+      {"two typed into the middle", full, typeAt(3, "xy"), "AAAX" + QString(20, 'A'), 24},
+      {"a Chinese character into the middle", full, typeAt(3, QString::fromUtf8("口")),
+       "AAA" + QString::fromUtf8("口") + QString(19, 'A'), 23},
+      {"typed into the middle, room left", std::string(20, 'A'), typeAt(3, "x"), "AAAX" + QString(17, 'A'), 4},
+      {"pasted into the middle", std::string(20, 'A'),
+       [](QLineEdit* pin) {
+         QApplication::clipboard()->setText("abcdefghij");
+         pin->setCursorPosition(10);
+         QTest::keyClick(pin, Qt::Key_V, Qt::ControlModifier);
+       },
+       QString(10, 'A') + "ABCDEFGHIJ" + QString(4, 'A'), 24},
+      {"a longer CardPassword", "abcdefghijklmnopqrstuvwxyz0123", [](QLineEdit*) {},
+       "abcdefghijklmnopqrstuvwx", -1},
+      {"a longer Chinese CardPassword", "1口令口令口令口令口令口令口", [](QLineEdit*) {},
+       QString::fromUtf8("1口令口令口令口令口令口"), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.tokens = 1;
+    services.settings.RealCard = 1;
+    services.settings.CardPassword = c.cardPassword;
+    services.verified.clear();
+    CSetupDlg dialog(services, true);
+    dialog.Initialise();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.PinEdit()));
+    c.edit(dialog.PinEdit());
+    EXPECT_EQ(dialog.PinEdit()->text().toStdString(), c.shown.toStdString());
+    if (c.caret >= 0) {
+      EXPECT_EQ(dialog.PinEdit()->cursorPosition(), c.caret);
+    }
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.VerifyButton()));
+    ASSERT_EQ(services.verified.size(), 1u);
+    EXPECT_EQ(services.verified.back().second, c.shown.toStdString());
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.findChild<QPushButton*>("button1")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(benchcore::ReadSettings().CardPassword, c.shown.toStdString());  // KV520.ini
   }
 }
 

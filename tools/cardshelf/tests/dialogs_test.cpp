@@ -188,6 +188,27 @@ TEST_F(DialogsTest, EditDialogEditorTakesTabAndCtrlTabLeavesIt) {
   EXPECT_EQ(dialog.GetFileData(), bytes);  // no key typed anything
 }
 
+// Alt+B then Alt+C on byte 0, in the hexadecimal and in the character column: system keys,
+// not characters; the file's bytes stay as they were.
+TEST_F(DialogsTest, EditDialogTypesNothingWithAlt) {
+  CEditFileDialog dialog(user_);
+  const std::vector<uint8_t> bytes(20, 0x41);
+  dialog.SetFileData(bytes.data(), 20);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_EQ(QApplication::focusWidget(), dialog.editor);
+  for (const int mode : {2, 1}) {
+    if (mode == 1) QTest::keyClick(dialog.editor, Qt::Key_Tab);
+    ASSERT_EQ(dialog.editor->Logic().Mode(), mode);
+    ASSERT_EQ(dialog.editor->Logic().CaretOffset(), 0);
+    kv::ui::testing::PressOnFocus(Qt::Key_B, Qt::AltModifier);
+    kv::ui::testing::PressOnFocus(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(dialog.editor->Logic().CaretOffset(), 0);
+  }
+  dialog.okButton->click();
+  EXPECT_EQ(dialog.GetFileData(), bytes);
+}
+
 TEST_F(DialogsTest, PinDialogHidesThePinsAndNamesTheRootFolder) {
   CModifyPasswordDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), "修改当前目录的密码");

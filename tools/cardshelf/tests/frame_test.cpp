@@ -488,5 +488,34 @@ TEST_F(FrameTest, TheBandsKeepTheirRowsWhereverTheirGripsAreDragged) {
   }
 }
 
+// A right click on either band, on its grip, on a button or on its empty part, opens
+// nothing: the two rows are fixed, no popup hides them.
+TEST_F(FrameTest, ARightClickOnTheBandsOpensNothing) {
+  frame_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  kv::ui::CAlphaToolBar* toolbar = frame_->ToolBar();
+  kv::ui::CMenuBar* menu = frame_->MenuBar();
+  const QWidget* button = toolbar->widgetForAction(toolbar->ButtonForCommand(ID_NEW_FOLDER));
+  ASSERT_NE(button, nullptr);
+  const QPoint points[] = {
+      menu->mapTo(frame_.get(), QPoint(4, menu->height() / 2)),                         // the menu bar's grip
+      menu->mapTo(frame_.get(), QPoint(menu->width() - 4, menu->height() / 2)),         // its empty part
+      toolbar->mapTo(frame_.get(), QPoint(toolbar->width() - 4, toolbar->height() / 2)),  // the toolbar's
+      button->mapTo(frame_.get(), button->rect().center()),
+  };
+  for (const QPoint& point : points) {
+    SCOPED_TRACE(std::to_string(point.x()) + "," + std::to_string(point.y()));
+    // Through the window, as the window system delivers a click: the platform's context-menu
+    // event follows the right press.
+    QTest::mouseClick(frame_->windowHandle(), Qt::RightButton, {}, point);
+    QApplication::processEvents();
+    QWidget* popup = QApplication::activePopupWidget();
+    EXPECT_EQ(popup, nullptr) << popup->metaObject()->className();
+    if (popup != nullptr) popup->close();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_TRUE(toolbar->isVisible());
+  }
+}
+
 }  // namespace
 }  // namespace kv::cardshelf

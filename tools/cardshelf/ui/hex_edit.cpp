@@ -57,6 +57,13 @@ bool IsMovingKey(int key, HexKey& out) {
   }
 }
 
+// A key pressed with Alt or the logo key (Meta) held, Ctrl+Alt among them: a system key, as
+// the platform the kit comes from has it, which types no character, moves nothing and
+// leaves the window its mnemonics (Alt+letter of buttons and menus). AltGr is no Alt here:
+// X11 and Wayland report it as a level of its own, so the characters it makes on the
+// user's layout arrive without Alt and are typed.
+bool IsSystemKey(const QKeyEvent& key) { return key.modifiers() & (Qt::AltModifier | Qt::MetaModifier); }
+
 }  // namespace
 
 CHexEdit::CHexEdit(HexEditBuild build, QWidget* parent)
@@ -164,7 +171,7 @@ bool CHexEdit::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-    if (tab && !(key->modifiers() & Qt::AltModifier)) {
+    if (tab && !IsSystemKey(*key)) {
       if (key->modifiers() & Qt::ControlModifier) {
         const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
         QAbstractScrollArea::focusNextPrevChild(!backwards);
@@ -174,10 +181,10 @@ bool CHexEdit::event(QEvent* event) {
       return true;
     }
   }
-  // Every key belongs to the editor, also those a window would take as shortcuts.
+  // Every key belongs to the editor, also those a window would take as shortcuts; system
+  // keys (IsSystemKey) are the window's, for its mnemonics and menus.
   if (event->type() == QEvent::ShortcutOverride) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (!(key->modifiers() & Qt::AltModifier)) {
+    if (!IsSystemKey(*static_cast<QKeyEvent*>(event))) {
       event->accept();
       return true;
     }
@@ -287,6 +294,10 @@ void CHexEdit::paintEvent(QPaintEvent*) {
 }
 
 void CHexEdit::keyPressEvent(QKeyEvent* event) {
+  if (IsSystemKey(*event)) {
+    event->ignore();  // on to the window, which has no use for it either
+    return;
+  }
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool shift = mods & Qt::ShiftModifier;
   const bool ctrl = mods & Qt::ControlModifier;
@@ -296,7 +307,7 @@ void CHexEdit::keyPressEvent(QKeyEvent* event) {
   // The characters the key types, in the ANSI code page. Ctrl with a letter types its
   // control character; Delete and keys with Ctrl otherwise type nothing. Shift+Tab types
   // the tab character (ignored), whatever text the platform gives its key.
-  if (ctrl && !(mods & Qt::AltModifier)) {
+  if (ctrl) {
     if (event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
       logic_.OnChar(static_cast<uint8_t>(event->key() - Qt::Key_A + 1), true);
   } else if (event->key() != Qt::Key_Delete && event->key() != Qt::Key_Backtab) {

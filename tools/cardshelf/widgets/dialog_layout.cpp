@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "cardshelf/dialog_checks.h"
+#include "ui/dialog_button.h"
 
 namespace kv::cardshelf {
 
@@ -35,8 +36,7 @@ QLineEdit* DialogLayout::Edit(int x, int y, int cx, int cy, int maxLength) {
 }
 
 QPushButton* DialogLayout::Button(const char* text, int x, int y, int cx, int cy) {
-  auto* button = new QPushButton(QString::fromUtf8(text), m_dialog);
-  button->setAutoDefault(false);
+  auto* button = new kv::ui::DialogButton(QString::fromUtf8(text), m_dialog);
   m_units.Place(button, x, y, cx, cy);
   return button;
 }

@@ -24,6 +24,7 @@ class DialogLayout {
 
   QLabel* Label(const char* text, int x, int y, int cx, int cy);
   QLineEdit* Edit(int x, int y, int cx, int cy, int maxLength = 0);
+  // A push button that takes Enter while it has the focus (kv::ui::DialogButton).
   QPushButton* Button(const char* text, int x, int y, int cx, int cy);
   // Group boxes stay behind the controls they surround.
   QGroupBox* Group(const char* text, int x, int y, int cx, int cy);

@@ -130,6 +130,8 @@ CMainFrame::~CMainFrame() {
   m_doc.fileUsed = nullptr;
 }
 
+QMenu* CMainFrame::createPopupMenu() { return nullptr; }
+
 void CMainFrame::SetPrompt(QAction* action, int id) {
   if (const char* prompt = PromptOf(id)) {
     const QStringList parts = QString::fromUtf8(prompt).split(QLatin1Char('\n'));

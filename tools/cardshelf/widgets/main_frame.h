@@ -58,6 +58,9 @@ class CMainFrame : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // None: the menu bar and the toolbar are two fixed rows, which a right click on their
+  // band neither hides nor shows (Qt's main window would offer a popup that does).
+  QMenu* createPopupMenu() override;
 
  private:
   static void SetPrompt(QAction* action, int id);

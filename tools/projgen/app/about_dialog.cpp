@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "projgen_icon.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 
 namespace kv::projgen {
@@ -20,7 +21,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   units.Place(icon, 11, 10, 20, 20);
   auto* text = new QLabel("Projgen 2.0 版", this);
   units.Place(text, 40, 14, 119, 8);
-  auto* ok = new QPushButton("确定", this);
+  auto* ok = new ui::DialogButton("确定", this);
   ok->setDefault(true);
   units.Place(ok, 113, 29, 50, 14);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -14,6 +14,7 @@
 
 #include "projgen/path_rules.h"
 #include "projgen/user_prompts.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 
 namespace kv::projgen {
@@ -41,15 +42,15 @@ CGetKeilPathDlg::CGetKeilPathDlg(const std::vector<std::string>& candidates, Use
   units.Place(combo_, 7, 9, 190, 12);
   edit_ = new QLineEdit(this);
   units.Place(edit_, 7, 9, 190, 12);
-  auto* browse = new QPushButton("&...", this);
+  auto* browse = new ui::DialogButton("&...", this);
   units.Place(browse, 201, 8, 18, 14);
   auto* hint = new QLabel("提示：如果Keil 没有安装，请在安装之后再运行本步骤。", this);
   hint->setWordWrap(true);
   units.Place(hint, 7, 30, 212, 16);
-  auto* ok = new QPushButton("确定", this);
+  auto* ok = new ui::DialogButton("确定", this);
   ok->setDefault(true);
   units.Place(ok, 113, 53, 50, 14);
-  auto* cancel = new QPushButton("取消", this);
+  auto* cancel = new ui::DialogButton("取消", this);
   units.Place(cancel, 169, 53, 50, 14);
 
   connect(browse, &QPushButton::clicked, this, &CGetKeilPathDlg::OnBrowse);

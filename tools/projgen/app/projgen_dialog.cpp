@@ -17,6 +17,7 @@
 #include "projgen/keil_setup.h"
 #include "projgen/project_templates.h"
 #include "projgen_icon.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 
 namespace kv::projgen {
@@ -58,7 +59,7 @@ CProjgenDlg::CProjgenDlg(const RecentPaths& recent, ProgramDirs dirs, UserPrompt
   path_->setInsertPolicy(QComboBox::NoInsert);
   path_->lineEdit()->setValidator(new TypedLengthValidator(path_));
   units.Place(path_, 56, 30, 162, 12);
-  auto* browse = new QPushButton("&...", this);
+  auto* browse = new ui::DialogButton("&...", this);
   units.Place(browse, 222, 29, 18, 14);
 
   auto* modelLabel = new QLabel("工程模式：", this);
@@ -67,12 +68,12 @@ CProjgenDlg::CProjgenDlg(const RecentPaths& recent, ProgramDirs dirs, UserPrompt
   for (const auto& m : kMemoryModels) model_->addItem(QString::fromUtf8(m.comboText.data(), m.comboText.size()));
   units.Place(model_, 56, 50, 90, 12);
 
-  configure_ = new QPushButton("配置keil 环境", this);
+  configure_ = new ui::DialogButton("配置keil 环境", this);
   units.Place(configure_, 10, 74, 64, 14);
-  ok_ = new QPushButton("确定", this);
+  ok_ = new ui::DialogButton("确定", this);
   ok_->setDefault(true);
   units.Place(ok_, 132, 74, 50, 14);
-  auto* cancel = new QPushButton("取消", this);
+  auto* cancel = new ui::DialogButton("取消", this);
   units.Place(cancel, 190, 74, 50, 14);
 
   logic_ = std::make_unique<ProjgenDialogLogic>(

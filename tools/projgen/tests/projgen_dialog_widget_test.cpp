@@ -23,6 +23,7 @@
 #include "qt_user_prompts.h"
 #include "scripted_prompts.h"
 #include "ui/message_box_caption.h"
+#include "ui/testing/user_input.h"
 
 namespace kv::projgen {
 namespace {
@@ -110,6 +111,87 @@ TEST_F(ProjgenWidgetTest, KeilPathDialogListsCandidatesSortedWithTheFirstSelecte
   ASSERT_EQ(dialog.PathCombo()->count(), 2);
   EXPECT_EQ(dialog.PathCombo()->itemText(0), "/opt/keil/alpha");
   EXPECT_EQ(dialog.PathCombo()->currentText(), "/opt/keil/alpha");
+}
+
+// Enter where the user tabbed to: a focused button is pressed and no other; from the
+// fields and the mode list the default OK generates the project.
+TEST_F(ProjgenWidgetTest, EnterPressesTheFocusedButtonElseOk) {
+  struct Case {
+    const char* focus;  // a button's text, or "name" or "mode"
+    const char* pressed;
+    bool generated;
+  };
+  const Case cases[] = {
+      {"&...", "&...", false}, {"配置keil 环境", "配置keil 环境", false}, {"确定", "确定", true},
+      {"取消", "取消", false},   {"name", "确定", true},                  {"mode", "确定", true},
+  };
+  int picked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    const std::string name = std::string("p") + std::to_string(&c - cases);
+    CProjgenDlg dialog(recent_, kit_.Dirs(), &prompts_);
+    dialog.SetFolderOpener([](const std::string&) {});
+    dialog.SetFolderPicker([&picked](const std::string&) -> std::optional<std::string> {
+      ++picked;
+      return std::nullopt;
+    });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }));
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.PathBox()->lineEdit()));
+    dialog.PathBox()->lineEdit()->clear();
+    QTest::keyClicks(dialog.PathBox()->lineEdit(), QString::fromStdString(kit_.Projects().string() + "/"));
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.NameEdit()));
+    QTest::keyClicks(dialog.NameEdit(), QString::fromStdString(name));
+    QWidget* target = std::string(c.focus) == "name"   ? static_cast<QWidget*>(dialog.NameEdit())
+                      : std::string(c.focus) == "mode" ? dialog.ModelBox()
+                                                       : nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (button->text() == QString::fromUtf8(c.focus)) target = button;
+    }
+    ASSERT_TRUE(kv::ui::testing::TabTo(target));
+    if (c.generated) prompts_.Answer(MessageAnswer::No);  // the question after a generation
+    const int pickedBefore = picked;
+    QStringList opened;
+    const std::vector<QPushButton*> pressed = kv::ui::testing::ButtonsClickedBy(&dialog, Qt::Key_Return, &opened);
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0]->text(), QString::fromUtf8(c.pressed));
+    EXPECT_EQ(fs::exists(kit_.Projects() / name), c.generated);
+    EXPECT_EQ(picked - pickedBefore, std::string(c.pressed) == "&..." ? 1 : 0);
+    EXPECT_EQ(opened, std::string(c.pressed) == "配置keil 环境" ? QStringList{"请输入Keil安装路径"} : QStringList{});
+    EXPECT_EQ(dialog.isVisible(), std::string(c.pressed) != "取消");
+  }
+}
+
+TEST_F(ProjgenWidgetTest, KeilPathDialogTakesEnterOnItsFocusedButton) {
+  struct Case {
+    const char* focus;  // a button's text, or "path"
+    const char* pressed;
+    int fileDialogs;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"&...", "&...", 1, false}, {"确定", "确定", 0, true}, {"取消", "取消", 0, false}, {"path", "确定", 0, true}};
+  const std::vector<std::string> none;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    CGetKeilPathDlg dialog(none, prompts_);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }));
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.PathEdit()));
+    QTest::keyClicks(dialog.PathEdit(), QString::fromStdString(kit_.Root().string()));
+    QWidget* target = dialog.PathEdit();
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+      if (button->text() == QString::fromUtf8(c.focus)) target = button;
+    }
+    ASSERT_TRUE(kv::ui::testing::TabTo(target));
+    QStringList opened;
+    const std::vector<QPushButton*> pressed = kv::ui::testing::ButtonsClickedBy(&dialog, Qt::Key_Return, &opened);
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0]->text(), QString::fromUtf8(c.pressed));
+    EXPECT_EQ(opened.size(), c.fileDialogs);
+    EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+    EXPECT_EQ(dialog.isVisible(), std::string(c.pressed) == "&...");
+  }
 }
 
 // The program's message boxes: as wide as the caption needs, and the answer of the

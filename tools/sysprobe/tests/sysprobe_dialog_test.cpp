@@ -19,6 +19,7 @@
 #include "sysprobe_dlg.h"
 #include "ui/message_box_caption.h"
 #include "ui/testing/file_dialog_probe.h"
+#include "ui/testing/user_input.h"
 
 namespace kv::sysprobe {
 namespace {
@@ -34,6 +35,7 @@ std::string ReadAll(const std::filesystem::path& path) {
 // A dialog whose report counts its builds, and whose prompts answer from the test.
 struct Harness {
   int builds = 0;
+  int saveAsks = 0;
   QString saveName;
   bool replace = false;
   QStringList asked, messages;
@@ -41,7 +43,10 @@ struct Harness {
 
   Harness() {
     DialogPrompts prompts;
-    prompts.chooseSaveFile = [this](QWidget*) { return saveName; };
+    prompts.chooseSaveFile = [this](QWidget*) {
+      ++saveAsks;
+      return saveName;
+    };
     prompts.confirmReplace = [this](QWidget*, const QString& file) {
       asked << file;
       return replace;
@@ -135,6 +140,45 @@ TEST(CSysprobeDlg, ControlsSitInsideTheDialogWithoutOverlapping) {
   EXPECT_TRUE(h.dialog->grab().save(QStringLiteral(SYSPROBE_SCREENSHOT_DIR "/sysprobe_dialog.png")));
 }
 
+// Enter where the user tabbed to: a focused button is pressed and no other. The dialog
+// has no default button: in the report Enter presses nothing, in the description it starts
+// a new line.
+TEST(CSysprobeDlg, EnterPressesOnlyTheFocusedButton) {
+  TempDir bin;
+  ScopedEnv path("PATH", bin.Path().string());  // no mail program
+  struct Case {
+    CSysprobeDlg::ControlId focus;
+    bool button;
+    int builds, saveAsks, mailMessages;
+    bool open;
+  };
+  const Case cases[] = {
+      {CSysprobeDlg::IDC_REFRESH, true, 2, 0, 0, true},      {CSysprobeDlg::IDC_SAVE, true, 1, 1, 0, true},
+      {CSysprobeDlg::IDC_SENDMAIL, true, 1, 0, 1, true},     {CSysprobeDlg::IDCANCEL_BUTTON, true, 1, 0, 0, false},
+      {CSysprobeDlg::IDC_REPORT, false, 1, 0, 0, true},      {CSysprobeDlg::IDC_DESCRIPTION, false, 1, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    Harness h;
+    h.dialog->show();
+    ASSERT_TRUE(QTest::qWaitFor([&h] { return QApplication::activeWindow() == h.dialog.get(); }));
+    QWidget* target = c.button ? static_cast<QWidget*>(h.dialog->Button(c.focus)) : h.dialog->Edit(c.focus);
+    ASSERT_TRUE(kv::ui::testing::ClickWhereDrawn(h.dialog->Edit(CSysprobeDlg::IDC_REPORT)));
+    // Every button has had the focus once on the way.
+    ASSERT_TRUE(kv::ui::testing::TabTo(h.dialog->Button(CSysprobeDlg::IDCANCEL_BUTTON)));
+    ASSERT_TRUE(kv::ui::testing::TabTo(target));
+    const std::vector<QPushButton*> pressed = kv::ui::testing::ButtonsClickedBy(h.dialog.get());
+    EXPECT_EQ(pressed, c.button ? std::vector<QPushButton*>{h.dialog->Button(c.focus)} : std::vector<QPushButton*>{});
+    EXPECT_EQ(h.builds, c.builds);
+    EXPECT_EQ(h.saveAsks, c.saveAsks);
+    EXPECT_EQ(h.messages.size(), c.mailMessages);
+    EXPECT_EQ(h.dialog->isVisible(), c.open);
+    if (c.focus == CSysprobeDlg::IDC_DESCRIPTION) {
+      EXPECT_EQ(h.dialog->Edit(c.focus)->toPlainText(), "\n");
+    }
+  }
+}
+
 TEST(CAboutDlg, ShowsTheVersionAndAnOkButton) {
   CAboutDlg about;
   EXPECT_EQ(about.windowTitle(), QStringLiteral("关于 Sysprobe"));
@@ -148,6 +192,11 @@ TEST(CAboutDlg, ShowsTheVersionAndAnOkButton) {
   EXPECT_TRUE(about.grab().save(QStringLiteral(SYSPROBE_SCREENSHOT_DIR "/sysprobe_about.png")));
   QTest::mouseClick(buttons[0], Qt::LeftButton);
   EXPECT_EQ(about.result(), QDialog::Accepted);
+
+  about.show();  // Enter on its one button closes it too
+  ASSERT_TRUE(QTest::qWaitFor([&about] { return QApplication::activeWindow() == &about; }));
+  EXPECT_EQ(kv::ui::testing::ButtonsClickedBy(&about), std::vector<QPushButton*>{buttons[0]});
+  EXPECT_FALSE(about.isVisible());
 }
 
 // The save dialog as the program shows it: its filters offer every file, a name without

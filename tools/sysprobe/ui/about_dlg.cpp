@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 
 namespace kv::sysprobe {
@@ -21,7 +22,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   auto* text = new QLabel(QStringLiteral("Sysprobe 2.0 版"), this);
   units.Place(text, 40, 10, 119, 8);
 
-  auto* ok = new QPushButton(QStringLiteral("确定"), this);
+  auto* ok = new ui::DialogButton(QStringLiteral("确定"), this);
   units.Place(ok, 178, 7, 50, 14);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -17,6 +17,7 @@
 #include "about_dlg.h"
 #include "sysprobe/bug_report.h"
 #include "sysprobe/report_mail.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/file_filter.h"
 #include "ui/message_box_caption.h"
@@ -40,12 +41,6 @@ QPlainTextEdit* MakeEdit(QWidget* parent, bool readOnly, const ui::DialogUnits& 
   edit->setTabChangesFocus(true);
   edit->setTabStopDistance(units.X(32));  // the edit control's tab stops: every 32 dialog units
   return edit;
-}
-
-QPushButton* MakeButton(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setAutoDefault(false);
-  return button;
 }
 
 }  // namespace
@@ -123,13 +118,13 @@ CSysprobeDlg::CSysprobeDlg(ReportBuilder buildReport, DialogPrompts prompts, QWi
   units.Place(steps_, 7, 232, 386, 36);
   stepsLabel->setBuddy(steps_);
 
-  refresh_ = MakeButton(QStringLiteral("刷新信息"), this);
+  refresh_ = new ui::DialogButton(QStringLiteral("刷新信息"), this);
   units.Place(refresh_, 181, 272, 50, 14);
-  save_ = MakeButton(QStringLiteral("保存信息"), this);
+  save_ = new ui::DialogButton(QStringLiteral("保存信息"), this);
   units.Place(save_, 235, 272, 50, 14);
-  mail_ = MakeButton(QStringLiteral("发送邮件"), this);
+  mail_ = new ui::DialogButton(QStringLiteral("发送邮件"), this);
   units.Place(mail_, 289, 272, 50, 14);
-  cancel_ = MakeButton(QStringLiteral("取消"), this);
+  cancel_ = new ui::DialogButton(QStringLiteral("取消"), this);
   units.Place(cancel_, 343, 272, 50, 14);
 
   connect(refresh_, &QPushButton::clicked, this, &CSysprobeDlg::OnRefresh);

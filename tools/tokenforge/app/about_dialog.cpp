@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "tokenforge_icons.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 
 namespace kv::tokenforge {
@@ -19,7 +20,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   du.Place(icon, 11, 17, 20, 20);
   auto* name = new QLabel(QStringLiteral("KV520加密锁设置工具 V2.0 版"), this);
   du.Place(name, 40, 10, 119, 8);
-  auto* ok = new QPushButton(QStringLiteral("确定"), this);
+  auto* ok = new ui::DialogButton(QStringLiteral("确定"), this);
   ok->setDefault(true);
   du.Place(ok, 178, 7, 50, 14);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -14,6 +14,7 @@
 #include "tokenforge/dev_pin_prompt.h"
 #include "tokenforge/messages.h"
 #include "tokenforge_dlg.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 
 namespace kv::tokenforge {
@@ -47,8 +48,7 @@ CCopyVfsDialog::CCopyVfsDialog(const InitOptions& options, QWidget* parent)
   failureEdit_ = new QLineEdit(this);
   failureEdit_->setReadOnly(true);
   du.Place(failureEdit_, 103, 47, 40, 12);
-  closeButton_ = new QPushButton(QStringLiteral("关闭"), this);
-  closeButton_->setAutoDefault(false);
+  closeButton_ = new ui::DialogButton(QStringLiteral("关闭"), this);
   du.Place(closeButton_, 203, 60, 50, 14);
   connect(closeButton_, &QPushButton::clicked, this, &CCopyVfsDialog::OnClose);
   setStyleSheet(QStringLiteral("kv--tokenforge--CCopyVfsDialog { border: 1px solid palette(shadow); }"));

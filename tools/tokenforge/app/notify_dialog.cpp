@@ -19,6 +19,9 @@ CNotifyDialog::CNotifyDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
   text_->setWordWrap(true);
   text_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   du.Place(text_, 14, 10, 290, 28);
+  // The notice answers no key: Enter and Escape leave it open, also while its one button has
+  // the focus, so a stray Enter never ends the program. It is the kit's only button that
+  // does not take Enter (ui::DialogButton); Space and the mouse press it.
   exitButton_ = new QPushButton(QStringLiteral("退出程序"), this);
   exitButton_->setAutoDefault(false);
   du.Place(exitButton_, 254, 45, 50, 14);

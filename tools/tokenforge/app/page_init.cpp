@@ -13,6 +13,7 @@
 #include "tokenforge/batch_flags.h"
 #include "tokenforge/messages.h"
 #include "tokenforge_dlg.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/file_filter.h"
 
@@ -53,8 +54,7 @@ CPageInit::CPageInit(QWidget* parent) : CTokenPage(parent) {
   du.Place(pathLabel, 14, 106, 200, 8);
   pathEdit_ = new QLineEdit(this);
   du.Place(pathEdit_, 14, 118, 234, 13);
-  browseButton_ = new QPushButton(QStringLiteral("浏览"), this);
-  browseButton_->setAutoDefault(false);
+  browseButton_ = new ui::DialogButton(QStringLiteral("浏览"), this);
   du.Place(browseButton_, 254, 117, 50, 14);
   pathEdit_->setEnabled(false);
   browseButton_->setEnabled(false);
@@ -63,8 +63,7 @@ CPageInit::CPageInit(QWidget* parent) : CTokenPage(parent) {
   batchBox_ = new QCheckBox(QStringLiteral("执行自动批量初始化，灯闪烁表示工作进行，灯熄灭后可以换锁。"), this);
   du.Place(batchBox_, 14, 146, 290, 10);
 
-  startButton_ = new QPushButton(QStringLiteral("初始化"), this);
-  startButton_->setAutoDefault(false);
+  startButton_ = new ui::DialogButton(QStringLiteral("初始化"), this);
   du.Place(startButton_, 254, 246, 50, 14);
   SetDefaultButton(startButton_);
   connect(startButton_, &QPushButton::clicked, this, &CPageInit::OnStart);

@@ -8,6 +8,7 @@
 
 #include "tokenforge/dev_pin_prompt.h"
 #include "tokenforge/messages.h"
+#include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/pin_field.h"
 
@@ -30,7 +31,7 @@ QLineEdit* BuildPromptFrame(QDialog* dialog, const ui::DialogUnits& du, int heig
   edit->setEchoMode(QLineEdit::Password);
   ui::LimitPinField(edit, kDevPinLength);
   du.Place(edit, 7, 20, 172, 13);
-  auto* ok = new QPushButton(QStringLiteral("确定"), dialog);
+  auto* ok = new ui::DialogButton(QStringLiteral("确定"), dialog);
   ok->setDefault(true);
   du.Place(ok, 129, height - 20, 50, 14);
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -1,5 +1,6 @@
 // The quick-edit dialog's window.
 #include "tokenforge/pages/dlg_fast_input_data.h"
+#include "ui/dialog_button.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -52,7 +53,7 @@ CDlgFastInputData::CDlgFastInputData(int count, const uint8_t* bytes, QWidget* p
   units.Place(value_, 27, 56, 138, 14);
   value_->installEventFilter(this);
 
-  auto* ok = new QPushButton(QString::fromUtf8("确定"), this);
+  auto* ok = new ui::DialogButton(QString::fromUtf8("确定"), this);
   ok->setObjectName("button1");
   ok->setDefault(true);
   units.Place(ok, 115, 76, 50, 14);

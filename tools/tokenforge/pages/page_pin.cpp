@@ -73,8 +73,13 @@ void CPagePin::OnModify() {
   ShowResult(result);
 }
 
+// The fields hold the chosen PIN's bytes. A developer PIN field takes no more than it holds;
+// a user PIN field keeps the beginning of a longer text, so a character typed into the
+// middle of a full one stays and the last goes.
 void CPagePin::LimitPinFields() {
-  for (QLineEdit* edit : {oldPin_, newPin_, confirmation_}) ui::LimitPinField(edit, PinLengthOf(type_->currentIndex()));
+  const int type = type_->currentIndex();
+  const ui::PinFieldOverflow overflow = type == kPinTypeUser ? ui::PinFieldOverflow::Cut : ui::PinFieldOverflow::Drop;
+  for (QLineEdit* edit : {oldPin_, newPin_, confirmation_}) ui::LimitPinField(edit, PinLengthOf(type), overflow);
 }
 
 void CPagePin::OnTypeChange() {

@@ -11,6 +11,7 @@
 
 #include "tokenforge/messages.h"
 #include "tokenforge/pages/id_text.h"
+#include "ui/dialog_button.h"
 
 namespace kv::tokenforge {
 
@@ -63,9 +64,8 @@ QLineEdit* CTokenPage::AddPasswordEdit(int x, int y, int cx, int cy, const char*
 }
 
 QPushButton* CTokenPage::AddButton(const char* text, int x, int y, int cx, int cy, const char* name) {
-  auto* button = new QPushButton(QString::fromUtf8(text), this);
+  auto* button = new ui::DialogButton(QString::fromUtf8(text), this);
   button->setObjectName(QString::fromUtf8(name));
-  button->setAutoDefault(false);
   units_.Place(button, x, y, cx, cy);
   return button;
 }
@@ -117,13 +117,11 @@ void CTokenPage::showEvent(QShowEvent* event) {
 void CTokenPage::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
-      // A push button with the focus takes Enter itself, as in any dialog.
-      auto* focused = qobject_cast<QPushButton*>(focusWidget());
-      QPushButton* button = focused != nullptr && isAncestorOf(focused) ? focused : defaultButton_;
-      if (button != nullptr && button->isEnabled()) button->click();
+    case Qt::Key_Enter:
+      // A push button with the focus has taken Enter itself (ui::DialogButton); from the
+      // page's other controls Enter presses its default button.
+      if (defaultButton_ != nullptr && defaultButton_->isEnabled()) defaultButton_->click();
       return;
-    }
     case Qt::Key_Escape:
       return;  // the pages' Cancel command does nothing
     default:

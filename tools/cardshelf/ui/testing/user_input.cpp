@@ -2,7 +2,10 @@
 #include "ui/testing/user_input.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace kv::ui::testing {
@@ -44,6 +47,42 @@ std::vector<QWidget*> TabChain(int count, bool backwards) {
     chain.push_back(QApplication::focusWidget());
   }
   return chain;
+}
+
+bool TabTo(QWidget* control, int most) {
+  for (int i = 0; i < most && QApplication::focusWidget() != control; ++i) {
+    if (TabChain(1).empty()) break;
+  }
+  return QApplication::focusWidget() == control;
+}
+
+void PressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  if (QWidget* focused = QApplication::focusWidget()) QTest::keyClick(focused, key, modifiers);
+}
+
+std::vector<QPushButton*> ButtonsClickedBy(QWidget* window, Qt::Key key, QStringList* opened) {
+  std::vector<QPushButton*> clicked;
+  std::vector<QMetaObject::Connection> connections;
+  for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    connections.push_back(
+        QObject::connect(button, &QPushButton::clicked, [&clicked, button] { clicked.push_back(button); }));
+  }
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [window, opened] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == window || !modal->isVisible()) return;
+    if (opened != nullptr) opened->append(modal->windowTitle());
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  });
+  closer.start(10);
+  PressOnFocus(key);
+  closer.stop();
+  for (const QMetaObject::Connection& connection : connections) QObject::disconnect(connection);
+  return clicked;
 }
 
 }  // namespace kv::ui::testing

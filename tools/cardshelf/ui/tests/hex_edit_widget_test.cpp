@@ -9,11 +9,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <array>
+#include <string>
 #include <cstdlib>
 #include <vector>
 
@@ -158,6 +160,67 @@ TEST(HexEditWidget, TabSwitchesTheColumnAndCtrlTabLeavesTheEditor) {
     std::vector<uint8_t> now(32);
     editor->GetData(now.data(), 32);
     EXPECT_EQ(now, data);  // no key typed anything
+  }
+}
+
+// A key pressed with Alt, Ctrl+Alt or the logo key (Meta) held is a system key, not a
+// character: in every build and in both columns the data, the caret and the column stay as
+// they were, and the window's mnemonic (Alt+letter of a button) still fires. A character
+// that AltGr makes on the user's layout arrives without Alt (X11 and Wayland report AltGr as
+// a level of its own) and is typed.
+TEST(HexEditWidget, KeysWithAltOrMetaTypeNothingAndMnemonicsFire) {
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Key keys[] = {
+      {Qt::Key_B, Qt::AltModifier},
+      {Qt::Key_C, Qt::AltModifier},
+      {Qt::Key_B, Qt::AltModifier | Qt::ShiftModifier},
+      {Qt::Key_B, Qt::ControlModifier | Qt::AltModifier},
+      {Qt::Key_1, Qt::ControlModifier | Qt::AltModifier},
+      {Qt::Key_C, Qt::ControlModifier | Qt::AltModifier},  // no copy either
+      {Qt::Key_B, Qt::MetaModifier},
+      {Qt::Key_1, Qt::AltModifier},
+      {Qt::Key_Right, Qt::AltModifier},
+      {Qt::Key_End, Qt::AltModifier | Qt::ControlModifier},
+      {Qt::Key_Backspace, Qt::AltModifier},
+      {Qt::Key_Return, Qt::AltModifier},
+  };
+  for (HexEditBuild build : {HexEditBuild::Cardshelf, HexEditBuild::Tokenforge, HexEditBuild::Benchcore}) {
+    for (const bool characterColumn : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(build)) + (characterColumn ? " characters" : " hex"));
+      Window w(build);
+      auto* go = new QPushButton(QStringLiteral("&Go"), &w.top);
+      w.top.layout()->addWidget(go);
+      go->show();
+      QSignalSpy pressed(go, &QPushButton::clicked);
+      w.editor->setFocus();
+      if (characterColumn) QTest::keyClick(w.editor, Qt::Key_Tab);
+      QTest::keyClick(w.editor, Qt::Key_Right);  // caret on byte 1 (character column) or its low nibble
+      const std::vector<uint8_t> before = w.Data();
+      const int caret = w.editor->Logic().CaretOffset();
+      const int mode = w.editor->Logic().Mode();
+      for (const Key& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), w.editor);
+        EXPECT_EQ(w.Data(), before);
+        EXPECT_EQ(w.editor->Logic().CaretOffset(), caret);
+        EXPECT_EQ(w.editor->Logic().Mode(), mode);
+      }
+      EXPECT_EQ(pressed.count(), 0);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::AltModifier);
+      EXPECT_TRUE(QTest::qWaitFor([&pressed] { return pressed.count() == 1; }));  // a mnemonic clicks animated
+      EXPECT_EQ(w.Data(), before);
+
+      // "@" as AltGr+Q gives it on a German layout: no Alt, the character is typed.
+      QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_At, QStringLiteral("@"),
+                          Qt::GroupSwitchModifier);
+      std::vector<uint8_t> typed = before;
+      if (characterColumn) typed[1] = '@';
+      EXPECT_EQ(w.Data(), typed);
+    }
   }
 }
 

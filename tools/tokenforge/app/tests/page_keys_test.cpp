@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "copy_vfs_dialog.h"
+#include "init_workers.h"
 #include "outlook_bar.h"
 #include "page_set.h"
 #include "platform/testing/temp_dir.h"
@@ -14,6 +16,7 @@
 #include "tokenforge/testing/modal_driver.h"
 #include "tokenforge/testing/test_application.h"
 #include "tokenforge_dlg.h"
+#include "ui/hex_edit.h"
 #include "ui/testing/user_input.h"
 
 namespace kv::tokenforge {
@@ -88,6 +91,47 @@ TEST_F(PageKeys, EnterOnAFocusedButtonPressesThatButton) {
   EXPECT_EQ(MessagesAfter(quickEdit, Qt::Key_Return, 1), QStringList{QStringLiteral("请选择快速编辑插入点")});
 }
 
+// Every button of every page, tabbed to and Enter pressed: that button is pressed and no
+// other (the messages and file dialogs it brings up are closed).
+TEST_F(PageKeys, EnterOnEachFocusedButtonPressesThatButtonAlone) {
+  int buttons = 0;
+  for (int page = 0; page < kPageCount; ++page) {
+    window_.ShowPage(page);
+    for (QPushButton* button : window_.Page(page)->findChildren<QPushButton*>()) {
+      if (!button->isVisible() || !button->isEnabled()) continue;
+      SCOPED_TRACE(button->text().toStdString());
+      ++buttons;
+      window_.activateWindow();
+      ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &window_; }));
+      ASSERT_TRUE(ui::testing::ClickWhereDrawn(window_.Bar()));
+      ASSERT_TRUE(ui::testing::TabTo(button));
+      EXPECT_EQ(ui::testing::ButtonsClickedBy(&window_), std::vector<QPushButton*>{button});
+      EXPECT_TRUE(window_.isVisible());
+    }
+  }
+  EXPECT_GE(buttons, kPageCount);
+}
+
+// Alt+F in the run page's input editor is the quick-edit button's mnemonic, not a
+// character: the button asks for an insertion point and the bytes stay as they were.
+TEST_F(PageKeys, AltFInTheRunPagesEditorPressesQuickEdit) {
+  window_.ShowPage(2);
+  auto* run = window_.Page(2);
+  ui::CHexEdit* editor = run->findChild<ui::CHexEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setFocus(Qt::TabFocusReason);
+  std::vector<uint8_t> before(static_cast<size_t>(editor->Logic().Length()));
+  editor->GetData(before.data(), static_cast<int>(before.size()));
+  ModalDriver driver;
+  driver.AcceptMessage();
+  QTest::keyClick(editor, Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&driver] { return driver.Done(); }));  // a mnemonic clicks animated
+  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("请选择快速编辑插入点")});
+  std::vector<uint8_t> after(before.size());
+  editor->GetData(after.data(), static_cast<int>(after.size()));
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(PageKeys, OnThePageBarEnterDoesNothingAndEscapeEndsTheProgram) {
   window_.ShowPage(5);
   ASSERT_TRUE(ui::testing::ClickWhereDrawn(window_.Bar()));
@@ -97,6 +141,26 @@ TEST_F(PageKeys, OnThePageBarEnterDoesNothingAndEscapeEndsTheProgram) {
   QTest::keyClick(window_.Bar(), Qt::Key_Escape);
   EXPECT_FALSE(window_.isVisible());
   EXPECT_EQ(window_.result(), QDialog::Rejected);
+}
+
+// The batch dialog's one button ends the batch on Enter too; from its count fields Enter
+// presses nothing (the dialog has no default button).
+TEST(BatchDialogKeys, EnterOnCloseEndsTheBatch) {
+  testing::TestApplication();
+  InitOptions options;
+  options.batch = 1;
+  for (const bool onClose : {false, true}) {
+    CCopyVfsDialog dialog(options);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }));
+    ASSERT_TRUE(ui::testing::ClickWhereDrawn(dialog.findChildren<QLineEdit*>().first()));
+    if (onClose) {
+      ASSERT_TRUE(ui::testing::TabTo(dialog.CloseButton()));
+    }
+    EXPECT_EQ(ui::testing::ButtonsClickedBy(&dialog),
+              onClose ? std::vector<QPushButton*>{dialog.CloseButton()} : std::vector<QPushButton*>{});
+    EXPECT_EQ(dialog.isVisible(), !onClose);
+  }
 }
 
 }  // namespace

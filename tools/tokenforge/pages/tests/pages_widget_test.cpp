@@ -311,6 +311,38 @@ TEST_F(PageWidgets, PinFieldsHoldWhatTheirPinBytesTakeAndSendIt) {
   }
 }
 
+// A character typed into the middle of a full PIN field: the PIN page's user PIN fields keep
+// the beginning of their text (the character stays, the last one goes, the caret at the
+// end); its developer PIN fields and the run page's user PIN take no more (it is dropped).
+TEST_F(PageWidgets, AFullPinFieldCutsItsEndOrDropsTheCharacterAsItsPageSays) {
+  // Fills the field, puts the caret after its third character and types x; answers the
+  // text and the caret.
+  const auto typeIntoFull = [](QLineEdit* edit, const QString& full) {
+    EXPECT_TRUE(ui::testing::ClickWhereDrawn(edit));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    ui::testing::TypeText(edit, full);
+    QTest::keyClick(edit, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(edit, Qt::Key_Right);
+    ui::testing::TypeText(edit, "x");
+    return std::make_pair(edit->text(), edit->cursorPosition());
+  };
+  thePinPageLastType = kPinTypeDeveloper;
+  CPagePin pinPage(nullptr, device_.Api());
+  Show(pinPage);
+  for (const char* name : {"edit1027", "edit1008", "edit1028"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(typeIntoFull(Child(pinPage, name), QString(24, 'a')), std::make_pair(QString(24, 'a'), 3));
+  }
+  Child<QComboBox>(pinPage, "combo1012")->setCurrentIndex(kPinTypeUser);
+  for (const char* name : {"edit1027", "edit1008", "edit1028"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(typeIntoFull(Child(pinPage, name), "abcdefgh"), std::make_pair(QString("abcxdefg"), 8));
+  }
+  CPageRun runPage(nullptr, device_.Api());
+  Show(runPage);
+  EXPECT_EQ(typeIntoFull(Child(runPage, "edit1026"), "abcdefgh"), std::make_pair(QString("abcdefgh"), 3));
+}
+
 TEST_F(PageWidgets, RsaKeyPageGeneratesAndSavesThroughItsBrowseButtons) {
   CPageRsaKey page(nullptr, device_.Api());
   Show(page);

@@ -4,8 +4,9 @@
 // HexEditLogic describes, into an off-screen image copied to the window in one block,
 // shows the caret as an inverted block, and forwards keys, mouse, wheel, scroll bar,
 // focus and the clipboard to the logic. It wants every key, Enter, Esc and Tab included, as
-// an editor inside a dialog does: Tab and Shift+Tab switch between the hexadecimal and the
-// character column. Ctrl+Tab and Ctrl+Shift+Tab move the focus to the next or previous
+// an editor inside a dialog does, except the system keys (pressed with Alt or the logo key
+// held), which type nothing and stay the window's mnemonics: Tab and Shift+Tab switch
+// between the hexadecimal and the character column. Ctrl+Tab and Ctrl+Shift+Tab move the focus to the next or previous
 // control, so that the keyboard can leave the editor (as in Qt's editors that take Tab).
 //
 // Programs create it for their build:

@@ -4,7 +4,8 @@
 // field cuts every edit to what fits: what it shows is exactly the PIN.
 //
 //   kv::ui::LimitPinField(devPinEdit, 24);
-//   kv::ui::LimitPinField(pinEdit, 24, [](const QString& text) { return text.toUpper(); });
+//   kv::ui::LimitPinField(pinEdit, 24, kv::ui::PinFieldOverflow::Cut,
+//                         [](const QString& text) { return text.toUpper(); });
 #pragma once
 
 #include <QString>
@@ -18,15 +19,27 @@ namespace kv::ui {
 // What a field makes of the text a user typed before it is cut (upper case, say).
 using PinFieldTransform = std::function<QString(const QString&)>;
 
+// What a field does with a text longer than its PIN.
+enum class PinFieldOverflow {
+  // As an edit with a length limit: of what an edit by the user adds, what does not fit is
+  // dropped. The characters the edit put before the caret are cut from their end, so the
+  // text after the caret stays and the caret stays after the last character kept (typing
+  // into a full field changes nothing); when the text after the caret alone does not fit,
+  // the field keeps the longest beginning that fits (CutPinText) with the caret at its
+  // end. A text the program sets is shown as it is.
+  Drop,
+  // As a field that keeps its text's beginning on every change: whatever makes the text
+  // longer (typing, also into the middle of a full field, pasting, a text the program
+  // sets) leaves the longest beginning that fits, with the caret after its last character.
+  Cut,
+};
+
 // Limits `edit` to texts whose GBK bytes fit in `bytes`. After each edit by the user the
-// field shows `transform` of its text (when one is given), and when that does not fit:
-// the characters the edit put before the caret are cut from their end, so the text after
-// the caret stays and the caret stays after the last character kept (typing into a full
-// field changes nothing, as with a character limit); when the text after the caret alone
-// does not fit, the field keeps the longest beginning that fits (CutPinText) with the
-// caret at its end. Its current text is cut the same way now.
+// field shows `transform` of its text (when one is given), then what fits as `overflow`
+// says. Its current text is cut to its longest beginning that fits now.
 //
-// Calling it again on the same field changes the length and the transform.
-void LimitPinField(QLineEdit* edit, size_t bytes, PinFieldTransform transform = {});
+// Calling it again on the same field changes the length, the overflow and the transform.
+void LimitPinField(QLineEdit* edit, size_t bytes, PinFieldOverflow overflow = PinFieldOverflow::Drop,
+                   PinFieldTransform transform = {});
 
 }  // namespace kv::ui

@@ -4,14 +4,18 @@
 //
 //   EXPECT_TRUE(kv::ui::testing::ClickWhereDrawn(dialog.LengthEdit()));
 //   const auto chain = kv::ui::testing::TabChain(9);   // the focus after each Tab
+//   ASSERT_TRUE(kv::ui::testing::TabTo(cancel));
+//   kv::ui::testing::PressOnFocus(Qt::Key_Return);
 #pragma once
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <optional>
 #include <vector>
 
+class QPushButton;
 class QWidget;
 
 namespace kv::ui::testing {
@@ -35,5 +39,18 @@ void TypeText(QWidget* widget, const QString& text);
 // the focused widget after each press. On a hex editor, which takes Tab for itself, it
 // presses Ctrl+Tab (Ctrl+Shift+Tab), the keys that leave it.
 std::vector<QWidget*> TabChain(int count, bool backwards = false);
+
+// Presses Tab (as TabChain does) until `control` has the focus, at most `most` times; true
+// when it got it.
+bool TabTo(QWidget* control, int most = 32);
+
+// Presses `key` on the widget that has the keyboard focus (nothing without one).
+void PressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+// Presses `key` on the focused widget and answers the push buttons of `window` that it
+// clicked, in order. A modal window that a click opens (a file dialog, a message box) is
+// closed once it shows; `opened`, when given, receives the titles of those windows.
+std::vector<QPushButton*> ButtonsClickedBy(QWidget* window, Qt::Key key = Qt::Key_Return,
+                                          QStringList* opened = nullptr);
 
 }  // namespace kv::ui::testing
