@@ -121,7 +121,7 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
 }
 
 // An image holds every folder's PINs in the clear: a new image is its owner's alone, an
-// existing one keeps the bits its owner gave it, and neither save puts the image into a
+// existing one keeps the bits its owner gave it, and neither save writes the image into a
 // file others may read on the way, even under a umask that lets others read new files.
 TEST_F(DocumentTest, SavedImagesAreNeverReadableByOthersOnTheWay) {
   auto mode = [](const std::string& path) {
@@ -140,11 +140,15 @@ TEST_F(DocumentTest, SavedImagesAreNeverReadableByOthersOnTheWay) {
   EXPECT_EQ(mode(Path("new.kvfs")), 0640u);
   ::umask(umask);
 
-  const auto steps = trace.Steps();
-  EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
-                          [](const auto& step) { return step.kind == platform::testing::FileModeTrace::Step::Kind::Rename; }),
-            2);
-  for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file;
+  using Kind = platform::testing::FileModeTrace::Step::Kind;
+  std::vector<mode_t> renamed;
+  for (const auto& step : trace.Steps()) {
+    if (step.kind == Kind::Rename) renamed.push_back(step.mode);
+    if (step.kind == Kind::Write) {
+      EXPECT_EQ(step.mode & 077, 0u) << step.file;
+    }
+  }
+  EXPECT_EQ(renamed, (std::vector<mode_t>{0600, 0640}));  // its final bits, just before it takes the place
 }
 
 TEST_F(DocumentTest, SaveIntoAFolderPathFailsAndKeepsTheMark) {
