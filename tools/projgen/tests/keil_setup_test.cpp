@@ -174,7 +174,8 @@ TEST_F(ConfigureKeilTest, ToolsIniThatCannotBeWrittenStopsBeforeAnyCopy) {
   fs::remove(ide / "TOOLS.INI");
   fs::create_directories(ide / "Tools.ini");
   EXPECT_FALSE(ConfigureKeil(prompts_, kit_.Dirs(), ide.string()));
-  EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"写ini文件失败！"}));
+  EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"写ini文件失败！\ncannot read " + (ide / "Tools.ini").string() +
+                                                        ": Is a directory"}));
   EXPECT_FALSE(fs::exists(ide / "UV2" / "hexflat.exe"));
 }
 
