@@ -139,7 +139,7 @@ TEST(SharedSettings, ASettingsFolderOthersControlIsNeitherReadNorWritten) {
     bool otherUser;  // given to another user, else opened to everyone
     const char* reason;
   };
-  for (const Case& c : {Case{"open", false, "can be changed by other users (group or others may write in it)"},
+  for (const Case& c : {Case{"open", false, "can be changed by other users (its group and others may write in it)"},
                         Case{"foreign", true, "belongs to another user"}}) {
     if (c.otherUser && ::geteuid() != 0) continue;  // giving a folder away needs root
     SessionFolder folder;
