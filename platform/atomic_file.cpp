@@ -86,6 +86,33 @@ AtomicWriteResult WriteDirectly(int fd, std::string_view content) {
   return error == 0 ? AtomicWriteResult() : Fail(Failure::Write, error);
 }
 
+// Whether `path` names one of the process's open descriptors (/dev/stdout, /dev/fd/3,
+// /proc/self/fd/1), directly or through links: a folder /proc/<pid>/fd on the way.
+bool NamesADescriptor(std::filesystem::path path) {
+  constexpr int kMaxHops = 40;
+  const auto isDescriptorFolder = [](const std::filesystem::path& folder) {
+    std::vector<std::string> parts;
+    for (const auto& part : folder) parts.push_back(part.string());
+    const auto number = [](const std::string& text) {
+      return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return (parts.size() == 4 && parts[1] == "proc" && number(parts[2]) && parts[3] == "fd") ||
+           (parts.size() == 6 && parts[1] == "proc" && number(parts[2]) && parts[3] == "task" && number(parts[4]) &&
+            parts[5] == "fd");
+  };
+  for (int hop = 0; hop < kMaxHops && !path.empty(); ++hop) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::canonical(save::FolderOf(path), error);
+    if (!error && isDescriptorFolder(folder)) return true;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+    if (error) return false;
+    path = next.is_absolute() ? next : save::FolderOf(path) / next;
+  }
+  return false;
+}
+
 // No file can be made in the folder for this user (where it may still write a file in it).
 bool MayMakeNoFiles(int error) { return error == EACCES || error == EPERM; }
 
@@ -217,13 +244,15 @@ AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem:
 
 AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content, mode_t newFileMode) {
   struct stat info {};
-  if (!path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    // A device, pipe or terminal takes the bytes as they come. Opened without waiting (a
-    // FIFO nobody reads gives ENXIO); a regular file found there after all is saved below.
+  const bool descriptor = NamesADescriptor(path);
+  if (!path.empty() && ::stat(path.c_str(), &info) == 0 && (descriptor || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)))) {
+    // A device, pipe or terminal, or one of the program's own descriptors (/dev/stdout),
+    // takes the bytes as they come. Opened without waiting (a FIFO nobody reads gives
+    // ENXIO); a regular file found there after all under another name is saved below.
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) return Fail(Failure::Open, errno);
     if (::fstat(fd.Get(), &info) != 0) return Fail(Failure::Open, errno);
-    if (!S_ISREG(info.st_mode)) return WriteDirectly(fd.Get(), content);
+    if (descriptor || !S_ISREG(info.st_mode)) return WriteDirectly(fd.Get(), content);
   }
   SaveOptions options;
   options.newFileMode = newFileMode;
