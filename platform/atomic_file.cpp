@@ -245,7 +245,9 @@ AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem:
 AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content, mode_t newFileMode) {
   struct stat info {};
   const bool descriptor = NamesADescriptor(path);
-  if (!path.empty() && ::stat(path.c_str(), &info) == 0 && (descriptor || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)))) {
+  const bool direct = !path.empty() && ::stat(path.c_str(), &info) == 0 &&
+                      (descriptor || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)));
+  if (direct) {
     // A device, pipe or terminal, or one of the program's own descriptors (/dev/stdout),
     // takes the bytes as they come. Opened without waiting (a FIFO nobody reads gives
     // ENXIO); a regular file found there after all under another name is saved below.

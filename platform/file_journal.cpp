@@ -45,13 +45,16 @@ AtomicWriteResult RollBackJournal(const Target& target, int targetFd, const stru
   const int folder = target.folder.Get();
   const std::string name = JournalName(target.name, info.st_ino);
   const std::filesystem::path shown = Beside(target.path, name);
-  for (;;) {
+  // A journal that its writer removes while this looks is looked at again, a few times.
+  constexpr int kLooks = 8;
+  for (int look = 0; look < kLooks; ++look) {
     UniqueFd journal(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!journal && errno == ENOENT) return {};
     if (!journal) {
-      return Fail(Failure::Open, errno,
+      const int error = errno;
+      return Fail(Failure::Open, error,
                   "a rewrite of it in place was interrupted, and its old content is kept in " + shown.string() +
-                      ", which cannot be read (" + std::strerror(errno) + ")");
+                      ", which cannot be read (" + std::strerror(error) + ")");
     }
     struct stat held {};
     if (::fstat(journal.Get(), &held) != 0) return Fail(Failure::Open, errno);
@@ -80,6 +83,7 @@ AtomicWriteResult RollBackJournal(const Target& target, int targetFd, const stru
     FlushFolder(folder);
     return {};
   }
+  return Fail(Failure::Open, EBUSY, BusyReason(shown));
 }
 
 AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struct stat& old, std::string_view content,
@@ -98,13 +102,18 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
 
   // The journal holds what the target holds, for whoever may read the target: its group
   // and bits, read added for those who may write it and so must be able to roll it back.
+  // Where the writer cannot give it the target's group, the group has no access to it.
   int error = CopyWhole(reader.Get(), journal.Fd());
   if (error == 0) {
     struct stat made {};
-    if (::fstat(journal.Fd(), &made) == 0 && made.st_gid != old.st_gid)
-      (void)::fchown(journal.Fd(), static_cast<uid_t>(-1), old.st_gid);
-    (void)::fchmod(journal.Fd(), ReadableByWriters(old.st_mode));
-    error = journal.Finish();
+    if (::fstat(journal.Fd(), &made) == 0 && made.st_gid != old.st_gid &&
+        ::fchown(journal.Fd(), static_cast<uid_t>(-1), old.st_gid) != 0)
+      error = ::fchmod(journal.Fd(), ReadableByWriters(old.st_mode) & ~mode_t{070}) == 0 ? 0 : errno;
+    else
+      error = ::fchmod(journal.Fd(), ReadableByWriters(old.st_mode)) == 0 ? 0 : errno;
+    // A file system without permission bits: the mount decides.
+    if (error == EPERM || error == EOPNOTSUPP) error = 0;
+    if (error == 0) error = journal.Finish();
   }
   if (error != 0) return Fail(Failure::Write, error);
   const std::string name = JournalName(target.name, old.st_ino);

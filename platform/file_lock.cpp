@@ -97,7 +97,8 @@ std::optional<FileLock> FileLock::AcquireShared(int folder, const std::string& n
       // refused and tries again.
       fd.Reset(::openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0600));
       if (!fd && errno == EEXIST && PauseUntil(deadline, pause)) continue;
-      made = static_cast<bool>(fd);
+      if (!fd) return fail("cannot make the lock file " + shown + ": " + std::strerror(errno));
+      made = true;
     }
     if (!fd) {
       const int error = errno;
@@ -111,7 +112,8 @@ std::optional<FileLock> FileLock::AcquireShared(int folder, const std::string& n
       return fail(reason);
     }
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) return fail("cannot examine the lock file " + shown + ": " + std::strerror(errno));
+    if (::fstat(fd.Get(), &info) != 0)
+      return fail("cannot examine the lock file " + shown + ": " + std::strerror(errno));
     if (!S_ISREG(info.st_mode)) return fail("the lock file " + shown + " is not a regular file");
     if (made || (info.st_uid == ::geteuid() && ((info.st_mode & 07777) != mode || info.st_gid != group))) {
       // Owner's group first: a change of group can clear bits. Where the maker is no

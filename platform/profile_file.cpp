@@ -86,7 +86,8 @@ struct LockBits {
 };
 LockBits LockBitsOf(int folder, const std::string& name, IniContent content) {
   struct stat file {};
-  if (::fstatat(folder, name.c_str(), &file, 0) == 0) return {save::ReadableByWriters(file.st_mode) | 0600, file.st_gid};
+  if (::fstatat(folder, name.c_str(), &file, 0) == 0)
+    return {save::ReadableByWriters(file.st_mode) | 0600, file.st_gid};
   struct stat place {};
   const gid_t group = ::fstat(folder, &place) == 0 && (place.st_mode & S_ISGID) != 0 ? place.st_gid : ::getegid();
   if (content == IniContent::Settings) return {0600, group};
@@ -120,10 +121,12 @@ bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::str
 
 bool UpdateIniFile(const std::filesystem::path& file, IniContent content, const std::function<bool(IniFile&)>& edit,
                    std::string* error) {
-  const std::filesystem::path folderPath = file.has_parent_path() ? file.parent_path() : ".";
-  const UniqueFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) {
-    SetError(error, "cannot lock " + file.string() + ": " + std::strerror(errno));
+  // The folder is walked as a save walks it: a link on the way that another user could
+  // have put there is not followed.
+  UniqueFd folder;
+  if (const AtomicWriteResult opened = save::OpenFolder(AT_FDCWD, save::FolderOf(file), folder); !opened) {
+    const std::string why = opened.reason.empty() ? std::strerror(opened.error) : opened.reason;
+    SetError(error, "cannot lock " + file.string() + ": " + why);
     return false;
   }
   return UpdateIniFileIn(folder.Get(), file, content, edit, error);
@@ -147,7 +150,8 @@ bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent c
   const std::string before = ini->Text();
   if (!edit(*ini)) return false;
   if (ini->Text() == before) return true;
-  if (content == IniContent::Settings) return Saved(WriteSecretFileAtomicallyAt(folder, file, ini->Text()), file, error);
+  if (content == IniContent::Settings)
+    return Saved(WriteSecretFileAtomicallyAt(folder, file, ini->Text()), file, error);
   return Saved(SaveFileAt(folder, file, ini->Text(), SaveOptions()), file, error);
 }
 

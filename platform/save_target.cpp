@@ -200,7 +200,8 @@ int RemoveAbandonedTemporaryFiles(int folder, const std::string& target) {
   const std::string carried = target.empty() ? std::string() : CarriedName(target);
   const auto matches = [&](std::string_view entry) {
     if (!IsTemporaryFileName(entry)) return false;
-    return carried.empty() || (entry.size() == 1 + carried.size() + kSuffixSize && entry.substr(1, carried.size()) == carried);
+    return carried.empty() ||
+           (entry.size() == 1 + carried.size() + kSuffixSize && entry.substr(1, carried.size()) == carried);
   };
   DIR* listing = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (listing == nullptr) return 0;

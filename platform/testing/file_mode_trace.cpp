@@ -233,5 +233,6 @@ extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char
 
 extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {
   static auto* const next = trace::Next<int(int, const char*, int)>("unlinkat");
-  return trace::Carry<int>(trace::TracedAt(trace::Kind::Unlink, folder, name), [&] { return next(folder, name, flags); });
+  return trace::Carry<int>(trace::TracedAt(trace::Kind::Unlink, folder, name),
+                           [&] { return next(folder, name, flags); });
 }

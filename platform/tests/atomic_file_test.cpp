@@ -317,11 +317,7 @@ TEST(AtomicFile, LinksWhereOthersMayWriteAreFollowedOnlyWhenTheWritersOrRoots) {
 TEST(AtomicFile, AKillAtAnyStepLeavesTheOldOrTheNewFileWithItsMode) {
   if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
   kv::platform::testing::TempDir temp;
-  ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
-  const auto shared = temp.Path() / "shared";
-  std::filesystem::create_directory(shared);
-  ASSERT_EQ(::chown(shared.c_str(), 0, kShared), 0);
-  ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+  const auto shared = kv::platform::testing::MakeGroupFolder(temp.Path(), "shared");
   const auto file = shared / "card.kvfs";
   const std::string old = "the old image", fresh(5000, 'n');
   const auto reset = [&] {
@@ -375,11 +371,7 @@ TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
   for (const uid_t racer : {kColleague, kVictim}) {
     SCOPED_TRACE(racer == kColleague ? "the colleague races" : "a program of the victim's races");
     kv::platform::testing::TempDir temp;
-    ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
-    const auto shared = temp.Path() / "shared";
-    std::filesystem::create_directory(shared);
-    ASSERT_EQ(::chown(shared.c_str(), 0, kShared), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+    const auto shared = kv::platform::testing::MakeGroupFolder(temp.Path(), "shared");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t racing = ::fork();

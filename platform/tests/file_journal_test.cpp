@@ -70,10 +70,8 @@ class SharedImage : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
-    ASSERT_EQ(::chmod(temp_.Path().c_str(), 0755), 0);
-    std::filesystem::create_directory(shared_);
-    ASSERT_EQ(::chown(shared_.c_str(), 0, kShared), 0);
-    ASSERT_EQ(::chmod(shared_.c_str(), 02770), 0);
+    shared_ = kv::platform::testing::MakeGroupFolder(temp_.Path(), "shared");
+    file_ = shared_ / "card.kvfs";
   }
 
   // The folder holds only the colleague's image, with `content`.
@@ -100,8 +98,8 @@ class SharedImage : public ::testing::Test {
   }
 
   kv::platform::testing::TempDir temp_;
-  std::filesystem::path shared_ = temp_.Path() / "shared";
-  std::filesystem::path file_ = shared_ / "card.kvfs";
+  std::filesystem::path shared_;
+  std::filesystem::path file_;
 };
 
 // Content of `size` bytes in which every 64 KiB block differs, so that a mix shows.
@@ -253,9 +251,8 @@ TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamed) {
     return AsVictim([&] {
       const AtomicWriteResult result = RecoverInterruptedRewrite(file_);
       std::fprintf(stderr, "%s\n", result.Message(file_).c_str());
-      return result.failure == Failure::Interrupted && result.Message(file_) == "cannot use " + file_.string() + ": " + reason
-                 ? 0
-                 : 1;
+      const bool named = result.Message(file_) == "cannot use " + file_.string() + ": " + reason;
+      return result.failure == Failure::Interrupted && named ? 0 : 1;
     });
   };
   EXPECT_EQ(read("a rewrite of it in place was interrupted; its old content is kept in " + journal.string() +
@@ -263,27 +260,13 @@ TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamed) {
             0);
   ASSERT_EQ(::chmod(file_.c_str(), 0660), 0);
 
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t writer = ::fork();
-  if (writer == 0) {
-    const int fd = kv::platform::testing::BecomeUser(kColleague, kColleague, {kColleague, kShared})
-                       ? ::open(journal.c_str(), O_RDONLY)
-                       : -1;
-    if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) (void)!::write(ready[1], "w", 1);
-    ::pause();
-    ::_exit(0);
+  {
+    const kv::platform::testing::LockHolder writer(journal, kColleague);
+    EXPECT_EQ(read("another program is rewriting it in place (its journal is " + journal.string() +
+                   ") and did not finish within 200 ms; try again later"),
+              0);
+    EXPECT_EQ(Read(file_), "half new");
   }
-  char signal = 0;
-  ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-  EXPECT_EQ(read("another program is rewriting it in place (its journal is " + journal.string() +
-                 ") and did not finish within 200 ms; try again later"),
-            0);
-  EXPECT_EQ(Read(file_), "half new");
-  ::kill(writer, SIGKILL);
-  ::waitpid(writer, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
   EXPECT_EQ(AsVictim([&] { return Succeeds(RecoverInterruptedRewrite(file_), file_); }), 0);
   EXPECT_EQ(Read(file_), "old");
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOpenAbove =
     "can be changed by other users (its group and others may write in it and it has no sticky bit)";
-constexpr const char* kGroupAbove = "can be changed by other users (its group may write in it and it has no sticky bit)";
+constexpr const char* kGroupAbove =
+    "can be changed by other users (its group may write in it and it has no sticky bit)";
 constexpr uid_t kNobody = 65534;
 
 TEST(RuntimeFolders, KitVariablesWinOverXdg) {

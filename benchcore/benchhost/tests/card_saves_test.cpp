@@ -33,13 +33,8 @@ using kv::platform::testing::kColleague;
 using kv::platform::testing::kShared;
 using kv::platform::testing::kVictim;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// _call_begin; _exit; SJMP $ — as code bytes for `write code 0`.
-const char* const kExitProgram = "write code 0 0x12 0xFF 0x00 0x12 0xFF 0x01 0x80 0xFE\n";
+using benchhost_test::Contents;
+using benchhost_test::kExitProgram;
 
 // The card's name is swapped back and forth with a FIFO's while benchhost starts on it
 // twenty times: the check of --card opens the name without waiting and judges what it
@@ -109,9 +104,7 @@ class SharedCard : public ::testing::Test {
     std::ofstream(profile_) << "export PATH=$HOME/bin:$PATH\n";
     for (const std::string& mine : {home_, config_, profile_}) ASSERT_EQ(::chown(mine.c_str(), kVictim, kVictim), 0);
     ASSERT_EQ(::chmod(profile_.c_str(), 0644), 0);
-    std::filesystem::create_directory(shared_);
-    ASSERT_EQ(::chown(shared_.c_str(), 0, kShared), 0);
-    ASSERT_EQ(::chmod(shared_.c_str(), 02770), 0);
+    kv::platform::testing::MakeGroupFolder(folder_.PathOf(""), "shared");
     ASSERT_EQ(KV520::CKV520Vfs(0).Save(card_.c_str()), KV520::VFS_OK);
     ASSERT_EQ(::chmod(card_.c_str(), 0660), 0);
     folder_.UseConfigHome(config_);

@@ -23,14 +23,8 @@ using kv::platform::testing::PathOfLength;
 using benchhost_test::SessionFolder;
 using benchhost_test::WithoutStart;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-
-// _call_begin; _exit; SJMP $ — as code bytes for `write code 0`.
-const char* const kExitProgram = "write code 0 0x12 0xFF 0x00 0x12 0xFF 0x01 0x80 0xFE\n";
+using benchhost_test::Contents;
+using benchhost_test::kExitProgram;
 
 // --card and --folder that the driver could not use, and options without their value: each
 // is refused with a line naming what and why, before the driver is started and before

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "vfs/kv520_vfs.h"
 
@@ -167,5 +168,12 @@ std::string WithoutStart(const std::string& output) {
   if (at != std::string::npos) text.erase(at, std::string(kStartLines).size());
   return text;
 }
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const char* const kExitProgram = "write code 0 0x12 0xFF 0x00 0x12 0xFF 0x01 0x80 0xFE\n";
 
 }  // namespace benchhost_test

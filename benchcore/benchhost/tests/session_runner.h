@@ -93,4 +93,11 @@ class RunningSession {
 // The output with the start lines taken out where they stand.
 std::string WithoutStart(const std::string& output);
 
+// A file's bytes (empty when it cannot be read).
+std::string Contents(const std::string& path);
+
+// A program that calls _exit at once, as script lines: _call_begin; _exit; SJMP $ as code
+// bytes for `write code 0`.
+extern const char* const kExitProgram;
+
 }  // namespace benchhost_test

@@ -24,10 +24,7 @@ namespace {
 using benchhost_test::RunningSession;
 using benchhost_test::SessionFolder;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using benchhost_test::Contents;
 
 // An image holding a data file 0B01 of eight bytes, and optionally the folder 1000.
 void MakeImage(const std::string& path, bool withFolder = false) {

@@ -353,8 +353,8 @@ TEST(QtUserPortDialogs, AFailedSaveIsShownWithTheErrorIcon) {
   EXPECT_FALSE(doc.OnSaveDocument(dir.Path().string()));  // a folder's path
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_TRUE(text.startsWith(QStringLiteral("保存文件操作失败, 错误信息："))) << text.toStdString();
-  EXPECT_TRUE(text.endsWith(QString::fromStdString("cannot open " + dir.Path().string() + " for writing: Is a directory")))
-      << text.toStdString();
+  const std::string reason = "cannot open " + dir.Path().string() + " for writing: Is a directory";
+  EXPECT_TRUE(text.endsWith(QString::fromStdString(reason))) << text.toStdString();
   EXPECT_TRUE(closed);
   doc.OnCloseDocument();
 }

@@ -134,11 +134,8 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
 TEST_F(DocumentTest, AFailedRewriteInPlaceNamesTheReasonAndTheJournal) {
   using platform::testing::AsVictim;
   if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
-  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
-  const std::filesystem::path shared = dir_.Path() / "shared", image = shared / "card.kvfs";
-  std::filesystem::create_directory(shared);
-  ASSERT_EQ(::chown(shared.c_str(), 0, platform::testing::kShared), 0);
-  ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+  const std::filesystem::path shared = platform::testing::MakeGroupFolder(dir_.Path(), "shared");
+  const std::filesystem::path image = shared / "card.kvfs";
   const auto reset = [&] {
     ASSERT_EQ(KV520::CKV520Vfs(0).Save(image.c_str()), KV520::VFS_OK);
     ASSERT_EQ(::chown(image.c_str(), platform::testing::kColleague, platform::testing::kShared), 0);

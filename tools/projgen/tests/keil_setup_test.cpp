@@ -114,11 +114,7 @@ TEST(RegisterDriver, ASharedToolsIniIsUsableByEveryMemberOfItsGroup) {
   if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
   platform::testing::ScopedEnv limit(platform::kLockTimeoutVariable, "200");
   platform::testing::TempDir temp("projgen-shared-");
-  ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
-  const fs::path keil = temp.Path() / "Keil";
-  fs::create_directory(keil);
-  ASSERT_EQ(::chown(keil.c_str(), 0, kShared), 0);
-  ASSERT_EQ(::chmod(keil.c_str(), 02775), 0);
+  const fs::path keil = platform::testing::MakeGroupFolder(temp.Path(), "Keil", 02775);
   const fs::path ini = keil / "TOOLS.INI", lock = keil / ".TOOLS.INI.lock";
   const std::string before = "[C51]\r\nTDRV0=BIN\\MON51.DLL (\"Keil Monitor-51 Driver\")\r\n";
   WriteFile(ini, before);
@@ -150,27 +146,13 @@ TEST(RegisterDriver, ASharedToolsIniIsUsableByEveryMemberOfItsGroup) {
   EXPECT_EQ(info(lock).st_mode & 07777, 0664u);
   EXPECT_EQ(AsColleague(registers(DriverEntryResult::AlreadyPresent)), 0) << "the lock the victim made";
 
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t holder = ::fork();
-  if (holder == 0) {
-    const int fd = platform::testing::BecomeUser(kColleague, kColleague, {kColleague, kShared})
-                       ? ::open(lock.c_str(), O_RDONLY)
-                       : -1;
-    if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) (void)!::write(ready[1], "h", 1);
-    ::pause();
-    ::_exit(0);
+  {
+    const platform::testing::LockHolder colleague(lock, kColleague);
+    EXPECT_EQ(AsVictim(registers(DriverEntryResult::WriteFailed,
+                                 "cannot lock " + ini.string() + ": another program holds the lock file " +
+                                     lock.string() + " and did not let it go within 200 ms; try again later")),
+              0);
   }
-  char signal = 0;
-  ASSERT_EQ(::read(ready[0], &signal, 1), 1);
-  EXPECT_EQ(AsVictim(registers(DriverEntryResult::WriteFailed,
-                               "cannot lock " + ini.string() + ": another program holds the lock file " +
-                                   lock.string() + " and did not let it go within 200 ms; try again later")),
-            0);
-  ::kill(holder, SIGKILL);
-  ::waitpid(holder, nullptr, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
 
   ASSERT_EQ(::chown(lock.c_str(), kVictim, kVictim), 0);
   ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,5 +34,24 @@ int InChild(const std::function<int()>& body);
 // InChild as a user: the victim, or the colleague, each with the shared group.
 int AsVictim(const std::function<int()>& body);
 int AsColleague(const std::function<int()>& body);
+
+// A folder `name` in `parent` that the shared group shares (root's, with `mode`, by default
+// 02770: the group may write in it and new files get its group); `parent` is opened to all
+// (0755) so that the users reach it. Throws when that fails.
+std::filesystem::path MakeGroupFolder(const std::filesystem::path& parent, const std::string& name,
+                                      mode_t mode = 02770);
+
+// Another user's program holding an flock on `file` (opened for reading) until this object
+// goes: a rewrite still under way, a lock a colleague holds. Throws when the lock is not taken.
+class LockHolder {
+ public:
+  LockHolder(const std::filesystem::path& file, uid_t user);
+  ~LockHolder();
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+ private:
+  int pid_ = -1;
+};
 
 }  // namespace kv::platform::testing
