@@ -56,7 +56,9 @@ std::filesystem::path JournalOf(const std::filesystem::path& file) {
   const auto n = static_cast<uint64_t>(info.st_ino);
   char digits[16];
   std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>((n ^ (n >> 32)) & 0xFFFFFFFFu));
-  return file.parent_path() / ("." + file.filename().string() + "." + digits + ".bak");
+  std::string name = ".";
+  name.append(file.filename().string()).append(".").append(digits).append(".bak");
+  return file.parent_path() / name;
 }
 
 // A child's report of a result: 0 when it succeeded, else 1 after printing why.
