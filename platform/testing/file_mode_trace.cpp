@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,7 @@ struct TraceState {
   std::size_t failFirst = kNever;
   std::size_t failCount = 0;
   int failError = 0;
+  bool refuseNameless = false;
 };
 
 TraceState& State() {
@@ -155,6 +157,7 @@ FileModeTrace::FileModeTrace(const std::filesystem::path& folder) {
   state.killBefore = kNever;
   state.failFirst = kNever;
   state.failCount = 0;
+  state.refuseNameless = false;
   state.active.store(true);
 }
 
@@ -184,9 +187,48 @@ void FileModeTrace::FailSteps(std::size_t first, std::size_t count, int error) {
   state.failError = error;
 }
 
+void FileModeTrace::RefuseFilesWithoutName() {
+  TraceState& state = State();
+  std::lock_guard lock(state.mutex);
+  state.refuseNameless = true;
+}
+
+namespace {
+
+// Whether a trace refuses a file without a name in the folder open as `folder`.
+bool RefusedNameless(int folder, int flags) {
+  TraceState& state = State();
+  if (!state.active.load() || (flags & O_TMPFILE) != O_TMPFILE) return false;
+  const int saved = errno;
+  char resolved[PATH_MAX];
+  const std::string path = PathOfFd(folder);
+  const bool inFolder = !path.empty() && ::realpath(path.c_str(), resolved) != nullptr;
+  errno = saved;
+  std::lock_guard lock(state.mutex);
+  return inFolder && state.refuseNameless && state.folder == resolved;
+}
+
+}  // namespace
+
 }  // namespace kv::platform::testing
 
 namespace trace = kv::platform::testing;
+
+extern "C" int openat(int folder, const char* name, int flags, ...) {
+  static auto* const next = trace::Next<int(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+    va_end(arguments);
+  }
+  if (trace::RefusedNameless(folder, flags)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return next(folder, name, flags, mode);
+}
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   static auto* const next = trace::Next<ssize_t(int, const void*, size_t)>("write");

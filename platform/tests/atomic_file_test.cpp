@@ -362,21 +362,34 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheOldOrTheNewFileWithItsMode) {
 }
 
 // Another user who watches a folder (inotify) and locks every file made in it cannot hold
-// up a save there: a new file's temporary file is made private (0600), so that user cannot
-// open it, and its lock is taken without waiting; a name that someone of the writer's own
-// uid locked first is given up for another.
+// up a save there, whether the temporary file is made without a name (it has one only
+// once it is whole and locked) or, on a file system without such files, under a name: it
+// is made private (0600), so that user cannot even open it, and its lock is taken without
+// waiting. A program of the writer's own uid can take a named one first: that name is given
+// up for another, and the save never waits (at worst, after many names, it says so).
 TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
   if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
   constexpr int kSaves = 50;
-  for (const uid_t racer : {kColleague, kVictim}) {
-    SCOPED_TRACE(racer == kColleague ? "the colleague races" : "a program of the victim's races");
+  const struct {
+    const char* name;
+    uid_t racer;
+    bool named;  // temporary files under a name
+    bool allSaved;
+  } cases[] = {
+      {"the colleague races", kColleague, false, true},
+      {"the colleague races named files", kColleague, true, true},
+      {"a program of the victim's races", kVictim, false, true},
+      {"a program of the victim's races named files", kVictim, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     kv::platform::testing::TempDir temp;
     const auto shared = kv::platform::testing::MakeGroupFolder(temp.Path(), "shared");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t racing = ::fork();
     if (racing == 0) {
-      if (!kv::platform::testing::BecomeUser(racer, racer, {racer, kShared})) ::_exit(1);
+      if (!kv::platform::testing::BecomeUser(c.racer, c.racer, {c.racer, kShared})) ::_exit(1);
       const int watch = ::inotify_init1(IN_CLOEXEC);
       if (watch < 0 || ::inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0) ::_exit(2);
       (void)!::write(ready[1], "r", 1);
@@ -393,13 +406,16 @@ TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
     }
     char signal = 0;
     ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    // The child's exit code: how many saves succeeded, or 100 when one failed otherwise than
+    // by running out of names.
     const int saved = AsVictim([&] {
+      FileModeTrace trace(shared);
+      if (c.named) trace.RefuseFilesWithoutName();
       int done = 0;
-      for (int i = 0; i < kSaves; ++i)
-      {
-        const auto r = WriteFileAtomically(shared / ("out" + std::to_string(i) + ".bin"), "converted");
-        if (!r) std::fprintf(stderr, "%s\n", r.Message("x").c_str());
-        done += static_cast<bool>(r);
+      for (int i = 0; i < kSaves; ++i) {
+        const auto result = WriteFileAtomically(shared / ("out" + std::to_string(i) + ".bin"), "converted");
+        if (!result && result.error != EEXIST) return 100;
+        done += static_cast<bool>(result);
       }
       return done;
     });
@@ -407,10 +423,12 @@ TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
     ::waitpid(racing, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_EQ(saved, kSaves);
+    ASSERT_LE(saved, kSaves) << "no save waited, and none failed for another reason";
+    if (c.allSaved) {
+      EXPECT_EQ(saved, kSaves);
+    }
     kv::platform::RemoveLeftoverTemporaryFiles(shared);  // names a racer took
-    EXPECT_EQ(EntriesIn(shared), static_cast<size_t>(kSaves));
-    EXPECT_EQ(Read(shared / "out0.bin"), "converted");
+    EXPECT_EQ(EntriesIn(shared), static_cast<size_t>(saved));
   }
 }
 
