@@ -12,6 +12,7 @@
 #include "platform/file_lock.h"
 #include "platform/named_mutex.h"
 #include "platform/unique_fd.h"
+#include "save_target.h"
 
 namespace kv::platform {
 namespace {
@@ -48,8 +49,17 @@ std::optional<std::string> ReadWholeFile(int folder, const char* name, int& erro
   }
 }
 
-std::optional<IniFile> Parsed(const std::optional<std::string>& text, const std::filesystem::path& file, int reason,
-                              std::string* error) {
+// The file `name` in `folder` (AT_FDCWD: the path `file`), after an interrupted save of it
+// has been rolled back; `file` names it in messages.
+std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error) {
+  const AtomicWriteResult recovered =
+      folder == AT_FDCWD ? RecoverInterruptedRewrite(file) : RecoverInterruptedRewriteAt(folder, file);
+  if (!recovered) {
+    SetError(error, recovered.Message(file));
+    return std::nullopt;
+  }
+  int reason = 0;
+  const std::optional<std::string> text = ReadWholeFile(folder, name, reason);
   if (!text) {
     SetError(error, "cannot read " + file.string() + ": " + std::strerror(reason));
     return std::nullopt;
@@ -68,9 +78,22 @@ std::string LockFileBeside(const std::string& name) {
   return lock;
 }
 
-// Settings files hold PINs (KV520.ini, kv520_32.ini, tokenforge.ini), so they are written
-// as secrets: no copy of their content is ever readable by others on the way. Answers
-// whether `result` is a success, telling `error` why not.
+// The lock file's bits and group: readable by everyone who may write the file (its own
+// bits, or for a file not made yet the bits it will get) and of the file's group.
+struct LockBits {
+  mode_t mode;
+  gid_t group;
+};
+LockBits LockBitsOf(int folder, const std::string& name, IniContent content) {
+  struct stat file {};
+  if (::fstatat(folder, name.c_str(), &file, 0) == 0)
+    return {save::ReadableByWriters(file.st_mode) | 0600, file.st_gid};
+  struct stat place {};
+  const gid_t group = ::fstat(folder, &place) == 0 && (place.st_mode & S_ISGID) != 0 ? place.st_gid : ::getegid();
+  if (content == IniContent::Settings) return {0600, group};
+  return {save::ReadableByWriters(0666 & ~save::CurrentUmask()) | 0600, group};
+}
+
 bool Saved(const AtomicWriteResult& result, const std::filesystem::path& file, std::string* error) {
   if (!result) SetError(error, result.Message(file));
   return static_cast<bool>(result);
@@ -79,47 +102,57 @@ bool Saved(const AtomicWriteResult& result, const std::filesystem::path& file, s
 }  // namespace
 
 std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error) {
-  int reason = 0;
-  return Parsed(ReadWholeFile(AT_FDCWD, file.c_str(), reason), file, reason, error);
+  return Load(AT_FDCWD, file.c_str(), file, error);
 }
 
 std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& file, std::string* error) {
-  int reason = EISDIR;  // a path ending in a separator names a folder
-  if (!file.has_filename()) return Parsed(std::nullopt, file, reason, error);
-  return Parsed(ReadWholeFile(folder, file.filename().c_str(), reason), file, reason, error);
+  // A path ending in a separator names a folder.
+  if (!file.has_filename()) {
+    SetError(error, "cannot read " + file.string() + ": " + std::strerror(EISDIR));
+    return std::nullopt;
+  }
+  return Load(folder, file.filename().c_str(), file, error);
 }
 
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error) {
+  // The kit's settings hold PINs: no copy of their content is ever readable by others.
   return Saved(WriteSecretFileAtomically(file, ini.Text()), file, error);
 }
 
-bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
+bool UpdateIniFile(const std::filesystem::path& file, IniContent content, const std::function<bool(IniFile&)>& edit,
                    std::string* error) {
-  const std::filesystem::path folderPath = file.has_parent_path() ? file.parent_path() : ".";
-  const UniqueFd folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) {
-    SetError(error, "cannot lock " + file.string() + ": " + std::strerror(errno));
+  // The folder is walked as a save walks it: a link on the way that another user could
+  // have put there is not followed.
+  UniqueFd folder;
+  if (const AtomicWriteResult opened = save::OpenFolder(AT_FDCWD, save::FolderOf(file), folder); !opened) {
+    const std::string why = opened.reason.empty() ? std::strerror(opened.error) : opened.reason;
+    SetError(error, "cannot lock " + file.string() + ": " + why);
     return false;
   }
-  return UpdateIniFileIn(folder.Get(), file, edit, error);
+  return UpdateIniFileIn(folder.Get(), file, content, edit, error);
 }
 
-bool UpdateIniFileIn(int folder, const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
-                     std::string* error) {
+bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent content,
+                     const std::function<bool(IniFile&)>& edit, std::string* error) {
   if (!file.has_filename()) return static_cast<bool>(LoadIniFileIn(folder, file, error));
-  const std::string lockName = LockFileBeside(file.filename().string());
-  int failure = 0;
-  const auto lock = FileLock::Acquire(folder, lockName, FileLock::Wait::UntilFree, &failure);
+  const std::string name = file.filename().string();
+  const std::string lockName = LockFileBeside(name);
+  const LockBits bits = LockBitsOf(folder, name, content);
+  std::string why;
+  const auto lock = FileLock::AcquireShared(folder, lockName, bits.mode, bits.group,
+                                            (file.parent_path() / lockName).string(), &why);
   if (!lock) {
-    SetError(error, "cannot lock " + file.string() + " (lock file " + lockName + " beside it): " +
-                        std::strerror(failure));
+    SetError(error, "cannot lock " + file.string() + ": " + why);
     return false;
   }
   std::optional<IniFile> ini = LoadIniFileIn(folder, file, error);
   if (!ini) return false;
   const std::string before = ini->Text();
   if (!edit(*ini)) return false;
-  return ini->Text() == before || Saved(WriteSecretFileAtomicallyAt(folder, file, ini->Text()), file, error);
+  if (ini->Text() == before) return true;
+  if (content == IniContent::Settings)
+    return Saved(WriteSecretFileAtomicallyAt(folder, file, ini->Text()), file, error);
+  return Saved(SaveFileAt(folder, file, ini->Text(), SaveOptions()), file, error);
 }
 
 std::string GetProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
@@ -137,7 +170,7 @@ unsigned GetProfileInt(const std::filesystem::path& file, std::string_view secti
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                         std::string_view value, std::string* error) {
   return UpdateIniFile(
-      file,
+      file, IniContent::Settings,
       [&](IniFile& ini) {
         if (ini.SetString(section, key, value)) return true;
         std::string message = "[";

@@ -82,12 +82,19 @@ namespace {
 
 bool OwnedByUserOrRoot(const struct stat& st) { return st.st_uid == geteuid() || st.st_uid == 0; }
 
+// Who besides the owner may write in a folder, as its bits say.
+std::string WhoMayWrite(mode_t mode) {
+  const bool group = (mode & S_IWGRP) != 0, others = (mode & S_IWOTH) != 0;
+  if (group && others) return "its group and others may write in it";
+  return group ? "its group may write in it" : "others may write in it";
+}
+
 // A folder on the way to the one checked: no other user may swap what lies below it.
 std::string CheckParent(const std::filesystem::path& dir, const struct stat& st) {
   if (!S_ISDIR(st.st_mode)) return dir.string() + " is not a folder";
   if (!OwnedByUserOrRoot(st)) return dir.string() + " belongs to another user";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
-    return dir.string() + " can be changed by other users (others may write in it and it has no sticky bit)";
+    return dir.string() + " can be changed by other users (" + WhoMayWrite(st.st_mode) + " and it has no sticky bit)";
   return {};
 }
 
@@ -105,7 +112,7 @@ std::string CheckSettingsFolder(const std::filesystem::path& dir, const struct s
   if (!S_ISDIR(st.st_mode)) return dir.string() + " is not a folder";
   if (st.st_uid != geteuid()) return dir.string() + " belongs to another user";
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-    return dir.string() + " can be changed by other users (group or others may write in it)";
+    return dir.string() + " can be changed by other users (" + WhoMayWrite(st.st_mode) + ")";
   return {};
 }
 

@@ -36,7 +36,7 @@ bool SaveSettingsFile(const std::filesystem::path& file, const IniFile& ini, std
   // Under the file's lock too, so that an update running meanwhile does not write back
   // what it read before this save.
   return UpdateIniFileIn(
-      folder.fd.Get(), file,
+      folder.fd.Get(), file, IniContent::Settings,
       [&ini](IniFile& current) {
         current = ini;
         return true;
@@ -48,7 +48,7 @@ bool UpdateSettingsFile(const std::filesystem::path& file, const std::function<b
                         std::string* error) {
   const CheckedFolder folder = SettingsFolder(file, true);
   if (Refuse(folder, error)) return false;
-  return UpdateIniFileIn(folder.fd.Get(), file, edit, error);
+  return UpdateIniFileIn(folder.fd.Get(), file, IniContent::Settings, edit, error);
 }
 
 }  // namespace kv::platform

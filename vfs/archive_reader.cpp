@@ -14,6 +14,7 @@
 #include "vfs/vfs_archive.h"
 #include "archive_bytes.h"
 #include "tree_edit.h"
+#include "platform/atomic_file.h"
 
 namespace KV520::VfsArchive {
 namespace {
@@ -107,6 +108,9 @@ class RecordParser {
 }  // namespace
 
 void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType) {
+  // A rewrite in place that was interrupted left the file half new: its journal puts the
+  // old content back first. A file that cannot be trusted so is not read.
+  if (fileName != nullptr && !kv::platform::RecoverInterruptedRewrite(fileName)) throw File_Ptr::FILE_OPEN_ERROR;
   File_Ptr file(fileName, "rb");
   uint8_t header[kHeaderSize];
   file.read(header, sizeof header, 1);

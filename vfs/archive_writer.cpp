@@ -54,7 +54,7 @@ void AppendFolder(ScopedBuffer& out, const CFolderHeader& folder, int cardType) 
 
 }  // namespace
 
-void save(const char* fileName, const CFolderHeader& root, int cardType) {
+void save(const char* fileName, const CFolderHeader& root, int cardType, std::string* failure) {
   const CFolderStatistics statistics = root.GetStatistics(cardType);
   ScopedBuffer archive;
   AppendLe32(archive, static_cast<uint32_t>(cardType));
@@ -66,8 +66,13 @@ void save(const char* fileName, const CFolderHeader& root, int cardType) {
   // holds every folder's PINs in the clear: a new image is its owner's alone, and no copy
   // is readable by others on the way to replacing an existing one (which keeps its mode).
   if (fileName == nullptr) throw File_Ptr::FILE_OPEN_ERROR;
-  const auto written = kv::platform::WriteSecretFileAtomically(
-      fileName, std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()));
+  kv::platform::SaveOptions options;
+  options.content = kv::platform::SavedContent::Secret;
+  options.newFileMode = 0600;
+  options.largestOldContent = kLargestFileReplaced;
+  const auto written = kv::platform::SaveFile(
+      fileName, std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()), options);
+  if (!written && failure != nullptr) *failure = written.Message(fileName);
   if (written.failure == kv::platform::AtomicWriteResult::Failure::Open) throw File_Ptr::FILE_OPEN_ERROR;
   if (!written) throw File_Ptr::FILE_WRITE_ERROR;
 }

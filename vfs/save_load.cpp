@@ -12,9 +12,10 @@ VfsSubError DetailOf(File_Ptr::FILE_EXCEPTION error) {
 }  // namespace
 
 VfsResult CVirtualFileSystem::Save(const char* fileName) {
+  m_saveFailure.clear();
   if (!m_root) return Fail(VFS_SUB_DIR_NOT_FOUND);
   try {
-    VfsArchive::save(fileName, *m_root, m_cardType);
+    VfsArchive::save(fileName, *m_root, m_cardType, &m_saveFailure);
   } catch (File_Ptr::FILE_EXCEPTION error) {
     return Fail(DetailOf(error));
   }

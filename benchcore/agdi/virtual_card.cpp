@@ -55,7 +55,11 @@ KV520::VfsResult SaveVirtualCard(KV520::CDebuggerVfs& card) {
   if (card.ImagePath().empty()) {
     OutputError("the virtual card was not loaded from an image file, so it is not saved");
   }
-  return card.SaveToImage();
+  const KV520::VfsResult saved = card.SaveToImage();
+  // The image library's code says only that the save failed: the reason, and where the
+  // image's old content is kept when it could not be put back, are told here.
+  if (saved != KV520::VFS_OK && !card.GetSaveFailure().empty()) OutputError(card.GetSaveFailure().c_str());
+  return saved;
 }
 
 }  // namespace benchcore

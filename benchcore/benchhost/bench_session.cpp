@@ -1,8 +1,6 @@
 // benchhost's command language.
 #include "benchhost/bench_session.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -496,32 +494,13 @@ uint16_t ReadBytes(const DriverExports& d, uint32_t address, uint32_t count, std
   return status;
 }
 
-// Writes `bytes` as the whole content of `path`. A file is replaced atomically, so that a
-// failed write leaves the old file whole; a device or pipe (an existing target that is no
-// regular file) is written in place. Every write and the close are checked. An empty text
-// on success, else why it failed.
+// Writes `bytes` as the whole content of `path`: a file is replaced atomically, so that a
+// failed write leaves the old file whole; a device or pipe is written directly. An empty
+// text on success, else why it failed.
 std::string WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-    const kv::platform::AtomicWriteResult written = kv::platform::WriteFileAtomically(path, content);
-    return written ? std::string() : written.Message(path);
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return "cannot open " + path + " for writing: " + std::strerror(errno);
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string why = "cannot write " + path + ": " + std::strerror(n < 0 ? errno : EIO);
-      ::close(fd);
-      return why;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0) return "cannot write " + path + ": " + std::strerror(errno);
-  return {};
+  const kv::platform::AtomicWriteResult written = kv::platform::WriteOutputFile(path, content);
+  return written ? std::string() : written.Message(path);
 }
 
 std::optional<uint32_t> SpaceAddress(const std::string& space, const std::string& offset) {

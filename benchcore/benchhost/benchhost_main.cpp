@@ -35,13 +35,16 @@ const char* const kUsage =
     "             settings file before the driver starts, as the setup dialog does\n"
     "  --folder   the program's folder in the image (FilePath), likewise.\n"
     "             Both are checked first: an image that cannot be read, a folder the image\n"
-    "             does not have, or a path longer than the 499 characters a setting holds\n"
+    "             does not have, or a path longer than the 499 bytes a setting holds\n"
     "             is refused (status 2) and nothing is written.\n"
     "  --options  the target option text handed to EnumUv351 (\"-S1 -B115200 -O1792\")\n"
     "  --script   run the commands of this file; each is echoed after \"> \", and the first\n"
     "             failing command ends the session with status 1: a wrong command, or one\n"
     "             the driver reports as failed (initialise, reset, a flash download, a\n"
-    "             program whose _exit could not save the virtual card)\n"
+    "             program whose _exit could not save the virtual card). Without --script\n"
+    "             the commands come on standard input, from a pipe or a file just the same;\n"
+    "             typed at a terminal, a failing command does not end the session, but the\n"
+    "             exit status is 1 all the same\n"
     "  --windows  the driver shows its own dialog windows (the default without a script when\n"
     "             a display is there); --no-windows: benchhost answers them (`answer`)\n"
     "  -h, --help this help; --version: the version of the KV520 developer kit\n"
@@ -49,7 +52,7 @@ const char* const kUsage =
     "The driver keeps its settings in $XDG_CONFIG_HOME/kv520/KV520.ini (~/.config/kv520);\n"
     "its first load there creates the file and an empty image KV520.kvfs beside it.\n"
     "\n"
-    "Exit status: 0 when the session ran to its end; 1 when a command of the script failed;\n"
+    "Exit status: 0 when the session ran to its end; 1 when a command failed;\n"
     "2 when an option was refused or the driver, the script or the settings file could not\n"
     "be used.\n"
     "\n"
@@ -188,16 +191,24 @@ int main(int argc, char** argv) {
     const bool interactive = scriptPath.empty();
     const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
     if (windows.value_or(interactive && display)) session.LeaveDialogsToDriver();
-    const bool prompt = interactive && ::isatty(STDIN_FILENO);
+    // Commands typed at a terminal go on after one fails, so that the person can type it
+    // again; the exit status still says that one failed. Commands from a script file or
+    // from a pipe end at the first that fails, as a script does.
+    const bool terminal = interactive && ::isatty(STDIN_FILENO);
     std::istream& in = interactive ? std::cin : script;
     std::string line;
+    bool failed = false;
     while (!session.QuitRequested()) {
-      if (prompt) std::cout << "benchhost> " << std::flush;
+      if (terminal) std::cout << "benchhost> " << std::flush;
       if (!std::getline(in, line)) break;
       if (!interactive && !line.empty() && line[0] != '#') std::cout << "> " << line << "\n";
-      if (!session.Execute(line) && !interactive) return 1;
+      if (!session.Execute(line)) {
+        failed = true;
+        if (!terminal) return 1;
+      }
     }
-    if (!session.EnsureStarted() && !interactive) return 1;
+    if (!session.EnsureStarted()) return 1;
+    if (failed) return 1;
   }
   return 0;
 }

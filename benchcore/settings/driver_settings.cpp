@@ -2,12 +2,14 @@
 // first-run defaults.
 #include "benchcore/driver_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string_view>
 #include <system_error>
@@ -18,6 +20,7 @@
 #include "platform/runtime_folders.h"
 #include "platform/settings_file.h"
 #include "platform/text_codec.h"
+#include "platform/unique_fd.h"
 #include "vfs/card_type.h"
 
 namespace benchcore {
@@ -121,8 +124,8 @@ bool UpdateSettings(const std::function<void(DriverSettings&)>& edit, std::strin
 
 std::string CheckSettingText(const char* key, const std::string& value) {
   if (value.size() <= kSettingsTextLimit) return {};
-  return std::string(key) + " is " + std::to_string(value.size()) + " characters long; a setting holds at most " +
-         std::to_string(kSettingsTextLimit);
+  return std::string(key) + " is " + std::to_string(value.size()) + " bytes long; a setting holds at most " +
+         std::to_string(kSettingsTextLimit) + " bytes";
 }
 
 std::string CheckSettingLengths(const DriverSettings& settings) {
@@ -139,7 +142,7 @@ std::string CheckSettings(const DriverSettings& settings) {
   for (const auto& [key, value] : TextsOf(settings)) {
     if (!CheckSettingText(key, *value).empty()) {
       tooLong += "-Make sure " + std::string(key) + " is at most " + std::to_string(kSettingsTextLimit) +
-                 " characters long !\n";
+                 " bytes long !\n";
     }
   }
   if (!tooLong.empty()) return tooLong;
@@ -159,13 +162,13 @@ std::string CheckSettings(const DriverSettings& settings) {
 }
 
 std::string ExplainCardProblem(const std::string& path, const std::string& folder) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return path + " does not exist";
-  if (!std::filesystem::is_regular_file(status)) return path + " is not a file";
-  if (std::ifstream probe(path, std::ios::binary); !probe) {
-    return path + " cannot be read: " + std::error_code(errno, std::generic_category()).message();
-  }
+  // Opened without waiting (a FIFO put in the image's place would block a plain open for
+  // ever) and judged by what was opened, not by what the name showed before.
+  const kv::platform::UniqueFd probe(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!probe && (errno == ENOENT || errno == ENOTDIR)) return path + " does not exist";
+  if (!probe) return path + " cannot be read: " + std::error_code(errno, std::generic_category()).message();
+  struct stat opened {};
+  if (::fstat(probe.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return path + " is not a file";
   KV520::CDebuggerVfs card(0);
   if (const KV520::VfsResult loaded = card.Load(path.c_str()); loaded != KV520::VFS_OK) {
     return path + " is not an image: " + kv::platform::GbkToUtf8(card.GetErrorText(loaded));

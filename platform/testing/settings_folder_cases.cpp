@@ -25,12 +25,12 @@ std::string SettingsFolderCase::Apply(const std::filesystem::path& dir) const {
 std::vector<SettingsFolderCase> SettingsFolderCases() {
   std::vector<SettingsFolderCase> cases{
       {"the user's own, readable by others", 0755, false, ""},
-      {"open to every user", 0777, false, "can be changed by other users (group or others may write in it)"},
+      {"open to every user", 0777, false, "can be changed by other users (its group and others may write in it)"},
   };
   // Only root can give a folder away.
   if (::geteuid() == 0) cases.push_back({"another user's", 0755, true, "belongs to another user"});
   cases.push_back({"the user's own below a folder open to every user", 0755, false,
-                   "can be changed by other users (others may write in it and it has no sticky bit)", 0777});
+                   "can be changed by other users (its group and others may write in it and it has no sticky bit)", 0777});
   return cases;
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/file_mode_trace.h"
+#include "platform/testing/other_users.h"
 #include "platform/unique_fd.h"
 #include "platform/testing/temp_dir.h"
 
@@ -55,18 +57,14 @@ size_t EntriesIn(const std::filesystem::path& dir) {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
 }
 
-// Runs `body` in a child process and answers its exit code (-1 when it did not exit). The
-// child is killed after a safety bound, so a call that hangs fails the test.
-int InChild(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(60);
-    ::_exit(body());
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using kv::platform::testing::AsColleague;
+using kv::platform::testing::AsVictim;
+using kv::platform::testing::InChild;
+using kv::platform::testing::kColleague;
+using kv::platform::testing::kForeign;
+using kv::platform::testing::kRootNeeded;
+using kv::platform::testing::kShared;
+using kv::platform::testing::kVictim;
 
 TEST(AtomicFile, ReplacesContentKeepsTheModeAndLeavesNoTemporaryFile) {
   kv::platform::testing::TempDir temp;
@@ -173,10 +171,11 @@ TEST(AtomicFile, TargetsThatCannotBeWrittenAreRefusedBeforeWriting) {
   EXPECT_EQ(EntriesIn(temp.Path()), geteuid() != 0 ? 2u : 1u);
 }
 
-// A secret never sits in a file that others may read: at every write into the temporary
-// file and at its rename over the target its bits are the owner's alone, whatever the
-// target's bits or the umask. Afterwards a new file is 0600 and an existing one has its
-// own bits again; a private key ends as 0600 whatever the target's bits were.
+// A secret is never written into a file that others may read: at every write into the
+// temporary file its bits are the owner's alone, whatever the target's bits or the umask.
+// It gets its final bits just before the rename, so that the rename is the one step that
+// commits: a new file is 0600, an existing one keeps its own bits, a private key is 0600
+// whatever the target's bits were.
 TEST(AtomicFile, ASecretIsNeverInAFileOthersMayRead) {
   const struct {
     const char* name;
@@ -210,9 +209,12 @@ TEST(AtomicFile, ASecretIsNeverInAFileOthersMayRead) {
     ::umask(umask);
     ASSERT_GE(steps.size(), 2u) << "the content was written and renamed into place";
     EXPECT_EQ(steps.back().kind, FileModeTrace::Step::Kind::Rename);
+    EXPECT_EQ(steps.back().mode, c.after) << "the final bits come before the rename";
     for (const auto& step : steps) {
       EXPECT_NE(step.file, "secret.pri") << "never written in place";
-      EXPECT_EQ(step.mode, 0600u) << step.file;
+      if (step.kind == FileModeTrace::Step::Kind::Write) {
+        EXPECT_EQ(step.mode, 0600u) << step.file;
+      }
     }
     EXPECT_EQ(Read(file), std::string(3000, 'k'));
     EXPECT_EQ(ModeOf(file), c.after);
@@ -220,12 +222,6 @@ TEST(AtomicFile, ASecretIsNeverInAFileOthersMayRead) {
   }
 }
 
-
-// Users and groups that no test machine's account is likely to have.
-constexpr uid_t kVictim = 1500;
-constexpr uid_t kOther = 1501;
-constexpr gid_t kShared = 1600;
-constexpr gid_t kForeign = 1700;
 
 struct Owner {
   uid_t uid;
@@ -242,85 +238,221 @@ std::string Describe(const kv::platform::AtomicWriteResult& result, const std::f
   return result ? std::string("saved") : result.Message(p);
 }
 
-// Becomes `uid` with the effective group `gid` and the supplementary `groups` (root only).
-bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
-  return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
-}
-
-// The kernel's rule for links, applied where the writer follows links itself: in a sticky
-// folder that others may write in, a link is followed only when it is the writer's own or
-// the folder owner's. A link planted by another user would make the writer overwrite a file
-// of its own choice (or fill the planter's file with the writer's secrets).
-TEST(AtomicFile, LinksInSharedFoldersAreFollowedOnlyWhenTheWriterMayTrustThem) {
+// A link in a folder that others may write in (its group or others may, or it is another
+// user's) could make the writer overwrite a file of the planter's choice, such as the
+// writer's ~/.profile, with an image and its PINs: it is followed only when it is the
+// writer's own or root's. Played as real users: the victim saves through links that the
+// colleague, the victim or root made, as the file itself or as a folder on the way.
+TEST(AtomicFile, LinksWhereOthersMayWriteAreFollowedOnlyWhenTheWritersOrRoots) {
   const struct {
     const char* name;
-    mode_t folderMode;
     uid_t folderOwner;
+    gid_t folderGroup;
+    mode_t folderMode;
     uid_t linkOwner;
     bool followed;
   } cases[] = {
-      {"another user's link in a sticky folder open to all", 01777, 0, kOther, false},
-      {"another user's link in a sticky folder open to a group", 01770, 0, kOther, false},
-      {"the writer's own link there", 01777, 0, 0, true},
-      {"the folder owner's link there", 01777, kOther, kOther, true},
-      {"another user's link in a folder without the sticky bit", 0777, 0, kOther, true},
-      {"another user's link in a sticky folder only its owner writes", 01755, 0, kOther, true},
+      {"a colleague's link in a group-shared folder", 0, kShared, 02770, kColleague, false},
+      {"a colleague's link in a sticky folder open to all", 0, 0, 01777, kColleague, false},
+      {"a colleague's link in a folder open to all", 0, 0, 0777, kColleague, false},
+      {"the colleague's link in the colleague's own folder", kColleague, kColleague, 0755, kColleague, false},
+      {"the victim's own link in a group-shared folder", 0, kShared, 02770, kVictim, true},
+      {"root's link in a group-shared folder", 0, kShared, 02770, 0, true},
+      {"a colleague's link in a folder only root may write in", 0, 0, 0755, kColleague, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(MayFollowLink(c.linkOwner, {c.folderOwner, c.folderMode | S_IFDIR}, 0), c.followed);
+    EXPECT_EQ(MayFollowLink(c.linkOwner, {c.folderOwner, c.folderMode | S_IFDIR}, kVictim), c.followed);
   }
-  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
 
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const bool secret : {false, true}) {
+    for (const bool onTheWay : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (onTheWay ? ", a folder on the way" : ", the file itself"));
       kv::platform::testing::TempDir temp;
-      const auto important = temp.Path() / "important.txt";  // the writer's own file
-      std::ofstream(important) << "the writer's own";
+      ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
+      const auto home = temp.Path() / "home";  // the victim's
+      std::filesystem::create_directory(home);
+      const auto profile = home / ".profile";
+      std::ofstream(profile) << "the victim's own";
+      ASSERT_EQ(::chown(home.c_str(), kVictim, kVictim), 0);
+      ASSERT_EQ(::chown(profile.c_str(), kVictim, kVictim), 0);
       const auto pub = temp.Path() / "pub";
       std::filesystem::create_directory(pub);
-      ASSERT_EQ(::chown(pub.c_str(), c.folderOwner, 0), 0);
+      ASSERT_EQ(::chown(pub.c_str(), c.folderOwner, c.folderGroup), 0);
       ASSERT_EQ(::chmod(pub.c_str(), c.folderMode), 0);
-      const auto dump = pub / "dump.bin";
-      std::filesystem::create_symlink(important, dump);
-      ASSERT_EQ(::lchown(dump.c_str(), c.linkOwner, c.linkOwner), 0);
+      // The image's name is made the link, or the folder on its way is.
+      const auto link = onTheWay ? pub / "images" : pub / "card.kvfs";
+      std::filesystem::create_symlink(onTheWay ? home : profile, link);
+      ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+      const auto image = onTheWay ? link / ".profile" : link;
 
-      const auto result = secret ? WriteSecretFileAtomically(dump, "pins") : WriteFileAtomically(dump, "dump");
-      EXPECT_EQ(static_cast<bool>(result), c.followed) << Describe(result, dump);
-      EXPECT_EQ(Read(important), c.followed ? (secret ? "pins" : "dump") : "the writer's own");
-      EXPECT_TRUE(std::filesystem::is_symlink(dump));
+      for (const bool secret : {false, true}) {
+        const int code = AsVictim([&] {
+          const auto result = secret ? WriteSecretFileAtomically(image, "pins") : WriteFileAtomically(image, "image");
+          if (result) return 0;
+          const std::string message = result.Message(image);
+          std::fprintf(stderr, "%s\n", message.c_str());
+          return result.failure == Failure::Open &&
+                         message.find(link.string() + " is a link of another user in a folder that others may write "
+                                                      "in") != std::string::npos
+                     ? 1
+                     : 2;
+        });
+        EXPECT_EQ(code, c.followed ? 0 : 1) << (secret ? "a secret" : "ordinary content");
+      }
+      EXPECT_EQ(Read(profile), c.followed ? "pins" : "the victim's own");
+      EXPECT_TRUE(std::filesystem::is_symlink(link));
       EXPECT_EQ(EntriesIn(pub), 1u);
-      if (!c.followed) {
-        EXPECT_EQ(result.failure, Failure::Open);
-        EXPECT_NE(result.Message(dump).find("a link that another user made in a shared folder"), std::string::npos)
-            << result.Message(dump);
+      EXPECT_EQ(EntriesIn(home), 1u);
+    }
+  }
+}
+
+// The victim's group-shared image (0660) in a group-shared folder, saved by the victim and
+// killed before each step of the save in turn: the file is always the old one or the new
+// one, each with its owner, group and mode, for the colleague to read. The new file gets
+// its final bits before the rename, so no step after the rename is left to be killed at;
+// the temporary file a kill leaves is removed by the next save.
+TEST(AtomicFile, AKillAtAnyStepLeavesTheOldOrTheNewFileWithItsMode) {
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
+  kv::platform::testing::TempDir temp;
+  const auto shared = kv::platform::testing::MakeGroupFolder(temp.Path(), "shared");
+  const auto file = shared / "card.kvfs";
+  const std::string old = "the old image", fresh(5000, 'n');
+  const auto reset = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(shared)) std::filesystem::remove(entry.path());
+    std::ofstream(file) << old;
+    return ::chown(file.c_str(), kVictim, kShared) == 0 && ::chmod(file.c_str(), 0660) == 0;
+  };
+  // The child's exit code: the number of steps the save took, 0 when the content was not
+  // written at 0600 and the mode given before the file got a name, 101 when it failed.
+  const auto save = [&](std::optional<size_t> killBefore) {
+    return AsVictim([&] {
+      FileModeTrace trace(shared);
+      if (killBefore) trace.KillBefore(*killBefore);
+      if (!WriteSecretFileAtomically(file, fresh)) return 101;
+      const auto steps = trace.Steps();
+      using Kind = FileModeTrace::Step::Kind;
+      bool moded = false, ordered = !steps.empty() && steps.back().kind == Kind::Rename && steps.back().mode == 0660;
+      for (const auto& step : steps) {
+        if (step.kind == Kind::Write) ordered = ordered && !moded && step.mode == 0600;
+        if (step.kind == Kind::Chmod) moded = true;
+        if (step.kind == Kind::Link || step.kind == Kind::Rename) ordered = ordered && moded;
+      }
+      return ordered ? static_cast<int>(std::min<size_t>(steps.size(), 100)) : 0;
+    });
+  };
+  ASSERT_TRUE(reset());
+  const int steps = save(std::nullopt);
+  ASSERT_GT(steps, 0) << "the mode is given just before the rename";
+  ASSERT_LT(steps, 100);
+  for (int step = 0; step < steps; ++step) {
+    SCOPED_TRACE("killed before step " + std::to_string(step));
+    ASSERT_TRUE(reset());
+    EXPECT_EQ(save(step), 128 + SIGKILL);
+    const std::string now = Read(file);
+    EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
+    EXPECT_EQ(ModeOf(file), 0660u);
+    EXPECT_EQ(OwnerOf(file), (Owner{kVictim, kShared}));
+  }
+  // A writer killed after its file got a name left that file: the next save removes it.
+  EXPECT_GE(save(std::nullopt), steps);
+  EXPECT_EQ(EntriesIn(shared), 1u);
+}
+
+// Another user who watches a folder (inotify) and locks every file made in it cannot hold
+// up a save there, whether the temporary file is made without a name (it has one only
+// once it is whole and locked) or, on a file system without such files, under a name: it
+// is made private (0600), so that user cannot even open it, and its lock is taken without
+// waiting. A program of the writer's own uid can take a named one first: that name is given
+// up for another, and the save never waits (at worst, after many names, it says so).
+TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
+  constexpr int kSaves = 50;
+  const struct {
+    const char* name;
+    uid_t racer;
+    bool named;  // temporary files under a name
+    bool allSaved;
+  } cases[] = {
+      {"the colleague races", kColleague, false, true},
+      {"the colleague races named files", kColleague, true, true},
+      {"a program of the victim's races", kVictim, false, true},
+      {"a program of the victim's races named files", kVictim, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kv::platform::testing::TempDir temp;
+    const auto shared = kv::platform::testing::MakeGroupFolder(temp.Path(), "shared");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t racing = ::fork();
+    if (racing == 0) {
+      if (!kv::platform::testing::BecomeUser(c.racer, c.racer, {c.racer, kShared})) ::_exit(1);
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      if (watch < 0 || ::inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0) ::_exit(2);
+      (void)!::write(ready[1], "r", 1);
+      alignas(inotify_event) char events[4096];
+      for (;;) {
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+          const int fd = ::open((shared / event->name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // and held until the racer is killed
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
       }
     }
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    // The child's exit code: how many saves succeeded, or 100 when one failed otherwise than
+    // by running out of names.
+    const int saved = AsVictim([&] {
+      FileModeTrace trace(shared);
+      if (c.named) trace.RefuseFilesWithoutName();
+      int done = 0;
+      for (int i = 0; i < kSaves; ++i) {
+        const auto result = WriteFileAtomically(shared / ("out" + std::to_string(i) + ".bin"), "converted");
+        if (!result && result.error != EEXIST) return 100;
+        done += static_cast<bool>(result);
+      }
+      return done;
+    });
+    ::kill(racing, SIGKILL);
+    ::waitpid(racing, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_LE(saved, kSaves) << "no save waited, and none failed for another reason";
+    if (c.allSaved) {
+      EXPECT_EQ(saved, kSaves);
+    }
+    kv::platform::RemoveLeftoverTemporaryFiles(shared);  // names a racer took
+    EXPECT_EQ(EntriesIn(shared), static_cast<size_t>(saved));
   }
 }
 
 // A planted link to the planter's own file, which everyone may read: the writer's secrets
 // never reach it, neither through the link nor, where the name is the planter's file, into it.
 TEST(AtomicFile, ASecretNeverGoesIntoAFileAnotherUserPlanted) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
   kv::platform::testing::TempDir temp;
   const auto pub = temp.Path() / "pub";
   std::filesystem::create_directory(pub);
   ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
   const auto bait = pub / "bait";
   std::ofstream(bait) << "";
-  ASSERT_EQ(::chown(bait.c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::chown(bait.c_str(), kColleague, kColleague), 0);
   ASSERT_EQ(::chmod(bait.c_str(), 0666), 0);
   const auto card = pub / "card.kvfs";
   std::filesystem::create_symlink(bait, card);
-  ASSERT_EQ(::lchown(card.c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::lchown(card.c_str(), kColleague, kColleague), 0);
 
   EXPECT_FALSE(WriteSecretFileAtomically(card, "pins"));  // through the planted link
   EXPECT_FALSE(WriteSecretFileAtomically(bait, "pins"));  // into the planted file itself
   EXPECT_FALSE(WriteFileAtomically(bait, "text"));        // nor anything else into it
   EXPECT_EQ(Read(bait), "");
-  EXPECT_EQ(OwnerOf(bait), (Owner{kOther, kOther}));
+  EXPECT_EQ(OwnerOf(bait), (Owner{kColleague, kColleague}));
   EXPECT_EQ(EntriesIn(pub), 2u);
 }
 
@@ -370,7 +502,7 @@ TEST(AtomicFile, TheSaveWayKeepsOwnerAndGroup) {
   const FolderFacts privateFolder{kVictim, S_IFDIR | 0755};
   const FolderFacts groupFolder{0, S_IFDIR | 02770};
   const FolderFacts tmp{0, S_IFDIR | 01777};
-  const FolderFacts othersTmp{kOther, S_IFDIR | 01777};
+  const FolderFacts othersTmp{kColleague, S_IFDIR | 01777};
   const WriterFacts victim{kVictim, {kVictim, kShared}};
   const WriterFacts root{0, {0}};
   const struct {
@@ -387,23 +519,23 @@ TEST(AtomicFile, TheSaveWayKeepsOwnerAndGroup) {
       {"own file, a group the writer is not in", {kVictim, kForeign, 0640}, privateFolder, victim,
        SavedContent::Ordinary, SaveWay::InPlace},
       {"own file in /tmp", {kVictim, kVictim, 0600}, tmp, victim, SavedContent::PrivateKey, SaveWay::Replace},
-      {"another's group-shared image", {kOther, kShared, 0660}, groupFolder, victim, SavedContent::Secret,
+      {"another's group-shared image", {kColleague, kShared, 0660}, groupFolder, victim, SavedContent::Secret,
        SaveWay::InPlace},
-      {"another's file, ordinary content", {kOther, kShared, 0666}, groupFolder, victim, SavedContent::Ordinary,
+      {"another's file, ordinary content", {kColleague, kShared, 0666}, groupFolder, victim, SavedContent::Ordinary,
        SaveWay::InPlace},
-      {"another's file that everyone may read, a secret", {kOther, kShared, 0664}, groupFolder, victim,
+      {"another's file that everyone may read, a secret", {kColleague, kShared, 0664}, groupFolder, victim,
        SavedContent::Secret, SaveWay::RefuseSecret},
-      {"another's file, a private key", {kOther, kShared, 0660}, groupFolder, victim, SavedContent::PrivateKey,
+      {"another's file, a private key", {kColleague, kShared, 0660}, groupFolder, victim, SavedContent::PrivateKey,
        SaveWay::RefuseSecret},
-      {"another's file in /tmp", {kOther, kShared, 0660}, tmp, victim, SavedContent::Ordinary,
+      {"another's file in /tmp", {kColleague, kShared, 0660}, tmp, victim, SavedContent::Ordinary,
        SaveWay::RefuseSharedFolder},
-      {"the /tmp owner's file there", {kOther, kShared, 0660}, othersTmp, victim, SavedContent::Secret,
+      {"the /tmp owner's file there", {kColleague, kShared, 0660}, othersTmp, victim, SavedContent::Secret,
        SaveWay::InPlace},
-      {"root saves another's file", {kOther, kShared, 0660}, groupFolder, root, SavedContent::Secret,
+      {"root saves another's file", {kColleague, kShared, 0660}, groupFolder, root, SavedContent::Secret,
        SaveWay::Replace},
-      {"root saves another's file in /tmp", {kOther, kOther, 0666}, tmp, root, SavedContent::Ordinary,
+      {"root saves another's file in /tmp", {kColleague, kColleague, 0666}, tmp, root, SavedContent::Ordinary,
        SaveWay::RefuseSharedFolder},
-      {"root saves another's file that everyone may read, a secret", {kOther, kOther, 0644}, groupFolder, root,
+      {"root saves another's file that everyone may read, a secret", {kColleague, kColleague, 0644}, groupFolder, root,
        SavedContent::Secret, SaveWay::RefuseSecret},
       {"root's own file of any group", {0, kForeign, 0640}, privateFolder, root, SavedContent::Secret,
        SaveWay::Replace},
@@ -417,7 +549,7 @@ TEST(AtomicFile, TheSaveWayKeepsOwnerAndGroup) {
 // The same, for real files of other users: a member of a file's group saves it (replaced
 // or rewritten in place), and the file keeps owner, group, mode and no leftovers beside it.
 TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
   const struct {
     const char* name;
     Owner file;
@@ -428,7 +560,7 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
     bool saved;
     mode_t after;
   } cases[] = {
-      {"a member saves another's group-shared image", {kOther, kShared}, 0660, kVictim, {kVictim, kShared},
+      {"a member saves another's group-shared image", {kColleague, kShared}, 0660, kVictim, {kVictim, kShared},
        SavedContent::Secret, true, 0660},
       {"the owner saves, in a group of theirs", {kVictim, kShared}, 0640, kVictim, {kVictim, kShared},
        SavedContent::Ordinary, true, 0640},
@@ -436,10 +568,10 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
        true, 0660},
       {"the owner saves a private key, in a group not theirs", {kVictim, kForeign}, 0640, kVictim, {kVictim},
        SavedContent::PrivateKey, true, 0600},
-      {"root saves another's image", {kOther, kShared}, 0660, 0, {0}, SavedContent::Secret, true, 0660},
-      {"a member's secret for another's world-readable file", {kOther, kShared}, 0664, kVictim, {kVictim, kShared},
+      {"root saves another's image", {kColleague, kShared}, 0660, 0, {0}, SavedContent::Secret, true, 0660},
+      {"a member's secret for another's world-readable file", {kColleague, kShared}, 0664, kVictim, {kVictim, kShared},
        SavedContent::Secret, false, 0664},
-      {"a member's private key for another's file", {kOther, kShared}, 0660, kVictim, {kVictim, kShared},
+      {"a member's private key for another's file", {kColleague, kShared}, 0660, kVictim, {kVictim, kShared},
        SavedContent::PrivateKey, false, 0660},
   };
   for (const auto& c : cases) {
@@ -451,7 +583,7 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::chown(file.c_str(), c.file.uid, c.file.gid), 0);
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     const int code = InChild([&] {
-      if (!BecomeUser(c.writer, c.writerGroups.front(), c.writerGroups)) return 10;
+      if (!kv::platform::testing::BecomeUser(c.writer, c.writerGroups.front(), c.writerGroups)) return 10;
       const auto result =
           c.content == SavedContent::Ordinary ? WriteFileAtomically(file, "new content")
           : WriteSecretFileAtomically(file, "new content",
@@ -471,15 +603,15 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
 // A rewrite in place that fails half way (a full disk) puts the old content back and
 // leaves no backup behind.
 TEST(AtomicFile, AFailedRewriteInPlacePutsTheOldContentBack) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
   kv::platform::testing::TempDir temp;
   ASSERT_EQ(::chmod(temp.Path().c_str(), 0777), 0);
   const auto file = temp.Path() / "shared.kvfs";
   std::ofstream(file) << "old content";
-  ASSERT_EQ(::chown(file.c_str(), kOther, kShared), 0);
+  ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
   const int code = InChild([&] {
-    if (!BecomeUser(kVictim, kVictim, {kVictim, kShared})) return 10;
+    if (!kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared})) return 10;
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{16, 16};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
@@ -488,13 +620,14 @@ TEST(AtomicFile, AFailedRewriteInPlacePutsTheOldContentBack) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Read(file), "old content");
-  EXPECT_EQ(OwnerOf(file), (Owner{kOther, kShared}));
+  EXPECT_EQ(OwnerOf(file), (Owner{kColleague, kShared}));
   EXPECT_EQ(EntriesIn(temp.Path()), 1u);
 }
 
 // A writer killed half way leaves its temporary file (a full copy, perhaps of secrets).
 // The next save of the same file removes those whose writer is gone, and leaves alone a
-// live writer's, other files' and the user's own.
+// live writer's, other files' and the user's own. A ".bak" file is never removed unread:
+// one that is no journal of the file as it is now stays.
 TEST(AtomicFile, TheNextSaveRemovesTemporaryFilesOfWritersThatAreGone) {
   for (const std::string& target : {std::string("card.kvfs"), std::string(250, 'k')}) {
     SCOPED_TRACE(target.size());
@@ -503,12 +636,12 @@ TEST(AtomicFile, TheNextSaveRemovesTemporaryFilesOfWritersThatAreGone) {
     ASSERT_TRUE(WriteSecretFileAtomically(file, "old"));
     const std::string carried = target.substr(0, 241);
     const auto gone = temp.Path() / ("." + carried + ".0badc0de.tmp");
-    const auto spentBackup = temp.Path() / ("." + carried + ".0badc0de.bak");
+    const auto otherBackup = temp.Path() / ("." + carried + ".0badc0de.bak");
     const auto live = temp.Path() / ("." + carried + ".12ab34cd.tmp");
     const auto killed = temp.Path() / ("." + carried + ".5eed5eed.tmp");
     const std::filesystem::path kept[] = {temp.Path() / ".other.kvfs.0badc0de.tmp", temp.Path() / "notes.tmp",
                                           temp.Path() / ("." + carried + ".0BADC0DE.tmp")};
-    for (const auto& p : {gone, spentBackup, live, killed}) std::ofstream(p) << "half";
+    for (const auto& p : {gone, otherBackup, live, killed}) std::ofstream(p) << "half";
     for (const auto& p : kept) std::ofstream(p) << "the user's";
 
     // A live writer holds its temporary file locked; so does one in another process until
@@ -531,7 +664,7 @@ TEST(AtomicFile, TheNextSaveRemovesTemporaryFilesOfWritersThatAreGone) {
 
     ASSERT_TRUE(WriteSecretFileAtomically(file, "new"));
     EXPECT_FALSE(std::filesystem::exists(gone));
-    EXPECT_FALSE(std::filesystem::exists(spentBackup));
+    EXPECT_TRUE(std::filesystem::exists(otherBackup));
     EXPECT_TRUE(std::filesystem::exists(live));
     EXPECT_TRUE(std::filesystem::exists(killed)) << "its writer is still alive";
     for (const auto& p : kept) EXPECT_TRUE(std::filesystem::exists(p)) << p;

@@ -231,7 +231,10 @@ TEST_F(ProfileFile, UpdatesKeepForeignBytesAndWriteOnlyRealChanges) {
   ASSERT_EQ(::stat(file.c_str(), &after), 0);
   EXPECT_EQ(after.st_mode & 0777, 0644u);
 
-  EXPECT_FALSE(kv::platform::UpdateIniFile(file, [](IniFile& ini) { ini.DeleteSection("CONFIG"); return false; }));
+  EXPECT_FALSE(kv::platform::UpdateIniFile(file, kv::platform::IniContent::Settings, [](IniFile& ini) {
+    ini.DeleteSection("CONFIG");
+    return false;
+  }));
   EXPECT_EQ(Read(file), text);  // an edit that gives up writes nothing
 }
 

@@ -86,7 +86,7 @@ TEST(NamedMutexLocking, AnUnusableLockFolderSaysWhy) {
   std::vector<Case> cases{
       {"a file in the way", temp.Path() / "file", {}, (temp.Path() / "file").string() + " is not a folder"},
       {"below a folder others may write in", open / "locks", {},
-       open.string() + " can be changed by other users (others may write in it and it has no sticky bit)"},
+       open.string() + " can be changed by other users (its group and others may write in it and it has no sticky bit)"},
       {"readable by others", wide, {}, wide.string() + " is open to other users (mode must be 0700)"},
   };
   if (::geteuid() == 0) {  // only root can give a folder away

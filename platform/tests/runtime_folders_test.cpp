@@ -16,7 +16,10 @@ using kv::platform::testing::ScopedEnv;
 using kv::platform::testing::TempDir;
 namespace fs = std::filesystem;
 
-constexpr const char* kOpenAbove = "can be changed by other users (others may write in it and it has no sticky bit)";
+constexpr const char* kOpenAbove =
+    "can be changed by other users (its group and others may write in it and it has no sticky bit)";
+constexpr const char* kGroupAbove =
+    "can be changed by other users (its group may write in it and it has no sticky bit)";
 constexpr uid_t kNobody = 65534;
 
 TEST(RuntimeFolders, KitVariablesWinOverXdg) {
@@ -120,13 +123,13 @@ TEST(ConfigFolder, FoldersOthersControlAreRefusedWithTheReason) {
     mode_t mode;
     const char* reason;
   };
-  for (const Case& c : {Case{"open", 0777, "can be changed by other users"},
-                        Case{"group", 0775, "can be changed by other users"}}) {
+  for (const Case& c : {Case{"open", 0777, "can be changed by other users (its group and others may write in it)"},
+                        Case{"group", 0775, "can be changed by other users (its group may write in it)"}}) {
     const fs::path dir = temp.Path() / c.name;
     ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
     for (const std::string& problem : {kv::platform::CheckConfigDir(dir), kv::platform::PrepareConfigDir(dir)}) {
-      EXPECT_EQ(problem, dir.string() + " " + c.reason + " (group or others may write in it)") << c.name;
+      EXPECT_EQ(problem, dir.string() + " " + c.reason) << c.name;
     }
   }
   // A folder above of this user's own in which others may write (no sticky bit): another
@@ -189,7 +192,7 @@ TEST(FoldersOnTheWay, AreCheckedAboveAnExistingFolderOfTheUsersOwn) {
   };
   std::vector<Above> cases{
       {"open to all", 0777, false, kOpenAbove},
-      {"open to the group", 0775, false, kOpenAbove},
+      {"open to the group", 0775, false, kGroupAbove},
       {"open to all, sticky", 01777, false, ""},
       {"the user's own", 0755, false, ""},
   };

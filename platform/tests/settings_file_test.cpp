@@ -94,7 +94,7 @@ TEST(SettingsFile, AFolderAboveThatOthersMayWriteInRefusesTheSettings) {
   ASSERT_TRUE(kv::platform::SaveSettingsFile(file, IniFile(mine), &error)) << error;
   ASSERT_EQ(::chmod(above.c_str(), 0777), 0);
   const std::string refused = "the settings folder cannot be used: " + above.string() +
-                              " can be changed by other users (others may write in it and it has no sticky bit)";
+                              " can be changed by other users (its group and others may write in it and it has no sticky bit)";
 
   EXPECT_FALSE(kv::platform::LoadSettingsFile(file, &error));
   EXPECT_EQ(error, refused);

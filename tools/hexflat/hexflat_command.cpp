@@ -49,14 +49,16 @@ HexflatOutcome RunHexflat(std::span<const char* const> args) {
   if (std::ferror(input.get())) return Usage();
   input.reset();
 
-  // The output is replaced only by a whole new image: an empty image, a full disk or any
-  // failed step leaves an earlier output as it was (and nothing partial beside it).
+  // The output is created as "wb" does, replacing any earlier one: an image with nothing
+  // in it leaves an empty file, with the failure text. A file is written through a
+  // temporary file where one can be made beside it, so that a failed write (a full disk)
+  // leaves the earlier output whole; a device or a pipe (/dev/null, /dev/stdout) and a
+  // file in a folder the user may not write in are written directly.
   const std::size_t size = image.Size();
-  if (size == 0) return WriteFailure(outputName);
-  const platform::AtomicWriteResult written = platform::WriteFileAtomically(
-      outputName, std::string_view(reinterpret_cast<const char*>(image.Data()), size));
+  const platform::AtomicWriteResult written =
+      platform::WriteOutputFile(outputName, std::string_view(reinterpret_cast<const char*>(image.Data()), size));
   if (written.failure == platform::AtomicWriteResult::Failure::Open) return Usage();
-  if (!written) return WriteFailure(outputName);
+  if (!written || size == 0) return WriteFailure(outputName);
   return {0, "hexflat: Success write " + std::to_string(size) + " bytes"};
 }
 

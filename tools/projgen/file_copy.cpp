@@ -1,27 +1,48 @@
 // Copies of the kit's files with the overwrite question and the copy warning.
 #include "projgen/file_copy.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/atomic_file.h"
+#include "platform/unique_fd.h"
 
 namespace kv::projgen {
 namespace {
 
+// The source's bytes and bits; nothing when it is no regular file or cannot be read.
+std::optional<std::pair<std::string, mode_t>> ReadSource(const std::string& source) {
+  const platform::UniqueFd fd(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return std::make_pair(std::move(content), info.st_mode & 07777);
+    content.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+// The target gets the source's bytes and, before it takes the target's place, its bits:
+// nothing is ever changed through the target's path afterwards (a link there could name
+// another file by then).
 bool CopyAtomically(const std::string& source, const std::string& target) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(source, error)) return false;
-  std::ifstream in(source, std::ios::binary);
-  if (!in) return false;
-  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
-  if (!platform::WriteFileAtomically(target, content)) return false;
-  const auto permissions = std::filesystem::status(source, error).permissions();
-  if (!error) std::filesystem::permissions(target, permissions, error);
-  return true;
+  const auto read = ReadSource(source);
+  if (!read) return false;
+  platform::SaveOptions options;
+  options.newFileMode = read->second;
+  options.newModeForExisting = true;
+  return static_cast<bool>(platform::SaveFile(target, read->first, options));
 }
 
 }  // namespace

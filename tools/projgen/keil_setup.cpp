@@ -52,27 +52,36 @@ std::optional<std::string> DriverKey(int i) {
   return std::string("TDRV") + static_cast<char>(c);
 }
 
-DriverEntryResult RegisterDriver(const std::string& toolsIni) {
+DriverEntryResult RegisterDriver(const std::string& toolsIni, std::string* why) {
   DriverEntryResult result = DriverEntryResult::WriteFailed;
+  std::string failure;
   // The search and the write happen under the file's lock, so that a concurrent editor
-  // cannot take the free key in between.
-  const bool saved = platform::UpdateIniFile(toolsIni, [&result](platform::IniFile& ini) {
-    std::optional<std::string> freeKey;
-    for (int i = 0; i < 256; ++i) {
-      const std::optional<std::string> key = DriverKey(i);
-      if (!key) continue;
-      const std::string value = ini.GetString(kToolsIniSection, *key, "");
-      if (value == kDriverEntry) {
-        result = DriverEntryResult::AlreadyPresent;
-        return false;
-      }
-      if (value.empty() && !freeKey) freeKey = key;
-    }
-    if (!freeKey || !ini.SetString(kToolsIniSection, *freeKey, kDriverEntry)) return false;
-    result = DriverEntryResult::Written;
-    return true;
-  });
-  if (result == DriverEntryResult::Written && !saved) return DriverEntryResult::WriteFailed;
+  // cannot take the free key in between. The file holds no secret: a colleague's shared
+  // Tools.ini keeps its owner, group and mode.
+  const bool saved = platform::UpdateIniFile(
+      toolsIni, platform::IniContent::Shared,
+      [&](platform::IniFile& ini) {
+        std::optional<std::string> freeKey;
+        for (int i = 0; i < 256; ++i) {
+          const std::optional<std::string> key = DriverKey(i);
+          if (!key) continue;
+          const std::string value = ini.GetString(kToolsIniSection, *key, "");
+          if (value == kDriverEntry) {
+            result = DriverEntryResult::AlreadyPresent;
+            return false;
+          }
+          if (value.empty() && !freeKey) freeKey = key;
+        }
+        if (!freeKey || !ini.SetString(kToolsIniSection, *freeKey, kDriverEntry)) {
+          failure = "section " + std::string(kToolsIniSection) + " of " + toolsIni + " has no free TDRV key";
+          return false;
+        }
+        result = DriverEntryResult::Written;
+        return true;
+      },
+      &failure);
+  if (result == DriverEntryResult::Written && !saved) result = DriverEntryResult::WriteFailed;
+  if (result == DriverEntryResult::WriteFailed && why != nullptr) *why = failure;
   return result;
 }
 
@@ -103,8 +112,9 @@ bool ConfigureKeil(UserPrompts& prompts, const ProgramDirs& dirs, std::string_vi
   while (!ideFolder.empty() && ideFolder.back() == kPathSeparator) ideFolder.pop_back();
   ideFolder += kPathSeparator;
 
-  if (RegisterDriver(ResolveNoCase(ideFolder, "Tools.ini")) == DriverEntryResult::WriteFailed) {
-    ShowExclamation(prompts, "写ini文件失败！");
+  std::string why;
+  if (RegisterDriver(ResolveNoCase(ideFolder, "Tools.ini"), &why) == DriverEntryResult::WriteFailed) {
+    ShowExclamation(prompts, why.empty() ? std::string("写ini文件失败！") : "写ini文件失败！\n" + why);
     return false;
   }
 

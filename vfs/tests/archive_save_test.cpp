@@ -72,8 +72,9 @@ class AtomicSave : public ::testing::Test {
 };
 
 // An archive holds every folder's PINs in the clear. A new one is its owner's alone; an
-// existing one keeps the bits its owner gave it; and on the way no write and no rename puts
-// the archive into a file others may read, whatever the umask.
+// existing one keeps the bits its owner gave it; and on the way every write goes into a
+// file of its owner's alone, whatever the umask: the file gets its final bits only just
+// before the rename that puts it in place.
 TEST_F(AtomicSave, ReplacesTheFileKeepsItsPermissionsAndNeverShowsThePinsOnTheWay) {
   const mode_t umask = ::umask(0);  // new files would be readable by anyone
   kv::platform::testing::FileModeTrace trace(dir.Path());
@@ -94,11 +95,15 @@ TEST_F(AtomicSave, ReplacesTheFileKeepsItsPermissionsAndNeverShowsThePinsOnTheWa
   struct stat info {};
   ASSERT_EQ(stat(created.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
-  const auto steps = trace.Steps();
-  EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
-                          [](const auto& step) { return step.kind == kv::platform::testing::FileModeTrace::Step::Kind::Rename; }),
-            3);
-  for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file;
+  using Kind = kv::platform::testing::FileModeTrace::Step::Kind;
+  std::vector<mode_t> renamed;
+  for (const auto& step : trace.Steps()) {
+    if (step.kind == Kind::Rename) renamed.push_back(step.mode);
+    if (step.kind == Kind::Write) {
+      EXPECT_EQ(step.mode & 077, 0u) << step.file;
+    }
+  }
+  EXPECT_EQ(renamed, (std::vector<mode_t>{0600, 0640, 0644}));
   EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"card.kvfs", "new.kvfs"}));
 }
 

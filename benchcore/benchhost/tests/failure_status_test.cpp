@@ -23,14 +23,8 @@ using kv::platform::testing::PathOfLength;
 using benchhost_test::SessionFolder;
 using benchhost_test::WithoutStart;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-
-// _call_begin; _exit; SJMP $ — as code bytes for `write code 0`.
-const char* const kExitProgram = "write code 0 0x12 0xFF 0x00 0x12 0xFF 0x01 0x80 0xFE\n";
+using benchhost_test::Contents;
+using benchhost_test::kExitProgram;
 
 // --card and --folder that the driver could not use: each
 // is refused with a line naming what and why, before the driver is started and before
@@ -59,11 +53,11 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
       {{"--card", folder.PathOf("")}, "benchhost: --card: " + folder.PathOf("") + " is not a file" + left},
       {{"--card", text}, "benchhost: --card: " + text + " is not an image: "},
       {{"--card", longCard},
-       "benchhost: --card " + longCard + ": VirtualCardPath is 517 characters long; a setting holds at most 499" + left},
+       "benchhost: --card " + longCard + ": VirtualCardPath is 517 bytes long; a setting holds at most 499 bytes" + left},
       {{"--folder", "\\1000"}, "benchhost: --folder \\1000: the image " + folder.CardPath() + " has no folder \\1000: "},
       {{"--card", missing, "--folder", "\\1000"}, "benchhost: --card: " + missing + " does not exist" + left},
       {{"--folder", longFolder},
-       "benchhost: --folder: FilePath is 500 characters long; a setting holds at most 499" + left},
+       "benchhost: --folder: FilePath is 500 bytes long; a setting holds at most 499 bytes" + left},
   };
   for (const Case& c : cases) {
     const auto result = folder.Run("echo never\n", c.arguments);
@@ -105,7 +99,7 @@ TEST(FailureStatus, ASettingsFolderTooDeepForTheDefaultImageMakesNothing) {
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("EnumUv351 -> 8051\noutput: *** Error: the default image " + image +
                                " cannot be named in the settings file: VirtualCardPath is " +
-                               std::to_string(image.size()) + " characters long; a setting holds at most 499\n"),
+                               std::to_string(image.size()) + " bytes long; a setting holds at most 499 bytes\n"),
             std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("initialise -> 1\nerror: initialise failed\n"), std::string::npos) << result.output;
@@ -121,7 +115,7 @@ TEST(FailureStatus, ASettingLongerThanItHoldsIsRefusedNotUsedCut) {
   SessionFolder folder;
   const std::string longCard = PathOfLength(folder.PathOf("long"), 517, "card.kvfs").string();
   ASSERT_EQ(KV520::CKV520Vfs(0).Save(longCard.c_str()), KV520::VFS_OK);
-  // The image a reader that cut the value would load: the whole path's first 499 characters.
+  // The image a reader that cut the value would load: the whole path's first 499 bytes.
   const std::string prefix = longCard.substr(0, 499);
   std::filesystem::create_directories(std::filesystem::path(prefix).parent_path());
   ASSERT_EQ(KV520::CKV520Vfs(0).Save(prefix.c_str()), KV520::VFS_OK);
@@ -134,11 +128,11 @@ TEST(FailureStatus, ASettingLongerThanItHoldsIsRefusedNotUsedCut) {
   const auto result = folder.Run("answer box cancel\n" + std::string(kExitProgram) + "go\n", {"--no-windows"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("output: *** Error: the settings file " + folder.SettingsPath() +
-                               " cannot be used: VirtualCardPath is 517 characters long; a setting holds at most "
-                               "499\n"),
+                               " cannot be used: VirtualCardPath is 517 bytes long; a setting holds at most "
+                               "499 bytes\n"),
             std::string::npos)
       << result.output;
-  EXPECT_NE(result.output.find("-Make sure VirtualCardPath is at most 499 characters long !\\n"), std::string::npos)
+  EXPECT_NE(result.output.find("-Make sure VirtualCardPath is at most 499 bytes long !\\n"), std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("initialise -> 1\nerror: initialise failed\n"), std::string::npos) << result.output;
   EXPECT_EQ(Contents(prefix), prefixBefore);
@@ -159,8 +153,9 @@ TEST(FailureStatus, AnExitThatCannotSaveTheCardEndsTheScript) {
   const auto result = session.Finish();
   EXPECT_EQ(result.status, 1);
   const std::string tail = result.output.substr(result.output.find("> go\n"));
-  // The image library's text of the failed save follows the driver's error line.
-  const std::string line = "> go\noutput: *** _exit error :";
+  // Why the save failed, then the driver's error line with the image library's text.
+  const std::string line = "> go\noutput: *** Error: cannot open " + folder.CardPath() +
+                           " for writing: Is a directory\noutput: *** _exit error :";
   EXPECT_EQ(tail.substr(0, line.size()), line) << tail;
   EXPECT_EQ(tail.substr(tail.find('\n', line.size())),
             "\ngo -> 0, PC 0x0006\nposted: stop debugging (5)\nerror: saving the virtual card at _exit failed\n");

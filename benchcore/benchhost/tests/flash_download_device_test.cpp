@@ -23,10 +23,7 @@ namespace {
 
 using benchhost_test::SessionFolder;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using benchhost_test::Contents;
 using kv::tokenforge::testing::TreeDifferences;
 using kv::tokenforge::testing::StoredTokenImage;
 

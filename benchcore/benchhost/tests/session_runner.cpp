@@ -2,6 +2,7 @@
 #include "session_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "vfs/kv520_vfs.h"
 
@@ -32,13 +34,20 @@ std::vector<std::string> Arguments(const SessionFolder& folder, const std::vecto
 
 SessionFolder::SessionFolder() { KV520::CKV520Vfs(0).Save(CardPath().c_str()); }
 
-SessionResult SessionFolder::Run(const std::string& script, const std::vector<std::string>& arguments) const {
+SessionResult SessionFolder::Run(const std::string& script, const std::vector<std::string>& arguments,
+                                 const RunOptions& options) const {
   const std::string scriptPath = PathOf("session.txt");
   std::ofstream(scriptPath) << script;
   // The driver's settings file lives in the session's folder, never in the user's.
-  std::string command = "XDG_CONFIG_HOME='" + ConfigHome() + "' '" + BENCHHOST_PATH + "' --driver '" + BENCHCORE_PATH + "' --script '" +
-                        scriptPath + "'";
+  std::string command = "XDG_CONFIG_HOME='" + ConfigHome() + "' timeout -s KILL 120 ";
+  if (options.fileSizeBlocks > 0) {
+    // The shell ignores the signal of an exceeded limit, so the write itself fails.
+    command += "sh -c 'trap \"\" XFSZ; ulimit -f " + std::to_string(options.fileSizeBlocks) + "; exec \"$0\" \"$@\"' ";
+  }
+  command += "'" + std::string(BENCHHOST_PATH) + "' --driver '" + BENCHCORE_PATH + "'";
+  if (!options.onStandardInput) command += " --script '" + scriptPath + "'";
   for (const std::string& arg : Arguments(*this, arguments)) command += " '" + arg + "'";
+  if (options.onStandardInput) command += " < '" + scriptPath + "'";
   command += " 2>&1";
   SessionResult result;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -56,15 +65,21 @@ void SessionFolder::WriteSettingsFile(const std::string& keys) const {
   std::ofstream(SettingsPath(), std::ios::binary) << "[CONFIG]\nVirtualCardPath=" << CardPath() << "\n" << keys;
 }
 
-RunningSession::RunningSession(const SessionFolder& folder, const std::vector<std::string>& arguments) {
+RunningSession::RunningSession(const SessionFolder& folder, const std::vector<std::string>& arguments,
+                               const SessionUser* user) {
   // A session that ended early makes Send fail instead of killing the test.
   std::signal(SIGPIPE, SIG_IGN);
   int script[2];
   int output[2];
   if (::pipe2(script, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) return;
   // Everything the child needs is made before the fork.
-  std::vector<std::string> argv = {BENCHHOST_PATH, "--driver", BENCHCORE_PATH, "--script",
-                                   "/dev/fd/" + std::to_string(script[0])};
+  // Another user may not open the pipe by its name: it comes to that user's session on
+  // standard input instead.
+  std::vector<std::string> argv = {BENCHHOST_PATH, "--driver", BENCHCORE_PATH};
+  if (user == nullptr) {
+    argv.push_back("--script");
+    argv.push_back("/dev/fd/" + std::to_string(script[0]));
+  }
   for (const std::string& arg : Arguments(folder, arguments)) argv.push_back(arg);
   std::vector<std::string> env = {"XDG_CONFIG_HOME=" + folder.ConfigHome()};
   for (char** e = environ; *e != nullptr; ++e) {
@@ -79,6 +94,11 @@ RunningSession::RunningSession(const SessionFolder& folder, const std::vector<st
   m_pid = ::fork();
   if (m_pid == 0) {
     ::fcntl(script[0], F_SETFD, 0);  // the script stays open across exec
+    if (user != nullptr) ::dup2(script[0], STDIN_FILENO);
+    if (user != nullptr && (::setgroups(user->groups.size(), user->groups.data()) != 0 ||
+                            ::setresgid(user->gid, user->gid, user->gid) != 0 ||
+                            ::setresuid(user->uid, user->uid, user->uid) != 0))
+      ::_exit(126);
     std::signal(SIGPIPE, SIG_DFL);
     ::dup2(output[1], STDOUT_FILENO);
     ::dup2(output[1], STDERR_FILENO);
@@ -148,5 +168,12 @@ std::string WithoutStart(const std::string& output) {
   if (at != std::string::npos) text.erase(at, std::string(kStartLines).size());
   return text;
 }
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const char* const kExitProgram = "write code 0 0x12 0xFF 0x00 0x12 0xFF 0x01 0x80 0xFE\n";
 
 }  // namespace benchhost_test

@@ -2,6 +2,8 @@
 // in a temporary folder; the session's output and exit status.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,12 @@ struct SessionResult {
 // The lines every session starts with when the virtual card is usable.
 extern const char* const kStartLines;
 
+// How a session is run.
+struct RunOptions {
+  bool onStandardInput = false;  // the script comes on standard input, not with --script
+  int fileSizeBlocks = 0;        // a limit on the size of files it writes (512-byte blocks), else none
+};
+
 class SessionFolder {
  public:
   // A folder with card.kvfs, an empty image of card type 0.
@@ -31,7 +39,10 @@ class SessionFolder {
   void WriteSettingsFile(const std::string& keys) const;
 
   // Runs benchhost with the script and `--card <card>` (or the given arguments instead).
-  SessionResult Run(const std::string& script, const std::vector<std::string>& arguments = {}) const;
+  // A session still running after two minutes is killed (status 137): a hang fails the
+  // test instead of stopping it.
+  SessionResult Run(const std::string& script, const std::vector<std::string>& arguments = {},
+                    const RunOptions& options = {}) const;
   // The folder the sessions are given as XDG_CONFIG_HOME: the folder's config, or the one
   // chosen with UseConfigHome.
   std::string ConfigHome() const { return m_configHome; }
@@ -45,10 +56,19 @@ class SessionFolder {
 // A benchhost session of a SessionFolder that runs while the test goes on: its script
 // comes line by line through a pipe, and its output is read as it comes, so that a test
 // can let another session run at a chosen point of this one.
+// Another user a session runs as: its user, its group and its supplementary groups.
+struct SessionUser {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+};
+
 class RunningSession {
  public:
-  // Starts benchhost with the arguments (none: `--card <card>`).
-  explicit RunningSession(const SessionFolder& folder, const std::vector<std::string>& arguments = {});
+  // Starts benchhost with the arguments (none: `--card <card>`), as `user` when given (the
+  // script then comes on standard input).
+  explicit RunningSession(const SessionFolder& folder, const std::vector<std::string>& arguments = {},
+                          const SessionUser* user = nullptr);
   // Finishes the session when the test has not.
   ~RunningSession();
   RunningSession(const RunningSession&) = delete;
@@ -72,5 +92,12 @@ class RunningSession {
 
 // The output with the start lines taken out where they stand.
 std::string WithoutStart(const std::string& output);
+
+// A file's bytes (empty when it cannot be read).
+std::string Contents(const std::string& path);
+
+// A program that calls _exit at once, as script lines: _call_begin; _exit; SJMP $ as code
+// bytes for `write code 0`.
+extern const char* const kExitProgram;
 
 }  // namespace benchhost_test

@@ -24,10 +24,7 @@ namespace {
 using benchhost_test::RunningSession;
 using benchhost_test::SessionFolder;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using benchhost_test::Contents;
 
 // An image holding a data file 0B01 of eight bytes, and optionally the folder 1000.
 void MakeImage(const std::string& path, bool withFolder = false) {
@@ -139,7 +136,7 @@ TEST(SharedSettings, ASettingsFolderOthersControlIsNeitherReadNorWritten) {
     bool otherUser;  // given to another user, else opened to everyone
     const char* reason;
   };
-  for (const Case& c : {Case{"open", false, "can be changed by other users (group or others may write in it)"},
+  for (const Case& c : {Case{"open", false, "can be changed by other users (its group and others may write in it)"},
                         Case{"foreign", true, "belongs to another user"}}) {
     if (c.otherUser && ::geteuid() != 0) continue;  // giving a folder away needs root
     SessionFolder folder;

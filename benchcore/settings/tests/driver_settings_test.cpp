@@ -169,8 +169,9 @@ TEST_F(SettingsFile, MissingKeysGiveTheirDefaults) {
   EXPECT_EQ(settings.CardPassword, "864209753");  // the 9-character default
 }
 
-// A text longer than the 499 characters a setting holds is read whole and refused by the
-// check; none of its prefix is ever used. 499 characters still fit.
+// A text longer than the 499 bytes a setting holds is read whole and refused by the check;
+// none of its prefix is ever used. 499 bytes still fit. The limit counts bytes: a path of
+// 196 characters, 168 of them Chinese, is 532 bytes long.
 TEST_F(SettingsFile, ATextLongerThanASettingHoldsIsReadWholeAndRefused) {
   const std::string card = NewImage("card.kvfs");
   const std::string longPath = card + std::string(600, '/');  // names the card, cut or not
@@ -178,10 +179,10 @@ TEST_F(SettingsFile, ATextLongerThanASettingHoldsIsReadWholeAndRefused) {
   const DriverSettings settings = ReadSettings();
   EXPECT_EQ(settings.VirtualCardPath, longPath);
   EXPECT_EQ(CheckSettings(settings),
-            "-Make sure VirtualCardPath is at most 499 characters long !\n"
-            "-Make sure FileID is at most 499 characters long !\n");
+            "-Make sure VirtualCardPath is at most 499 bytes long !\n"
+            "-Make sure FileID is at most 499 bytes long !\n");
   EXPECT_EQ(benchcore::CheckSettingLengths(settings),
-            "VirtualCardPath is " + std::to_string(longPath.size()) + " characters long; a setting holds at most 499");
+            "VirtualCardPath is " + std::to_string(longPath.size()) + " bytes long; a setting holds at most 499 bytes");
 
   DriverSettings fits;
   fits.VirtualCardPath = card;
@@ -189,11 +190,16 @@ TEST_F(SettingsFile, ATextLongerThanASettingHoldsIsReadWholeAndRefused) {
   EXPECT_EQ(benchcore::CheckSettingLengths(fits), "");
   EXPECT_EQ(CheckSettings(fits), "");
   fits.CardPassword += 'p';
-  EXPECT_EQ(benchcore::CheckSettingLengths(fits), "CardPassword is 500 characters long; a setting holds at most 499");
+  EXPECT_EQ(benchcore::CheckSettingLengths(fits), "CardPassword is 500 bytes long; a setting holds at most 499 bytes");
+
+  std::string chinese = "/home/victim/" + std::string(15, 'a');
+  for (int i = 0; i < 168; ++i) chinese += "\xe5\x8d\xa1";  // 卡
+  EXPECT_EQ(benchcore::CheckSettingText(benchcore::kVirtualCardPathKey, chinese),
+            "VirtualCardPath is 532 bytes long; a setting holds at most 499 bytes");
 }
 
 // The writers refuse a text that would not be read back whole and change nothing; one of
-// 499 characters is written and read back as it was.
+// 499 bytes is written and read back as it was.
 TEST_F(SettingsFile, TheWritersRefuseATextLongerThanASettingHolds) {
   const std::string before = "[CONFIG]\nVirtualCardPath=/a.kvfs\nFileID=0002\n";
   WriteIni(before);
@@ -202,9 +208,9 @@ TEST_F(SettingsFile, TheWritersRefuseATextLongerThanASettingHolds) {
   settings.VirtualCardPath = tooLong;
   std::string error;
   EXPECT_FALSE(WriteSettings(settings, &error));
-  EXPECT_EQ(error, "VirtualCardPath is 500 characters long; a setting holds at most 499");
+  EXPECT_EQ(error, "VirtualCardPath is 500 bytes long; a setting holds at most 499 bytes");
   EXPECT_FALSE(benchcore::UpdateSettings([](DriverSettings& s) { s.FilePath = std::string(501, '\\'); }, &error));
-  EXPECT_EQ(error, "FilePath is 501 characters long; a setting holds at most 499");
+  EXPECT_EQ(error, "FilePath is 501 bytes long; a setting holds at most 499 bytes");
   EXPECT_EQ(Contents(Ini()), before);
 
   const std::string longest = tooLong.substr(1);
@@ -214,7 +220,7 @@ TEST_F(SettingsFile, TheWritersRefuseATextLongerThanASettingHolds) {
 
 // A settings folder so deep that the default image's path is longer than a setting holds:
 // the first run makes neither the image nor the settings file, and says why; one whose
-// default image path is exactly 499 characters long is named whole.
+// default image path is exactly 499 bytes long is named whole.
 TEST_F(SettingsFile, AFirstRunWhoseDefaultImagePathWouldNotFitMakesNothing) {
   for (const size_t length : {size_t{499}, size_t{500}}) {
     SCOPED_TRACE(length);
@@ -230,8 +236,8 @@ TEST_F(SettingsFile, AFirstRunWhoseDefaultImagePathWouldNotFitMakesNothing) {
     } else {
       EXPECT_EQ(benchcore::CheckDefaultImagePath(),
                 "the default image " + image +
-                    " cannot be named in the settings file: VirtualCardPath is 500 characters long; a setting holds "
-                    "at most 499");
+                    " cannot be named in the settings file: VirtualCardPath is 500 bytes long; a setting holds "
+                    "at most 499 bytes");
       EXPECT_FALSE(std::filesystem::exists(image));
       EXPECT_FALSE(std::filesystem::exists(benchcore::GetSettingsFilePath()));
     }

@@ -1,33 +1,45 @@
-// Replacing a file's whole content so that a crash, a full disk or any failed step leaves
-// either the old file or the new one, never a mix: the bytes go to a temporary file in the
-// target's folder, are flushed to disk and the temporary file is renamed over the target;
-// then the folder is flushed so that the rename itself survives a crash. The folder is
-// opened once and every later step works relative to it, so a folder swapped during the
-// write cannot redirect it.
+// Replacing a file's whole content so that a crash, a kill, a full disk or any failed step
+// leaves either the old file or the new one, never a mix, and never waits on anything
+// another user can hold.
 //
-// - A symbolic link is followed: the file it names is replaced and the link stays. A link
-//   in a sticky folder that others may write in (such as /tmp) is followed only when it
-//   belongs to this user or to the folder's owner; another's is refused (MayFollowLink).
+// - The new content goes to a temporary file in the target's folder, created private
+//   (0600, O_EXCL, O_NOFOLLOW; a name that is taken is given up for another), is given
+//   the final owner, group and mode, is flushed to disk and is renamed over the target;
+//   then the folder is flushed. The rename is the one step that commits: a kill at any
+//   moment leaves the old file or the new one, each with its right mode.
+// - The path is walked one folder at a time, relative to the folder before, and every
+//   later step works relative to the target's opened folder, so a folder swapped during
+//   the save cannot redirect it.
+// - A symbolic link (on the way or as the file itself) is followed, and the file it names
+//   is saved while the link stays. In a folder that other users may write in (its group
+//   or others have write permission, or it belongs to another user than the writer and
+//   root), a link is followed only when it belongs to the writer or to root; another's is
+//   refused (MayFollowLink).
 // - An existing target keeps its permission bits, its owner and its group; a new one is
 //   created with `newFileMode` less the umask. Where a new file could not be given the old
-//   owner or group, the old file is rewritten in place after a backup copy of its content
-//   (".<name>.<8 hex digits>.bak" beside it, removed once the new content is on disk), or
-//   the save is refused (ChooseSaveWay).
+//   owner or group, the old file is rewritten in place under a journal (ChooseSaveWay):
+//   its old content is first copied, streamed, into ".<name>.<8 hex digits>.bak" beside
+//   it (the digits come from the file's inode number), which appears only once it is
+//   whole and is removed once the new content is on disk. A journal left by a writer that
+//   died is rolled back (its content put back into the file) at the next save of the file
+//   and by RecoverInterruptedRewrite, which readers call before they read; it is never
+//   deleted unread.
 // - A file that holds a secret (PINs, private keys) is written with WriteSecretFileAtomically:
-//   its temporary file is created 0600 and never gains group or other bits while it holds
-//   the content.
+//   no copy of it is ever in a file that others may read before it is in place.
 // - An existing target that is not a regular file, or that this process may not write, is
-//   refused before anything is written; nothing ever waits on a FIFO.
+//   refused before anything is written; nothing ever waits on a FIFO. WriteOutputFile
+//   writes devices and pipes directly, as a program writing what its user names does.
 // - The temporary file's name (".<name>.<8 hex digits>.tmp", the name shortened where it
-//   would not fit) fits any target name the file system allows.
-// - Temporary and backup files that a writer left when it was killed are removed the next
-//   time the same file is saved: a writer holds an flock on its own files while they exist,
-//   so a file nobody holds locked belongs to a writer that is gone.
+//   would not fit) fits any target name the file system allows. Temporary files that a
+//   killed writer left are removed by the next save of the same file: a writer holds an
+//   flock on its own files while they exist, so one nobody holds belongs to a writer that
+//   is gone.
 // - Every write, flush and close is checked; after a failure no temporary file is left.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -40,46 +52,97 @@ struct AtomicWriteResult {
     None,
     Open,   // the target (or a temporary file beside it) cannot be opened for writing
     Write,  // writing, flushing, closing or renaming failed
+    // A reader's RecoverInterruptedRewrite: the file is left half rewritten by a save that
+    // was interrupted, and its old content cannot be put back now.
+    Interrupted,
   };
   Failure failure = Failure::None;
-  int error = 0;                 // errno of the failed step
-  const char* reason = nullptr;  // a refusal that errno does not explain, else null
-  // A failed write in place whose old content could not be put back: the backup copy that
-  // holds it, else empty.
+  int error = 0;       // errno of the failed step
+  std::string reason;  // a refusal that errno does not explain, else empty
+  // A failed write in place whose old content could not be put back: the journal that
+  // holds it (the next save or read of the file puts it back), else empty.
   std::filesystem::path backup;
+  std::string restoreError;  // why putting the old content back failed, with `backup`
 
   explicit operator bool() const { return failure == Failure::None; }
-  // "cannot open <path> for writing: <reason>" or "cannot write <path>: <reason>" (and where
-  // the old content is kept, when a backup holds it).
+  // "cannot open <path> for writing: <reason>", "cannot write <path>: <reason>" or
+  // "cannot use <path>: <reason>", and where the old content is kept, when a journal holds it.
   std::string Message(const std::filesystem::path& path) const;
 };
 
+// What a saved file holds.
+enum class SavedContent {
+  Ordinary,
+  // PINs: a new file is 0600 (less the umask), and while the content is written the
+  // temporary file is 0600 whatever the target's bits.
+  Secret,
+  // A private key: 0600 (less the umask) whatever the target's bits were.
+  PrivateKey,
+};
+
+struct SaveOptions {
+  SavedContent content = SavedContent::Ordinary;
+  // The bits of a new file, less the umask (for a secret, at most 0600).
+  mode_t newFileMode = 0666;
+  // An existing target gets `newFileMode` (less the umask) too, in place of its own bits:
+  // a copy of a program takes its source's bits.
+  bool newModeForExisting = false;
+  // A rewrite in place refuses a target longer than this many bytes (0: any length): its
+  // old content would be copied into the journal first. For files of a known greatest
+  // size (an image of a card), whose place holds something far larger.
+  uint64_t largestOldContent = 0;
+  // As a program writing the output its user names: where no temporary file can be made
+  // beside an existing regular file (a folder the user may not write in), the file is
+  // rewritten directly, truncated first as fopen's "wb" does.
+  bool directWhereNoTemporary = false;
+};
+
+// The file `path` gets `content` whole, as the options say.
+AtomicWriteResult SaveFile(const std::filesystem::path& path, std::string_view content, const SaveOptions& options);
+// The same for the file `file.filename()` in the folder open as `folder` (a descriptor for
+// reading, or an O_PATH one), for a caller that checked that folder and holds it open: the
+// content lands in that very folder even when another has taken its name since. `file`
+// names the file in messages only.
+AtomicWriteResult SaveFileAt(int folder, const std::filesystem::path& file, std::string_view content,
+                             const SaveOptions& options);
+
+// SaveFile of ordinary content.
 AtomicWriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content,
                                       mode_t newFileMode = 0666);
 
 // Who may read a secret file once it is in place.
 enum class SecretFileMode {
-  // A new file is 0600 (less the umask); an existing target's bits come back to the new
-  // content only after it has replaced the target, so the content never sits in a file
-  // that others may read before the user's own choice of bits applies.
+  // A new file is 0600 (less the umask); an existing target keeps its own bits.
   KeepExisting,
   // 0600 (less the umask) whatever the target's bits were: a private key.
   OwnerOnly,
 };
 
-// As WriteFileAtomically, for content that others must not read on the way: the temporary
-// file is created 0600 and keeps those bits through every write, flush and the rename.
+// SaveFile of content that others must not read on the way: the temporary file is 0600
+// through every write and flush; its final bits are given to it just before the rename.
 // Another user's file is never lent to a secret: one that everyone may read, or any for a
 // private key, is refused.
 AtomicWriteResult WriteSecretFileAtomically(const std::filesystem::path& path, std::string_view content,
                                             SecretFileMode mode = SecretFileMode::KeepExisting);
-
-// As WriteSecretFileAtomically, for the file `file.filename()` in the folder open as
-// `folder` (a descriptor for reading, or an O_PATH one), for a caller that checked that
-// folder and holds it open: the content lands in that very folder even when another has
-// taken its name since. `file` names the file in messages only.
 AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem::path& file, std::string_view content,
                                               SecretFileMode mode = SecretFileMode::KeepExisting);
+
+// The output a program's user names, written as fopen(path, "wb") would but safely where
+// it can: a regular file (or a new one) is saved as WriteFileAtomically does, or directly
+// where no temporary file can be made beside it; a device, a pipe or a terminal
+// (/dev/null, /dev/stdout) is opened without waiting (a FIFO nobody reads is refused) and
+// written directly.
+AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content,
+                                  mode_t newFileMode = 0666);
+
+// For a program about to read `path`: when a rewrite in place of that file was
+// interrupted (its writer was killed, or its write and the restore both failed), its
+// journal is rolled back: the old content is put back into the file and the journal
+// removed. Waits at most LockWaitLimit() for a rewrite still under way. Success when
+// there was nothing to put back or it has been put back; a failure says why the file's
+// content cannot be trusted (it is half rewritten, and who may put it back).
+AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path);
+AtomicWriteResult RecoverInterruptedRewriteAt(int folder, const std::filesystem::path& file);
 
 // Removes the temporary files that replacements interrupted by a crash or a kill left in
 // `folder` (".<name>.<8 hex digits>.tmp"); other files, and those a live writer holds, are
@@ -101,17 +164,18 @@ struct WriterFacts {
   std::vector<gid_t> groups;  // the effective group and the supplementary ones
 };
 
-// The kernel's rule for links in shared folders, applied where the kit follows a link
-// itself: in a sticky folder that others than its owner may write in, a link is followed
-// only when it belongs to `user` or to the folder's owner.
-bool MayFollowLink(uid_t linkOwner, const FolderFacts& folder, uid_t user);
+// Whether users other than `user` (and root) may write in the folder: its group or others
+// have write permission, or it belongs to another user (who may give it any bits).
+bool OthersMayWriteIn(const FolderFacts& folder, uid_t user);
 
-enum class SavedContent { Ordinary, Secret, PrivateKey };
+// A link in a folder that others may write in could send a save anywhere its maker
+// chooses: it is followed only when it belongs to `user` or to root.
+bool MayFollowLink(uid_t linkOwner, const FolderFacts& folder, uid_t user);
 
 enum class SaveWay {
   // A new file renamed over the old one and given the old owner and group.
   Replace,
-  // The old file rewritten in place after a backup copy: a new file could not keep the old
+  // The old file rewritten in place under a journal: a new file could not keep the old
   // owner (the writer is another user) or group (the writer is no member of it).
   InPlace,
   // Another user's file in a sticky folder that others may write in, unless that user owns

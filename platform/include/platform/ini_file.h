@@ -10,7 +10,7 @@
 //   // Several reads, or several changes written at once:
 //   std::optional<IniFile> ini = LoadIniFile(file, &error);   // a missing file is empty
 //   for (const std::string& key : ini->Keys("C51")) ...
-//   UpdateIniFile(file, [](IniFile& ini) { return ini.DeleteKey("C51", "TDRV3"); }, &error);
+//   UpdateIniFile(file, IniContent::Shared, [](IniFile& ini) { return ini.DeleteKey("C51", "TDRV3"); }, &error);
 //
 // Format, as Windows reads it: "[Section]" opens a section; "key=value" gives a value; lines
 // whose first non-blank character is ';' or '#' are comments. Names are trimmed of blanks
@@ -24,7 +24,7 @@
 // spelling and spacing; a new key goes after the last key of its section, a new section
 // at the end of the file, with the file's own line end (LF for a new file). Texts are
 // bytes: GBK (or UTF-8) text passes through unchanged. Files are written through
-// WriteFileAtomically, so a failed save leaves the old file whole.
+// platform/atomic_file.h, so a failed save leaves the old file whole.
 #pragma once
 
 #include <cstddef>
@@ -113,21 +113,35 @@ class IniFile {
   std::vector<StoredLine> lines_;
 };
 
-// The file's content; a missing file is an empty one. Nothing, with `error`, when the file
-// exists but cannot be read.
+// What an INI file holds, which decides how it is saved.
+enum class IniContent {
+  // The kit's own settings, which can hold PINs: written as secrets (a new file is 0600,
+  // and no copy is ever readable by others on the way).
+  Settings,
+  // A file of another program that holds no secret (the Keil IDE's Tools.ini): saved as
+  // an ordinary file, also another user's shared one, keeping owner, group and mode.
+  Shared,
+};
+
+// The file's content; a missing file is an empty one. A save of it that was interrupted
+// half way is rolled back first (RecoverInterruptedRewrite). Nothing, with `error`, when
+// the file exists but cannot be read.
 std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error = nullptr);
 
-// Writes the whole file atomically. A new file gets mode 0600 (settings can hold PINs); an
+// Writes the whole file atomically as the kit's settings. A new file gets mode 0600; an
 // existing one keeps its mode; a symbolic link is followed. The folder must exist.
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error = nullptr);
 
 // Loads the file, lets `edit` change it and saves it when the text changed, holding the
 // file's lock so that concurrent editors in any process lose no change. The lock is the
-// file ".<name>.lock" beside it (created 0600, left in place), where every process that
-// writes the file finds it whatever its runtime folder; a file reached under two names
-// (a symbolic link) is locked under the name it is updated by. When `edit` returns false
-// nothing is written and the result is false.
-bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
+// file ".<name>.lock" beside it (left in place), where every process that writes the file
+// finds it whatever its runtime folder; a file reached under two names (a symbolic link)
+// is locked under the name it is updated by. The lock file gets the file's group and is
+// readable by everyone who may write the file (flock needs no more), so that it is usable
+// by all of them; it is 0600 beside a private file. Another holder is waited for at most
+// LockWaitLimit() (platform/file_lock.h); then the update gives up and says so. When
+// `edit` returns false nothing is written and the result is false.
+bool UpdateIniFile(const std::filesystem::path& file, IniContent content, const std::function<bool(IniFile&)>& edit,
                    std::string* error = nullptr);
 
 // LoadIniFile and UpdateIniFile of the file `file.filename()` in the folder open as
@@ -135,8 +149,8 @@ bool UpdateIniFile(const std::filesystem::path& file, const std::function<bool(I
 // the file is read, its lock taken and its new content written in that very folder, even
 // when another folder has taken the folder's name since. `file` names it in messages.
 std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& file, std::string* error = nullptr);
-bool UpdateIniFileIn(int folder, const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit,
-                     std::string* error = nullptr);
+bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent content,
+                     const std::function<bool(IniFile&)>& edit, std::string* error = nullptr);
 
 // One read of the file: the value, or `fallback` when the file, section or key is missing
 // or the file cannot be read.
@@ -145,7 +159,7 @@ std::string GetProfileString(const std::filesystem::path& file, std::string_view
 unsigned GetProfileInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
                        unsigned fallback);
 
-// One change of the file through UpdateIniFile: the value is replaced or added.
+// One change of the kit's settings file through UpdateIniFile: the value is replaced or added.
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                         std::string_view value, std::string* error = nullptr);
 

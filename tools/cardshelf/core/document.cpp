@@ -70,7 +70,11 @@ bool CCardshelfDoc::OnSaveDocument(const std::string& path) {
   if (theVfs == nullptr) return false;
   const KV520::VfsResult result = theVfs->Save(path.c_str());
   if (result != KV520::VFS_OK) {
-    m_port.Tell(OperationFailedText(text::kOpSave, theVfs->GetErrorText(result)));
+    // The image library's text, then in full why the save failed and, where the file was
+    // left half rewritten, where its old content is kept.
+    std::string text = OperationFailedText(text::kOpSave, theVfs->GetErrorText(result));
+    if (!theVfs->GetSaveFailure().empty()) text.append("\n\n").append(theVfs->GetSaveFailure());
+    m_port.TellFailure(text);
     SetModifiedFlag(true);
     return false;
   }

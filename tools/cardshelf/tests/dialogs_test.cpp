@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -347,6 +349,35 @@ TEST(QtUserPortDialogs, EveryFileDialogOffersAFileWithoutADot) {
   ASSERT_EQ(seen->filters.size(), 2);
   EXPECT_TRUE(kv::ui::testing::FiltersOffer({seen->filters[0]}, "image.kvfs"));
   EXPECT_FALSE(kv::ui::testing::FiltersOffer({seen->filters[0]}, "noext_program"));
+}
+
+// A save that fails is shown as an error, with the error icon, the operation's text and
+// why in full; Enter on the box's focused OK closes it.
+TEST(QtUserPortDialogs, AFailedSaveIsShownWithTheErrorIcon) {
+  platform::testing::TempDir dir("cardshelf-port-");
+  QWidget owner;
+  QtUserPort port(&owner);
+  CCardshelfDoc doc(port);
+  doc.OnNewDocument();
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString text;
+  bool closed = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    icon = box->icon();
+    text = box->text();
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : box, Qt::Key_Return);
+    closed = !box->isVisible();
+  });
+  EXPECT_FALSE(doc.OnSaveDocument(dir.Path().string()));  // a folder's path
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("保存文件操作失败, 错误信息："))) << text.toStdString();
+  const std::string reason = "cannot open " + dir.Path().string() + " for writing: Is a directory";
+  EXPECT_TRUE(text.endsWith(QString::fromStdString(reason))) << text.toStdString();
+  EXPECT_TRUE(closed);
+  doc.OnCloseDocument();
 }
 
 }  // namespace

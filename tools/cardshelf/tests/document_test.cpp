@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 #include <fstream>
 #include <iterator>
@@ -12,6 +16,7 @@
 #include "cardshelf/document.h"
 #include "cardshelf/recent_files.h"
 #include "platform/testing/file_mode_trace.h"
+#include "platform/testing/other_users.h"
 #include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
 #include "scripted_user.h"
@@ -115,13 +120,68 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved_ok);
   EXPECT_TRUE(doc_.IsModified());
-  ASSERT_EQ(user_.told.size(), 1u);
-  EXPECT_EQ(user_.told[0].rfind("保存文件操作失败, 错误信息：", 0), 0u);
+  EXPECT_TRUE(user_.told.empty());
+  ASSERT_EQ(user_.failures.size(), 1u);
+  EXPECT_EQ(user_.failures[0].rfind("保存文件操作失败, 错误信息：", 0), 0u);
+  EXPECT_TRUE(user_.failures[0].ends_with("!\n\ncannot write " + Path("keep.kvfs") + ": File too large"))
+      << user_.failures[0];
   EXPECT_EQ(ReadAll(Path("keep.kvfs")), old);
 }
 
+// The colleague's image in a folder the group shares, saved by the victim: it is rewritten
+// in place, and the write and the restore of its old content both fail. The error box names
+// the reason and the journal beside the image that keeps the old content.
+TEST_F(DocumentTest, AFailedRewriteInPlaceNamesTheReasonAndTheJournal) {
+  using platform::testing::AsVictim;
+  if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
+  const std::filesystem::path shared = platform::testing::MakeGroupFolder(dir_.Path(), "shared");
+  const std::filesystem::path image = shared / "card.kvfs";
+  const auto reset = [&] {
+    ASSERT_EQ(KV520::CKV520Vfs(0).Save(image.c_str()), KV520::VFS_OK);
+    ASSERT_EQ(::chown(image.c_str(), platform::testing::kColleague, platform::testing::kShared), 0);
+    ASSERT_EQ(::chmod(image.c_str(), 0660), 0);
+  };
+  // The child saves a changed image; its exit code is the number of the first step that
+  // writes the colleague's image, when `failFrom` is none, else 0 when the box is as it
+  // should be.
+  const auto save = [&](std::optional<size_t> failFrom) {
+    return AsVictim([&] {
+      ScriptedUser user;
+      CCardshelfDoc doc(user);
+      doc.OnNewDocument();
+      if (theVfs->CreateFolder(0x0001, 2048) != KV520::VFS_OK) return 100;
+      platform::testing::FileModeTrace trace(shared);
+      if (failFrom) trace.FailSteps(*failFrom, 100, EIO);
+      const bool saved = doc.OnSaveDocument(image.string());
+      if (!failFrom) {
+        const auto steps = trace.Steps();
+        for (size_t i = 0; i < steps.size(); ++i)
+          if (saved && steps[i].file == "card.kvfs") return static_cast<int>(i);
+        return 101;
+      }
+      if (user.failures.size() != 1) return 102;
+      std::fprintf(stderr, "%s\n", user.failures[0].c_str());
+      const std::string& text = user.failures[0];
+      return !saved && text.find("cannot write " + image.string() + ": Input/output error") != std::string::npos &&
+                     text.find("so it is kept in " + (shared / ".card.kvfs.").string()) != std::string::npos &&
+                     text.find(".bak, and the next program that opens or saves") != std::string::npos
+                 ? 0
+                 : 103;
+    });
+  };
+  reset();
+  const int first = save(std::nullopt);
+  ASSERT_LT(first, 100);
+  reset();
+  EXPECT_EQ(save(static_cast<size_t>(first)), 0);
+  KV520::CKV520Vfs reopened;
+  EXPECT_EQ(reopened.Load(image.c_str()), KV520::VFS_OK) << "the old image, put back as it is opened";
+  EXPECT_EQ(reopened.FindFolder(0x0001), nullptr);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 1);
+}
+
 // An image holds every folder's PINs in the clear: a new image is its owner's alone, an
-// existing one keeps the bits its owner gave it, and neither save puts the image into a
+// existing one keeps the bits its owner gave it, and neither save writes the image into a
 // file others may read on the way, even under a umask that lets others read new files.
 TEST_F(DocumentTest, SavedImagesAreNeverReadableByOthersOnTheWay) {
   auto mode = [](const std::string& path) {
@@ -140,11 +200,15 @@ TEST_F(DocumentTest, SavedImagesAreNeverReadableByOthersOnTheWay) {
   EXPECT_EQ(mode(Path("new.kvfs")), 0640u);
   ::umask(umask);
 
-  const auto steps = trace.Steps();
-  EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
-                          [](const auto& step) { return step.kind == platform::testing::FileModeTrace::Step::Kind::Rename; }),
-            2);
-  for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file;
+  using Kind = platform::testing::FileModeTrace::Step::Kind;
+  std::vector<mode_t> renamed;
+  for (const auto& step : trace.Steps()) {
+    if (step.kind == Kind::Rename) renamed.push_back(step.mode);
+    if (step.kind == Kind::Write) {
+      EXPECT_EQ(step.mode & 077, 0u) << step.file;
+    }
+  }
+  EXPECT_EQ(renamed, (std::vector<mode_t>{0600, 0640}));  // its final bits, just before it takes the place
 }
 
 TEST_F(DocumentTest, SaveIntoAFolderPathFailsAndKeepsTheMark) {
@@ -153,7 +217,9 @@ TEST_F(DocumentTest, SaveIntoAFolderPathFailsAndKeepsTheMark) {
   doc_.SetModifiedFlag();
   EXPECT_FALSE(doc_.OnSaveDocument(dir_.Path().string()));
   EXPECT_TRUE(doc_.IsModified());
-  EXPECT_EQ(user_.told.size(), 1u);
+  ASSERT_EQ(user_.failures.size(), 1u);
+  EXPECT_TRUE(user_.failures[0].ends_with("cannot open " + dir_.Path().string() + " for writing: Is a directory"))
+      << user_.failures[0];
   EXPECT_TRUE(std::filesystem::is_directory(dir_.Path()));
 }
 

@@ -6,6 +6,8 @@ namespace kv::cardshelf::testing {
 
 void ScriptedUser::Tell(const std::string& text) { told.push_back(text); }
 
+void ScriptedUser::TellFailure(const std::string& text) { failures.push_back(text); }
+
 bool ScriptedUser::Ask(const std::string& text) {
   asked.push_back(text);
   if (asks.empty()) {

@@ -13,6 +13,7 @@ namespace kv::cardshelf::testing {
 class ScriptedUser : public UserPort {
  public:
   void Tell(const std::string& text) override;
+  void TellFailure(const std::string& text) override;
   bool Ask(const std::string& text) override;
   SaveAnswer AskSave(const std::string& text) override;
   std::optional<std::string> ChooseOpenPath(const std::string& filter) override;
@@ -25,6 +26,7 @@ class ScriptedUser : public UserPort {
   std::deque<std::optional<std::string>> paths;
 
   std::vector<std::string> told;
+  std::vector<std::string> failures;  // told with the error icon
   std::vector<std::string> asked;
 };
 

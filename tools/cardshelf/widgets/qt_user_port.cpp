@@ -28,6 +28,10 @@ void QtUserPort::Tell(const std::string& text) {
   RunBox(m_parent, QMessageBox::Information, text::kAppTitle, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+void QtUserPort::TellFailure(const std::string& text) {
+  RunBox(m_parent, QMessageBox::Critical, text::kAppTitle, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
 bool QtUserPort::Ask(const std::string& text) {
   return RunBox(m_parent, QMessageBox::Question, text::kAskCaption, text, QMessageBox::Yes | QMessageBox::No,
                 QMessageBox::No) == QMessageBox::Yes;

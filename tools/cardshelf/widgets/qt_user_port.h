@@ -13,6 +13,7 @@ class QtUserPort : public UserPort {
   void SetParent(QWidget* parent) { m_parent = parent; }
 
   void Tell(const std::string& text) override;
+  void TellFailure(const std::string& text) override;
   bool Ask(const std::string& text) override;
   SaveAnswer AskSave(const std::string& text) override;
   std::optional<std::string> ChooseOpenPath(const std::string& filter) override;

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as an Intel-HEX file, through both readers. The
-// converter turns any text into an image of at most 64 KiB (or refuses it with the usage
-// or write text, writing nothing); the strict reader's chunks always lie in code memory.
+// converter turns any text into an image of at most 64 KiB (or, with nothing to write, into
+// an empty output and the write text); the strict reader's chunks always lie in code memory.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KV_FUZZ_CHECK(exists && written > 0 && written <= 0x10000);
     KV_FUZZ_CHECK(outcome.consoleText == "hexflat: Success write " + std::to_string(written) + " bytes");
   } else {
-    KV_FUZZ_CHECK(outcome.exitStatus == 1 && !exists);
+    // Nothing to write leaves an empty output, as "wb" makes it.
+    KV_FUZZ_CHECK(outcome.exitStatus == 1 && exists && written == 0);
     KV_FUZZ_CHECK(outcome.consoleText.starts_with("hexflat error! Can't write code to file: "));
   }
 

@@ -1,6 +1,9 @@
 // The hexflat program end to end: tiny HEX files in, the bytes of the flat file, the
 // console text and the exit status out.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,7 +88,7 @@ TEST(HexflatProgram, ConvertsRecordsToTheFlatFile) {
   struct Case {
     const char* name;
     std::string input;
-    std::string output;  // the whole flat file; empty for the failure text
+    std::string output;  // the whole flat file; empty for the failure text and an empty file
   };
   const Case cases[] = {
       {"one record of 16 bytes", Rec(0x0000, Ramp(1, 16)) + kEof, Ramp(1, 16)},
@@ -129,56 +132,46 @@ TEST(HexflatProgram, ConvertsRecordsToTheFlatFile) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFileBytes(dir / "in.hex", c.input);
-    // An older, longer output is replaced by a new image and kept byte for byte when
-    // there is nothing to write.
+    // An older, longer output is replaced as "wb" replaces it: by the new image, or by an
+    // empty file when there is nothing to write.
     WriteFileBytes(dir / "out.bin", older);
     std::string out = (dir / "out.bin").string();
     ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), out}, dir);
     bool succeeds = !c.output.empty();
     EXPECT_EQ(result.out, succeeds ? SuccessText(c.output.size()) : FailureText(out));
     EXPECT_EQ(result.exitStatus, succeeds ? 0 : 1) << result.err;
-    EXPECT_EQ(ReadFileBytes(out), succeeds ? c.output : older);
+    EXPECT_EQ(ReadFileBytes(out), c.output);
     EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"in.hex", "out.bin"}));
   }
 }
 
-TEST(HexflatProgram, AFailedConversionLeavesNoOutputWhereThereWasNone) {
-  TempDir dir;
-  WriteFileBytes(dir / "in.hex", kEof);
-  const std::string out = (dir / "out.bin").string();
-  ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), out}, dir);
-  EXPECT_EQ(result.out, FailureText(out));
-  EXPECT_EQ(result.exitStatus, 1) << result.err;
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"in.hex"});
-}
-
-// A good conversion, then a failing one into the same output: the first output stays.
-TEST(HexflatProgram, AFailingConversionKeepsTheEarlierOutput) {
-  TempDir dir;
-  const std::string out = (dir / "prog.bin").string();
-  WriteFileBytes(dir / "good.hex", Rec(0x0000, "\x11\x22\x33\x44") + kEof);
-  ProgramResult good = RunProgram({Hexflat(), (dir / "good.hex").string(), out}, dir);
-  ASSERT_EQ(good.out, SuccessText(4));
-  ASSERT_EQ(ReadFileBytes(out), "\x11\x22\x33\x44");
-
-  struct Case {
+// Nothing to write (an input with only the end-of-file record, with no ':' at all, or
+// with records of nothing): the failure text and an empty output file, made where there
+// was none and replacing an earlier one, as the output is created "wb".
+TEST(HexflatProgram, NothingToWriteLeavesAnEmptyOutput) {
+  const struct {
     const char* name;
     std::string input;
-  };
-  const Case cases[] = {
+  } cases[] = {
       {"empty input", ""},
       {"only the end record", kEof},
       {"no colon at all", "garbage without records\r\n"},
       {"records of nothing at address 0", ":00000000\r\n:00000000\r\n" + kEof},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFileBytes(dir / "bad.hex", c.input);
-    ProgramResult result = RunProgram({Hexflat(), (dir / "bad.hex").string(), out}, dir);
-    EXPECT_EQ(result.out, FailureText(out));
-    EXPECT_EQ(result.exitStatus, 1) << result.err;
-    EXPECT_EQ(ReadFileBytes(out), "\x11\x22\x33\x44");
-    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"bad.hex", "good.hex", "prog.bin"}));
+  for (const auto& c : cases) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (earlier ? ", over an earlier output" : ""));
+      TempDir dir;
+      WriteFileBytes(dir / "bad.hex", c.input);
+      const std::string out = (dir / "prog.bin").string();
+      if (earlier) WriteFileBytes(out, "\x11\x22\x33\x44");
+      ProgramResult result = RunProgram({Hexflat(), (dir / "bad.hex").string(), out}, dir);
+      EXPECT_EQ(result.out, FailureText(out));
+      EXPECT_EQ(result.exitStatus, 1) << result.err;
+      EXPECT_TRUE(fs::exists(out));
+      EXPECT_EQ(ReadFileBytes(out), "");
+      EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"bad.hex", "prog.bin"}));
+    }
   }
 }
 
@@ -235,32 +228,83 @@ TEST(HexflatProgram, AFullDiskKeepsTheEarlierOutputAndLeavesNothingPartial) {
   EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"in.hex", "out.bin"}));
 }
 
-// An output that cannot be replaced by a new file is not written at all: the usage text,
-// as for an output that cannot be created. A device such as /dev/full is no file to replace.
-TEST(HexflatProgram, ADeviceAsTheOutputIsNotWritten) {
+// The output as "wb" writes it where no temporary file can be used: a device, one of the
+// program's own descriptors in a pipe, and a file the user may write in a folder the user
+// may not. /dev/null takes the image, /dev/stdout gives it to the pipe ahead of the text,
+// the file is rewritten in its place (keeping its owner), and /dev/full fails with the
+// failure text; a FIFO nobody reads is not waited for (the usage text).
+TEST(HexflatProgram, OutputsThatAreNoFileToReplaceAreWrittenDirectly) {
   TempDir dir;
-  WriteFileBytes(dir / "in.hex", Rec(0x0000, Ramp(1, 16)) + kEof);
-  ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), "/dev/full"}, dir);
-  EXPECT_EQ(result.out, kUsage);
-  EXPECT_EQ(result.exitStatus, 1) << result.err;
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"in.hex"});
-}
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string image = Rec(0x0000, Ramp(1, 16)) + kEof;
+  WriteFileBytes(dir / "in.hex", image);
+  ::chmod((dir / "in.hex").c_str(), 0644);
+  const std::string in = (dir / "in.hex").string();
 
-// No new file can be made in a read-only folder: the file there keeps its bytes.
-TEST(HexflatProgram, AnOutputInAReadOnlyFolderIsNotWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the superuser";
-  TempDir dir;
-  WriteFileBytes(dir / "in.hex", Rec(0x0000, Ramp(1, 16)) + kEof);
-  fs::create_directory(dir / "locked");
-  const std::string out = (dir / "locked" / "out.bin").string();
-  WriteFileBytes(out, "\x01\x02\x03\x04");
-  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-  ProgramResult result = RunProgram({Hexflat(), (dir / "in.hex").string(), out}, dir);
-  fs::permissions(dir / "locked", fs::perms::owner_all);
+  // Run with standard output into a pipe, as `program` itself or as another user.
+  const auto piped = [&](const std::vector<std::string>& argv, std::optional<uid_t> user = {}) {
+    ProgramResult result;
+    int out[2];
+    if (::pipe(out) != 0) return result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      if (user && (::setgroups(0, nullptr) != 0 || ::setresgid(*user, *user, *user) != 0 ||
+                   ::setresuid(*user, *user, *user) != 0))
+        ::_exit(126);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      ::execv(args[0], args.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+  };
+
+  ProgramResult result = piped({Hexflat(), in, "/dev/null"});
+  EXPECT_EQ(result.out, SuccessText(16));
+  EXPECT_EQ(result.exitStatus, 0);
+
+  result = piped({Hexflat(), in, "/dev/stdout"});
+  EXPECT_EQ(result.out, Ramp(1, 16) + SuccessText(16));
+  EXPECT_EQ(result.exitStatus, 0);
+
+  result = piped({Hexflat(), in, "/dev/full"});
+  EXPECT_EQ(result.out, FailureText("/dev/full"));
+  EXPECT_EQ(result.exitStatus, 1);
+
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  result = piped({Hexflat(), in, (dir / "fifo").string()});
   EXPECT_EQ(result.out, kUsage);
-  EXPECT_EQ(result.exitStatus, 1) << result.err;
-  EXPECT_EQ(ReadFileBytes(out), "\x01\x02\x03\x04");
-  EXPECT_EQ(FilesIn(dir / "locked"), std::vector<std::string>{"out.bin"});
+  EXPECT_EQ(result.exitStatus, 1);
+
+  // A folder the user may not write in, holding a file the user may: as another user when
+  // this is root (who may write in any folder), else the user's own folder made read-only.
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  const std::string out = (locked / "out.bin").string();
+  WriteFileBytes(out, "\x01\x02\x03\x04");
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(out.c_str(), root ? 0666 : 0644), 0);
+  ASSERT_EQ(::chmod(locked.c_str(), root ? 0755 : 0555), 0);
+  result = piped({Hexflat(), in, out}, root ? std::optional<uid_t>(1500) : std::nullopt);
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(result.out, SuccessText(16));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(out), Ramp(1, 16));
+  EXPECT_EQ(FilesIn(locked), std::vector<std::string>{"out.bin"});
+  struct stat info {};
+  ASSERT_EQ(::stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::geteuid()) << "rewritten in its place";
 }
 
 }  // namespace

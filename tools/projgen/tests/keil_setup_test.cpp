@@ -1,5 +1,13 @@
 // The IDE set-up: the driver entry in Tools.ini byte for byte, the key search, the
 // installation candidates and whole set-ups on fake installation trees.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "kit_fixture.h"
+#include "platform/file_lock.h"
+#include "platform/testing/other_users.h"
+#include "platform/testing/temp_dir.h"
 #include "projgen/keil_setup.h"
 #include "scripted_prompts.h"
 
@@ -86,6 +97,72 @@ TEST(RegisterDriver, NoFreeKeyIsAWriteFailureAndChangesNothing) {
   WriteFile(ini, text);
   EXPECT_EQ(RegisterDriver(ini.string()), DriverEntryResult::WriteFailed);
   EXPECT_EQ(ReadFile(ini), text);
+}
+
+// A Keil folder shared by a group (root:shared, 2775) holding the colleague's Tools.ini
+// (0664): it holds no secret, so the victim's set-up writes the entry into it as into any
+// shared file, which stays the colleague's, of the group and 0664. The lock file beside it
+// is one that every member can take, the colleague included. A member who holds it makes
+// the set-up give up after the lock limit, saying why; a lock file that an older set-up
+// left 0600 names its owner, and that owner's next set-up makes it usable again.
+TEST(RegisterDriver, ASharedToolsIniIsUsableByEveryMemberOfItsGroup) {
+  using platform::testing::AsColleague;
+  using platform::testing::AsVictim;
+  using platform::testing::kColleague;
+  using platform::testing::kShared;
+  using platform::testing::kVictim;
+  if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
+  platform::testing::ScopedEnv limit(platform::kLockTimeoutVariable, "200");
+  platform::testing::TempDir temp("projgen-shared-");
+  const fs::path keil = platform::testing::MakeGroupFolder(temp.Path(), "Keil", 02775);
+  const fs::path ini = keil / "TOOLS.INI", lock = keil / ".TOOLS.INI.lock";
+  const std::string before = "[C51]\r\nTDRV0=BIN\\MON51.DLL (\"Keil Monitor-51 Driver\")\r\n";
+  WriteFile(ini, before);
+  ASSERT_EQ(::chown(ini.c_str(), kColleague, kShared), 0);
+  ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
+  const auto info = [](const fs::path& file) {
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st;
+  };
+  // The child's exit code: 0 when RegisterDriver answers `expected` (and, for a failure,
+  // names `why`), else 1 after printing what it said.
+  const auto registers = [&](DriverEntryResult expected, const std::string& why = {}) {
+    return [&, expected, why] {
+      std::string said;
+      const DriverEntryResult result = RegisterDriver(ini.string(), &said);
+      if (result == expected && said.find(why) != std::string::npos) return 0;
+      std::fprintf(stderr, "%d: %s\n", static_cast<int>(result), said.c_str());
+      return 1;
+    };
+  };
+
+  EXPECT_EQ(AsVictim(registers(DriverEntryResult::Written)), 0);
+  EXPECT_EQ(ReadFile(ini), before + "TDRV1=" + kEntry + "\r\n");
+  EXPECT_EQ(info(ini).st_uid, kColleague);
+  EXPECT_EQ(info(ini).st_gid, kShared);
+  EXPECT_EQ(info(ini).st_mode & 07777, 0664u);
+  EXPECT_EQ(info(lock).st_gid, kShared);
+  EXPECT_EQ(info(lock).st_mode & 07777, 0664u);
+  EXPECT_EQ(AsColleague(registers(DriverEntryResult::AlreadyPresent)), 0) << "the lock the victim made";
+
+  {
+    const platform::testing::LockHolder colleague(lock, kColleague);
+    EXPECT_EQ(AsVictim(registers(DriverEntryResult::WriteFailed,
+                                 "cannot lock " + ini.string() + ": another program holds the lock file " +
+                                     lock.string() + " and did not let it go within 200 ms; try again later")),
+              0);
+  }
+
+  ASSERT_EQ(::chown(lock.c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+  EXPECT_EQ(AsColleague(registers(DriverEntryResult::WriteFailed, "(it belongs to user 1500, mode 0600; that user or "
+                                                                  "root can remove it)")),
+            0);
+  EXPECT_EQ(AsVictim(registers(DriverEntryResult::AlreadyPresent)), 0);
+  EXPECT_EQ(info(lock).st_mode & 07777, 0664u);
+  EXPECT_EQ(AsColleague(registers(DriverEntryResult::AlreadyPresent)), 0);
+  EXPECT_EQ(ReadFile(ini), before + "TDRV1=" + kEntry + "\r\n");
 }
 
 TEST(KeilCandidates, TwoRegistryValuesGiveAtMostTwoExistingFolders) {
@@ -174,7 +251,8 @@ TEST_F(ConfigureKeilTest, ToolsIniThatCannotBeWrittenStopsBeforeAnyCopy) {
   fs::remove(ide / "TOOLS.INI");
   fs::create_directories(ide / "Tools.ini");
   EXPECT_FALSE(ConfigureKeil(prompts_, kit_.Dirs(), ide.string()));
-  EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"写ini文件失败！"}));
+  EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"写ini文件失败！\ncannot read " + (ide / "Tools.ini").string() +
+                                                        ": Is a directory"}));
   EXPECT_FALSE(fs::exists(ide / "UV2" / "hexflat.exe"));
 }
 

@@ -99,7 +99,13 @@ std::string RsaKeyLogic::SaveKeyFiles(const uint8_t* publicKey, const uint8_t* p
     const platform::AtomicWriteResult written =
         file.secret ? platform::WriteSecretFileAtomically(file.path, content, platform::SecretFileMode::OwnerOnly)
                     : platform::WriteFileAtomically(file.path, content);
-    if (!written) return FileErrorText(file.path, written.error);
+    if (!written) {
+      // A refusal that errno does not explain (a link another user planted), or the journal
+      // that keeps a half rewritten file's old content, is told in full below.
+      std::string text = FileErrorText(file.path, written.error);
+      if (!written.reason.empty() || !written.backup.empty()) text.append("\n").append(written.Message(file.path));
+      return text;
+    }
   }
   return {};
 }

@@ -7,13 +7,15 @@
 //   file:    ID (2) | type (1) | size (4) | data
 //
 // save writes a temporary file beside the target, flushes it and renames it over the
-// target, so a failed save never harms the old file. load treats the file as untrusted:
+// target (or rewrites another user's shared file in place under a journal), so a failed
+// save never harms the old file. load treats the file as untrusted:
 // every malformed archive throws archive_format_exception.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "vfs/file_ptr.h"
 #include "vfs/folder_header.h"
@@ -37,10 +39,16 @@ constexpr uint8_t kFolderMarker = 0xFF;
 // Thrown for every malformed archive; carries nothing.
 class archive_format_exception : public std::exception {};
 
-// Throws File_Ptr::FILE_EXCEPTION.
-void save(const char* fileName, const CFolderHeader& root, int cardType);
+// An image of any card type is at most about 64 KiB. A file far larger in the place an
+// image is saved to is not copied aside for a rewrite in place (platform/atomic_file.h):
+// the save is refused.
+constexpr uint64_t kLargestFileReplaced = uint64_t{1} << 20;
 
-// On success `root` and `cardType` receive the archive's tree and card type. Throws
+// Throws File_Ptr::FILE_EXCEPTION, with the reason in words in `failure` when given.
+void save(const char* fileName, const CFolderHeader& root, int cardType, std::string* failure = nullptr);
+
+// On success `root` and `cardType` receive the archive's tree and card type. A save of
+// the file that was interrupted half way is rolled back first. Throws
 // File_Ptr::FILE_EXCEPTION or archive_format_exception and then leaves both untouched.
 void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType);
 

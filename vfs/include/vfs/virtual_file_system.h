@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "vfs/access_check.h"
@@ -42,6 +43,10 @@ class CVirtualFileSystem {
   virtual ~CVirtualFileSystem();
   // Writes the image to a .kvfs archive (atomically: the old file survives any failure).
   virtual VfsResult Save(const char* fileName);
+  // Why the last Save failed, in words for a person (UTF-8; the file's path, the reason and,
+  // where its old content is kept in a journal beside it, that journal); empty after a
+  // Save that succeeded or that failed before any file was touched.
+  const std::string& GetSaveFailure() const { return m_saveFailure; }
   // Replaces the image by a .kvfs archive; on failure the object is left without a tree.
   virtual VfsResult Load(const char* fileName);
 
@@ -152,6 +157,7 @@ class CVirtualFileSystem {
   int m_cardType = -1;
   bool m_modified = false;
   VfsSubError m_subError = VFS_SUB_NONE;
+  std::string m_saveFailure;
 };
 
 }  // namespace KV520

@@ -32,9 +32,9 @@ inline constexpr const char* kFileIdKey = "FileID";
 inline constexpr const char* kRealCardKey = "RealCard";
 inline constexpr const char* kCardPasswordKey = "CardPassword";
 
-// A text setting holds at most 499 characters: the driver reads each through a
-// 500-character buffer. A longer value is never used cut: the writers refuse it, and a
-// configuration that holds one is unusable (CheckSettings).
+// A text setting holds at most 499 bytes: the driver reads each through a 500-byte buffer
+// (a Chinese character of a path takes three of them). A longer value is never used cut:
+// the writers refuse it, and a configuration that holds one is unusable (CheckSettings).
 inline constexpr size_t kSettingsTextLimit = 499;
 
 struct DriverSettings {
@@ -74,8 +74,8 @@ bool WriteSettings(const DriverSettings& settings, std::string* error = nullptr)
 // WriteSettings.
 bool UpdateSettings(const std::function<void(DriverSettings&)>& edit, std::string* error = nullptr);
 
-// Why the text `value` of `key` cannot be held: longer than kSettingsTextLimit, with its
-// length. Empty when it fits.
+// Why the text `value` of `key` cannot be held: longer than kSettingsTextLimit bytes, with
+// its length in bytes. Empty when it fits.
 std::string CheckSettingText(const char* key, const std::string& value);
 // The first text setting of `settings` that cannot be held (CheckSettingText); empty when
 // every one fits.

@@ -15,6 +15,8 @@ class UserPort {
   virtual ~UserPort() = default;
   // An information box captioned with the application name, OK alone.
   virtual void Tell(const std::string& text) = 0;
+  // The same with the error icon: a failure that cost the user something (a save).
+  virtual void TellFailure(const std::string& text) = 0;
   // A Yes/No box with the caption "询问" and the question icon; true for Yes.
   virtual bool Ask(const std::string& text) = 0;
   // The framework's Yes/No/Cancel save prompt.

@@ -16,11 +16,12 @@ struct HexflatOutcome {
 
 // Runs the conversion for the arguments after the program name: exactly the input
 // and the output file. Usage, an unreadable input or an output that cannot be created
-// (also one that is not a regular file, or a folder where no new file can be made) give
-// the usage text and write nothing. An image with nothing to write or a failing write
-// give "hexflat error! Can't write code to file: <output>". The output is replaced whole
-// through a temporary file, and only on success: every failure leaves an earlier output
-// as it was.
+// (a missing folder, a folder, a FIFO nobody reads) give the usage text and write
+// nothing. The output is created as fopen's "wb" does, replacing an earlier one: a
+// regular file through a temporary file beside it where one can be made (a failed write
+// then leaves the earlier output whole), a device, a pipe or a file in a folder the user
+// may not write in directly. An image with nothing to write leaves an empty output and,
+// like a failing write, gives "hexflat error! Can't write code to file: <output>".
 HexflatOutcome RunHexflat(std::span<const char* const> args);
 
 }  // namespace kv::hexflat

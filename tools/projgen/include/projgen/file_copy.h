@@ -11,7 +11,8 @@ namespace kv::projgen {
 // Copies `source` to `target`. An existing target is replaced only when the user answers
 // OK to the overwrite question (Cancel keeps it and counts as success). A failed copy shows
 // ShowCopyError and returns false when `showErrors`, and returns true silently otherwise.
-// The copy replaces the target atomically and keeps the source's permission bits.
+// The copy replaces the target atomically and has the source's permission bits (less the
+// umask), given before it takes the target's place.
 bool CopyFileWithPrompt(UserPrompts& prompts, const std::string& source, const std::string& target,
                         bool showErrors);
 

@@ -37,8 +37,10 @@ std::optional<std::string> DriverKey(int i);
 enum class DriverEntryResult { Written, AlreadyPresent, WriteFailed };
 // Registers the driver in section C51 of `toolsIni`: nothing is written when a TDRV key
 // holds the entry already; otherwise the entry goes under the first free (missing or
-// empty) TDRV key. The file keeps every other section, key and byte.
-DriverEntryResult RegisterDriver(const std::string& toolsIni);
+// empty) TDRV key. The file keeps every other section, key and byte; another user's
+// shared file keeps its owner, group and mode. A write that fails (no free key, the file
+// or its lock cannot be used, another holds the lock too long) says why in `why`.
+DriverEntryResult RegisterDriver(const std::string& toolsIni, std::string* why = nullptr);
 
 // `relative` (components joined by '/') below `folder`, each component matched to an
 // existing entry without regard to ASCII case, as the IDE's own file system would; a
@@ -46,8 +48,9 @@ DriverEntryResult RegisterDriver(const std::string& toolsIni);
 std::string ResolveNoCase(const std::string& folder, std::string_view relative);
 
 // The set-up after the user chose `ideFolder`: the driver entry, the converter into UV2
-// and UV3, the driver into C51/bin, and one result message. True when it ended with
-// "配置成功！".
+// and UV3, the driver into C51/bin, and one result message. A failed entry shows
+// "写ini文件失败！" with the reason on a line of its own, and nothing is copied. True when
+// it ended with "配置成功！".
 bool ConfigureKeil(UserPrompts& prompts, const ProgramDirs& dirs, std::string_view ideFolder);
 
 }  // namespace kv::projgen

@@ -1,6 +1,7 @@
 // The RSA key page's logic against the emulated token: generation for each size, the saved
 // files, the existence checks and the free-ID rule.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,27 @@ TEST_F(RsaKey, AFailedSaveAfterGenerationSaysSoAndACancelledPromptGeneratesNothi
   EXPECT_NE(result.message.find("未找到 " + logic.Fields().privatePcPath), std::string::npos) << result.message;
   EXPECT_NE(result.message.find("密钥对已在加密锁上生成"), std::string::npos);
   EXPECT_EQ(Stored("\\", 0x0002).type, FILE_TYPE_RSA_PRIVATE);
+
+  // A key file whose name is a link another user put in a folder others may write in: not
+  // followed, and the message says why.
+  if (::geteuid() == 0) {
+    const std::filesystem::path open = daemon_.Folder() / "open", link = open / "key.pub";
+    std::filesystem::create_directory(open);
+    std::filesystem::permissions(open, std::filesystem::perms::all);
+    std::filesystem::create_symlink(daemon_.Folder() / "elsewhere.pub", link);
+    ASSERT_EQ(::lchown(link.c_str(), 1501, 1501), 0);
+    RsaKeyLogic planted = Logic();
+    planted.Fields().publicId = "0007";
+    planted.Fields().privateId = "0008";
+    planted.Fields().publicPcPath = link.string();
+    const ActionResult refused = planted.Create();
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_NE(refused.message.find("拒绝访问 " + link.string() + "。\ncannot open " + link.string() + " for writing: " +
+                                   link.string() + " is a link of another user in a folder that others may write in"),
+              std::string::npos)
+        << refused.message;
+    EXPECT_FALSE(std::filesystem::exists(daemon_.Folder() / "elsewhere.pub"));
+  }
 
   RsaKeyLogic cancelled(device_.Api(), Prompt("", true));
   cancelled.Fields().publicId = "0005";

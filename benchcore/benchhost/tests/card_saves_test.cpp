@@ -1,0 +1,165 @@
+// What a session does when the disk or another user of the machine works against its
+// virtual card: a name swapped with a FIFO at the start, a full disk at _exit with the
+// commands on standard input, a colleague's link or a colleague's image grown far beyond
+// any card in the card's place. Each ends the session with its reason and the exit status
+// that says so; no start hangs and nothing else is written.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/other_users.h"
+#include "session_runner.h"
+#include "vfs/kv520_vfs.h"
+
+namespace {
+
+using benchhost_test::RunningSession;
+using benchhost_test::RunOptions;
+using benchhost_test::SessionFolder;
+using benchhost_test::SessionUser;
+using kv::platform::testing::kColleague;
+using kv::platform::testing::kShared;
+using kv::platform::testing::kVictim;
+
+using benchhost_test::Contents;
+using benchhost_test::kExitProgram;
+
+// The card's name is swapped back and forth with a FIFO's while benchhost starts on it
+// twenty times: the check of --card opens the name without waiting and judges what it
+// opened, so each start ends (with the card, or refusing it) and none waits for a writer
+// that never comes (a hang is killed after two minutes, status 137).
+TEST(CardSaves, ACardSwappedWithAFifoNeverHangsTheStart) {
+  SessionFolder folder;
+  const std::string card = folder.CardPath(), fifo = folder.PathOf("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop.load()) {
+      ::renameat2(AT_FDCWD, card.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE);
+      std::this_thread::yield();
+    }
+  });
+  for (int start = 0; start < 20; ++start) {
+    const auto result = folder.Run("answer box cancel\necho done\n", {"--card", card, "--no-windows"});
+    EXPECT_NE(result.status, 137) << "start " << start << " hung:\n" << result.output;
+  }
+  stop.store(true);
+  swapper.join();
+}
+
+// A disk that fills (here a file-size limit of 1,024 bytes on the session) makes the
+// program's _exit fail to save the card: whether the commands come from a script file or
+// on standard input, the session says why and ends with status 1, and the card keeps its
+// old content.
+TEST(CardSaves, AFullDiskAtExitEndsTheSessionWithStatusOneAlsoOnStandardInput) {
+  SessionFolder folder;
+  KV520::CKV520Vfs image(0);
+  KV520::CFileHeader* data = nullptr;
+  ASSERT_EQ(image.NewFile(0x0002, 1, 4000, &data), KV520::VFS_OK);
+  const std::string bytes(4000, 'd');
+  ASSERT_EQ(image.WriteFile(data, 0, 4000, bytes.data()), KV520::VFS_OK);
+  ASSERT_EQ(image.CloseFile(data), KV520::VFS_OK);
+  ASSERT_EQ(image.Save(folder.CardPath().c_str()), KV520::VFS_OK);
+  const std::string before = Contents(folder.CardPath());
+  for (const bool onStandardInput : {false, true}) {
+    SCOPED_TRACE(onStandardInput ? "standard input" : "script file");
+    RunOptions options;
+    options.onStandardInput = onStandardInput;
+    options.fileSizeBlocks = 2;
+    const auto result = folder.Run(std::string(kExitProgram) + "go\necho never\n", {}, options);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("output: *** Error: cannot write " + folder.CardPath() + ": File too large\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("error: saving the virtual card at _exit failed\n"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("never"), std::string::npos);
+    EXPECT_EQ(Contents(folder.CardPath()), before);
+  }
+}
+
+// The victim debugs with the card card.kvfs (0660) in a folder the group shares (root,
+// 2770). What the colleague does to that name during the session is met at _exit: a link
+// put in its place, to the victim's ~/.profile, is not followed, and the colleague's image
+// grown to 6 GiB is not copied aside for the rewrite; the session says why and ends with
+// status 1, and neither file is touched.
+class SharedCard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
+    ASSERT_EQ(::chmod(folder_.PathOf("").c_str(), 0755), 0);
+    std::filesystem::create_directories(config_);
+    std::ofstream(profile_) << "export PATH=$HOME/bin:$PATH\n";
+    for (const std::string& mine : {home_, config_, profile_}) ASSERT_EQ(::chown(mine.c_str(), kVictim, kVictim), 0);
+    ASSERT_EQ(::chmod(profile_.c_str(), 0644), 0);
+    kv::platform::testing::MakeGroupFolder(folder_.PathOf(""), "shared");
+    ASSERT_EQ(KV520::CKV520Vfs(0).Save(card_.c_str()), KV520::VFS_OK);
+    ASSERT_EQ(::chmod(card_.c_str(), 0660), 0);
+    folder_.UseConfigHome(config_);
+  }
+
+  // Runs the session as the victim up to just before the program's _exit; `meddle` then
+  // does what the colleague does, and the session goes on.
+  benchhost_test::SessionResult RunMeddledWith(const std::function<void()>& meddle) {
+    const SessionUser victim{kVictim, kVictim, {kVictim, kShared}};
+    RunningSession session(folder_, {"--card", card_, "--no-windows"}, &victim);
+    session.Send(kExitProgram);
+    EXPECT_TRUE(session.WaitFor("write code 0x0000 -> 0"));
+    meddle();
+    session.Send("go\necho never\n");
+    return session.Finish();
+  }
+
+  SessionFolder folder_;
+  std::string home_ = folder_.PathOf("home"), config_ = home_ + "/.config", profile_ = home_ + "/.profile";
+  std::string shared_ = folder_.PathOf("shared"), card_ = shared_ + "/card.kvfs";
+};
+
+TEST_F(SharedCard, ALinkTheColleaguePutInTheCardsPlaceIsNotFollowed) {
+  ASSERT_EQ(::chown(card_.c_str(), kVictim, kShared), 0);
+  const std::string profileBefore = Contents(profile_);
+  const auto result = RunMeddledWith([&] {
+    std::filesystem::remove(card_);
+    std::filesystem::create_symlink(profile_, card_);
+    ASSERT_EQ(::lchown(card_.c_str(), kColleague, kColleague), 0);
+  });
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("output: *** Error: cannot open " + card_ + " for writing: " + card_ +
+                               " is a link of another user in a folder that others may write in\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("error: saving the virtual card at _exit failed\n"), std::string::npos);
+  EXPECT_EQ(result.output.find("never"), std::string::npos);
+  EXPECT_EQ(Contents(profile_), profileBefore);
+  struct stat info {};
+  ASSERT_EQ(::stat(profile_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(SharedCard, TheColleaguesImageGrownFarBeyondAnyCardIsNotCopiedAside) {
+  ASSERT_EQ(::chown(card_.c_str(), kColleague, kShared), 0);
+  constexpr off_t kGrown = off_t{6} << 30;
+  const auto result = RunMeddledWith([&] { ASSERT_EQ(::truncate(card_.c_str(), kGrown), 0); });
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("output: *** Error: cannot open " + card_ +
+                               " for writing: it is 6442450944 bytes long, more than the 1048576 bytes such a file "
+                               "holds; it is left as it is\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(std::filesystem::file_size(card_), static_cast<uintmax_t>(kGrown));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared_), {}), 1);
+}
+
+}  // namespace

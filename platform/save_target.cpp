@@ -1,0 +1,371 @@
+// Where a save writes (the path walked folder by folder, links followed only where safe),
+// the private companion files beside the target, and checked writes and copies.
+#include "save_target.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace kv::platform::save {
+namespace {
+
+constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on links in a path
+constexpr int kNameAttempts = 64;
+constexpr size_t kSuffixSize = 1 + 8 + 4;  // ".xxxxxxxx.tmp" or ".xxxxxxxx.bak"
+
+// The part of a target's name that its companion files carry: the whole name where
+// ".<name>.xxxxxxxx.tmp" fits NAME_MAX, else its start (never cut inside a UTF-8 character).
+std::string CarriedName(const std::string& name) {
+  constexpr size_t kRoom = NAME_MAX - 1 - kSuffixSize;
+  if (name.size() <= kRoom) return name;
+  size_t end = kRoom;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+// ".xxxxxxxx<end>" with eight lower-case hex digits.
+bool IsCompanionSuffix(std::string_view suffix, std::string_view end) {
+  if (suffix.size() != kSuffixSize || suffix[0] != '.' || !suffix.ends_with(end)) return false;
+  return std::all_of(suffix.begin() + 1, suffix.begin() + 9,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes `name` from `folder` when it is a regular file that no writer holds locked: its
+// writer is gone and can never finish it.
+bool RemoveIfAbandoned(int folder, const char* name) {
+  UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat held {};
+  if (!fd || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
+  // Where locks are not supported nothing tells a live writer: the file stays.
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+  struct stat named {};
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
+      named.st_ino != held.st_ino)
+    return false;
+  return ::unlinkat(folder, name, 0) == 0;
+}
+
+UniqueFd OpenPlace(int base, const char* name) {
+  return UniqueFd(::openat(base, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A folder reached by the walk, opened for reading where it may be read (so that it can
+// be listed and flushed), else as a place names are looked up in.
+UniqueFd Readable(UniqueFd place) {
+  UniqueFd readable(::openat(place.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return readable ? std::move(readable) : std::move(place);
+}
+
+// The text of the link `name` in `folder` (`shown` in messages), when MayFollowLink lets
+// this user follow it there.
+AtomicWriteResult ReadTrustedLink(int folder, const std::string& name, const struct stat& link,
+                                  const std::filesystem::path& shown, std::string& text) {
+  FolderFacts facts;
+  if (!FolderFactsOf(folder, facts)) return Fail(Failure::Open, errno);
+  if (!MayFollowLink(link.st_uid, facts, ::geteuid())) {
+    return Fail(Failure::Open, EACCES,
+                shown.string() + " is a link of another user in a folder that others may write in");
+  }
+  std::vector<char> buffer(static_cast<size_t>(link.st_size > 0 ? link.st_size : PATH_MAX) + 1);
+  const ssize_t length = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
+  if (length < 0) return Fail(Failure::Open, errno);
+  if (static_cast<size_t>(length) >= buffer.size()) return Fail(Failure::Open, ENAMETOOLONG);
+  text.assign(buffer.data(), static_cast<size_t>(length));
+  return {};
+}
+
+// Opens the folder `dir` from `base` one name at a time, each relative to the folder
+// before, following links by MayFollowLink's rule; `hops` counts the links followed.
+AtomicWriteResult WalkToFolder(int base, const std::filesystem::path& dir, UniqueFd& out, int& hops) {
+  UniqueFd current = dir.is_absolute() ? UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)) : OpenPlace(base, ".");
+  if (!current) return Fail(Failure::Open, errno);
+  std::filesystem::path here = dir.is_absolute() ? std::filesystem::path("/") : std::filesystem::path();
+  std::deque<std::string> rest;
+  for (const auto& part : dir.relative_path()) rest.push_back(part.string());
+  while (!rest.empty()) {
+    const std::string name = std::move(rest.front());
+    rest.pop_front();
+    if (name.empty() || name == ".") continue;
+    struct stat info {};
+    if (name != ".." && ::fstatat(current.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+      return Fail(Failure::Open, errno);
+    if (name != ".." && S_ISLNK(info.st_mode)) {
+      if (++hops > kMaxLinkHops) return Fail(Failure::Open, ELOOP);
+      std::string text;
+      if (AtomicWriteResult read = ReadTrustedLink(current.Get(), name, info, here / name, text); !read) return read;
+      const std::filesystem::path next(text);
+      if (next.is_absolute()) {
+        current.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!current) return Fail(Failure::Open, errno);
+        here = "/";
+      }
+      const std::filesystem::path below = next.relative_path();
+      rest.insert(rest.begin(), below.begin(), below.end());
+      continue;
+    }
+    if (name != ".." && !S_ISDIR(info.st_mode)) return Fail(Failure::Open, ENOTDIR);
+    // Opened without following: a name swapped for a link since it was looked at fails.
+    UniqueFd next = OpenPlace(current.Get(), name.c_str());
+    if (!next) return Fail(Failure::Open, errno);
+    current = std::move(next);
+    here = name == ".." ? here.parent_path() : here / name;
+  }
+  out = Readable(std::move(current));
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path FolderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+AtomicWriteResult OpenFolder(int base, const std::filesystem::path& dir, UniqueFd& folder) {
+  int hops = 0;
+  return WalkToFolder(base, dir, folder, hops);
+}
+
+AtomicWriteResult Fail(Failure failure, int error, std::string reason) {
+  AtomicWriteResult result;
+  result.failure = failure;
+  result.error = error;
+  result.reason = std::move(reason);
+  return result;
+}
+
+AtomicWriteResult Resolve(int start, const std::string& name, const std::filesystem::path& shown, Target& target) {
+  UniqueFd folder = Readable(OpenPlace(start, "."));
+  if (!folder) return Fail(Failure::Open, errno);
+  std::string leaf = name;
+  std::filesystem::path shownNow = shown;
+  int hops = 0;
+  for (;;) {
+    if (leaf.empty() || leaf == "." || leaf == "..") return Fail(Failure::Open, EISDIR);
+    struct stat link {};
+    if (::fstatat(folder.Get(), leaf.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
+      target = {std::move(folder), std::move(leaf), shownNow};
+      return {};
+    }
+    if (++hops > kMaxLinkHops) return Fail(Failure::Open, ELOOP);
+    std::string text;
+    if (AtomicWriteResult read = ReadTrustedLink(folder.Get(), leaf, link, shownNow, text); !read) return read;
+    const std::filesystem::path next(text);
+    shownNow = next.is_absolute() ? next : FolderOf(shownNow) / next;
+    UniqueFd nextFolder;
+    if (AtomicWriteResult opened = WalkToFolder(folder.Get(), FolderOf(next), nextFolder, hops); !opened)
+      return opened;
+    folder = std::move(nextFolder);
+    leaf = next.filename().string();
+  }
+}
+
+AtomicWriteResult ResolvePath(int base, const std::filesystem::path& path, Target& target) {
+  if (path.empty()) return Fail(Failure::Open, ENOENT);
+  UniqueFd folder;
+  if (AtomicWriteResult opened = OpenFolder(base, FolderOf(path), folder); !opened) return opened;
+  return Resolve(folder.Get(), path.filename().string(), path, target);
+}
+
+std::string CompanionName(const std::string& target, unsigned number, std::string_view end) {
+  const std::string carried = CarriedName(target);
+  char digits[16];
+  std::snprintf(digits, sizeof digits, ".%08x", number);
+  std::string name;
+  name.reserve(1 + carried.size() + kSuffixSize);
+  name.push_back('.');
+  name.append(carried);
+  name.append(digits);
+  name.append(end);
+  return name;
+}
+
+bool IsTemporaryFileName(std::string_view entry) {
+  return entry.size() >= 2 + kSuffixSize && entry[0] == '.' &&
+         IsCompanionSuffix(entry.substr(entry.size() - kSuffixSize), kTemporaryEnd);
+}
+
+int RemoveAbandonedTemporaryFiles(int folder, const std::string& target) {
+  const std::string carried = target.empty() ? std::string() : CarriedName(target);
+  const auto matches = [&](std::string_view entry) {
+    if (!IsTemporaryFileName(entry)) return false;
+    return carried.empty() ||
+           (entry.size() == 1 + carried.size() + kSuffixSize && entry.substr(1, carried.size()) == carried);
+  };
+  DIR* listing = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing))
+    if (matches(entry->d_name) && RemoveIfAbandoned(folder, entry->d_name)) ++removed;
+  ::closedir(listing);
+  return removed;
+}
+
+CompanionFile::CompanionFile(int folder, const std::string& target, std::string_view end)
+    : folder_(folder), target_(target), end_(end) {
+  // Nobody else can reach a file without a name: its lock is taken before it has one. It
+  // gets its name through /proc, so only where that is there.
+  if (::access("/proc/self/fd", X_OK) == 0) fd_.Reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (fd_) {
+    (void)::flock(fd_.Get(), LOCK_EX | LOCK_NB);
+    return;
+  }
+  if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOSPC || errno == EDQUOT) {
+    openError_ = errno;  // no file can be made here at all
+    return;
+  }
+  std::random_device random;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kNameAttempts && !fd_; ++attempt) {
+    name_ = CompanionName(target, static_cast<unsigned>(random()), end);
+    fd_.Reset(::openat(folder, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+    if (!fd_) {
+      error = errno;
+      if (error == EEXIST) continue;
+      break;
+    }
+    // Locked first by another (a save clearing abandoned files, which removes it, or a
+    // program of this user's that races it), or already removed by one: the name is
+    // given up, never waited for.
+    struct stat info {};
+    if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ::unlinkat(folder, name_.c_str(), 0);
+      fd_.Reset();
+    } else if (::fstat(fd_.Get(), &info) == 0 && info.st_nlink == 0) {
+      fd_.Reset();
+    }
+  }
+  if (!fd_) name_.clear();
+  openError_ = fd_ ? 0 : error;
+}
+
+CompanionFile::~CompanionFile() {
+  // Before the lock goes with the close.
+  if (fd_ && !gone_ && !name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
+}
+
+int CompanionFile::Finish() const {
+  if (::fsync(fd_.Get()) != 0) return errno;
+  if (::close(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0)) != 0) return errno;
+  return 0;
+}
+
+int CompanionFile::LinkAs(const std::string& to) const {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_.Get());
+  if (::linkat(AT_FDCWD, self, folder_, to.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+  return 0;
+}
+
+int CompanionFile::LinkUnderNewName() {
+  std::random_device random;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = CompanionName(target_, static_cast<unsigned>(random()), end_);
+    const int error = LinkAs(name);
+    if (error == EEXIST) continue;
+    if (error == 0) name_ = name;
+    return error;
+  }
+  return EEXIST;
+}
+
+int CompanionFile::RenameTo(const std::string& to, bool replace) {
+  if (name_.empty()) {
+    // A file without a name gets one now: the name asked for where it must be free (the
+    // link fails where it is taken), else a name of its own that is then renamed over it.
+    if (!replace) {
+      if (const int error = LinkAs(to)) return error;
+      name_ = to;
+      return 0;
+    }
+    if (const int error = LinkUnderNewName()) return error;
+  }
+  if (replace) {
+    if (::renameat(folder_, name_.c_str(), folder_, to.c_str()) != 0) return errno;
+    gone_ = true;
+  } else if (::renameat2(folder_, name_.c_str(), folder_, to.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without that kind of rename: a second name, then the first removed.
+    if (::linkat(folder_, name_.c_str(), folder_, to.c_str(), 0) != 0) return errno;
+    ::unlinkat(folder_, name_.c_str(), 0);
+  }
+  name_ = to;
+  return 0;
+}
+
+void CompanionFile::Remove() {
+  if (fd_ && !gone_ && !name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
+  gone_ = true;
+}
+
+int WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t put = ::write(fd, content.data(), content.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    content.remove_prefix(static_cast<size_t>(put));
+  }
+  return 0;
+}
+
+int CopyWhole(int from, int to) {
+  if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return errno;
+  std::vector<char> buffer(1 << 16);
+  off_t copied = 0;
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) break;
+    if (const int error = WriteAll(to, std::string_view(buffer.data(), static_cast<size_t>(got)))) return error;
+    copied += got;
+  }
+  if (::ftruncate(to, copied) != 0) return errno;
+  if (::fsync(to) != 0) return errno;
+  return 0;
+}
+
+int Overwrite(int fd, std::string_view content) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  if (const int error = WriteAll(fd, content)) return error;
+  if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0) return errno;
+  if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+void FlushFolder(int folder) { (void)::fsync(folder); }
+
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+  }
+  // Without /proc: read by setting it back at once (other threads could see the 0 meanwhile).
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+mode_t ReadableByWriters(mode_t mode) { return (mode & 0666) | ((mode & 0222) << 1); }
+
+bool FolderFactsOf(int folder, FolderFacts& facts) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) return false;
+  facts = {info.st_uid, info.st_mode};
+  return true;
+}
+
+}  // namespace kv::platform::save
