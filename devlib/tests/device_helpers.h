@@ -39,4 +39,8 @@ inline uint32_t Echo(const KVContext& context, const std::vector<uint8_t>& data,
   return result;
 }
 
+// The size of the data files that device tests make for file-information checks: 0x100
+// plus the ID's low byte, so that files of different IDs answer differently.
+inline uint16_t FileInfoSize(uint16_t id) { return static_cast<uint16_t>(0x100 + (id & 0xFF)); }
+
 }  // namespace kv::devlib::testing
