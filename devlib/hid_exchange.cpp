@@ -170,7 +170,9 @@ uint32_t SettleOwedAnswer(platform::HidDevice& device, OwedAnswer& owed, RecordK
   bool took = false;
   switch (Assemble(device, owed.plain, owed.channelKey.data(), drain, took)) {
     case Assembly::Complete:
-      if (owed.epoch == record.Record().epoch) record.Answered(owed.command);
+      // An enciphered answer can only be this handle's own; a plain one may be another
+      // key request's (see below).
+      if (!owed.plain && owed.epoch == record.Record().epoch) record.Answered(owed.command);
       owed = {};
       return KV_S_SUCCESS;
     case Assembly::TimedOut:
@@ -256,7 +258,10 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
       return KV_E_COMM_ERROR;
   }
   // The token answers in order: with this answer in, every earlier one has been sent.
-  record.Answered(number);
+  // Only an answer enciphered under this handle's key is surely this command's: a plain
+  // answer (the key request's) may be another key request's, given up by its handle, and
+  // tells nothing about which commands the token has answered.
+  if (!plain) record.Answered(number);
   record.Save();
 
   const uint32_t received = assembly.received;

@@ -16,9 +16,10 @@
 // next number under the lock, so numbers follow the order in which commands reach the
 // token. When a command numbered after the owed one, in the same epoch, has been answered
 // in full, the owed answer was sent before it: it is in the handle's input (the flush
-// before the next command discards it) or lost. A record that cannot be read is made
-// afresh with a new epoch, and tells nothing about notes of another epoch: those wait for
-// their own answer.
+// before the next command discards it) or lost. Only an enciphered answer counts: it can
+// be no other handle's, while a plain key answer may be another key request's. A record
+// that cannot be read is made afresh with a new epoch, and tells nothing about notes of
+// another epoch: those wait for their own answer.
 #pragma once
 
 #include <array>
@@ -31,7 +32,7 @@ namespace kv::devlib {
 struct TokenRecord {
   uint64_t epoch = 0;     // random; new whenever the record is made afresh
   uint32_t lastSent = 0;  // the number of the last command sent to the token
-  uint32_t answered = 0;  // the number of the last command whose answer came in full
+  uint32_t answered = 0;  // the last command whose enciphered answer came in full
 };
 
 // The record in the lock file: "KVTR", version 1, three zero bytes, the epoch, the two

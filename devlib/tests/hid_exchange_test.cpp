@@ -434,6 +434,26 @@ TEST(HidExchange, AGivenUpKeyRequestHoldsUpNoOtherHandle) {
   EXPECT_FALSE(second.Owed());
 }
 
+// A key request's plain answer looks alike on every handle, so a key request may take the
+// answer of another one that was given up. Its success proves nothing about which commands
+// the token has answered: an answer owed to another handle stays owed.
+TEST(HidExchange, APlainAnswerIsNoEvidence) {
+  LockFile file;
+  Channel givenUp(file, nullptr), m(file, kOtherKey), opener(file, nullptr);
+  givenUp.answers = {{}};
+  EXPECT_EQ(givenUp.Exchange(0x47), kCommError);
+  m.answers = {{}};
+  EXPECT_EQ(m.Exchange(0xC1), kCommError);
+  opener.answers = {{AnswerUnder(nullptr, {0x01, 0x90, 0x00})}};  // the given-up request's answer
+  EXPECT_EQ(opener.Exchange(0x47), Ok(0x01));
+
+  // The token has not sent m's answer yet: m's next command does not go out.
+  m.answers = {{m.Answer(0xA1), m.Answer(0xA2)}};
+  EXPECT_EQ(m.Exchange(0xC2), kCommError);
+  EXPECT_EQ(m.sent, 1u);
+  EXPECT_TRUE(m.Owed());
+}
+
 // An answer of 150 bytes in chunks of 58, 58 and 34 (its status word 90 00 last) whose
 // start came before its exchange gave up. Whatever of the rest comes is never taken for a
 // later command's answer; once the token sends nothing more for a whole limit, the answer
