@@ -29,11 +29,7 @@ using kv::devlib::testing::Wait;
 
 class ExchangeIntegrity : public ::testing::Test {
  protected:
-  void Open(KVContext& context) {
-    uint32_t count = 1;
-    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
-    ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
-  }
+  void Open(KVContext& context) { ASSERT_EQ(kv::devlib::testing::OpenFirstToken(context), KV_S_SUCCESS); }
 
   TokenDaemon daemon_{1};
 };

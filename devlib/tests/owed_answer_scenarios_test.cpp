@@ -53,11 +53,7 @@ class OwedAnswerScenarios : public ::testing::Test {
  protected:
   explicit OwedAnswerScenarios(TokenDaemon::Options options = {}) : daemon_(std::move(options)) {}
 
-  void Open(KVContext& context) {
-    uint32_t count = 1;
-    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
-    ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
-  }
+  void Open(KVContext& context) { ASSERT_EQ(kv::devlib::testing::OpenFirstToken(context), KV_S_SUCCESS); }
 
   // Data files FileId(0) to FileId(n - 1) in the root, of FileInfoSize bytes each.
   void MakeFiles(int n) {

@@ -35,17 +35,16 @@ TEST(NamedMutexNames, FileNamesAreSafeAndDistinct) {
   EXPECT_EQ(LockFileName("../..").find('/'), std::string::npos);
 }
 
-TEST(NamedMutexLocking, ExcludesOtherThreadsOfTheProcess) {
-  TempDir temp;
-  NamedMutex mutex("token", temp.Path() / "locks");
+// Four threads take the lock 200 times each, thread t through `mutexOf(t)`; true when two
+// of them held it at once.
+bool HoldersOverlap(const std::function<const NamedMutex&(int)>& mutexOf) {
   std::atomic<int> inside{0};
   std::atomic<bool> overlap{false};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      NamedMutex own("token", temp.Path() / "locks");  // a second handle on the same name
+    threads.emplace_back([&, t] {
       for (int i = 0; i < 200; ++i) {
-        auto guard = own.Acquire();
+        auto guard = mutexOf(t).Acquire();
         ASSERT_TRUE(guard);
         if (inside.fetch_add(1) != 0) overlap = true;
         std::this_thread::yield();
@@ -54,8 +53,15 @@ TEST(NamedMutexLocking, ExcludesOtherThreadsOfTheProcess) {
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_FALSE(overlap);
-  EXPECT_TRUE(std::filesystem::exists(mutex.LockFile()));
+  return overlap;
+}
+
+TEST(NamedMutexLocking, ExcludesOtherThreadsOfTheProcess) {
+  TempDir temp;
+  std::vector<NamedMutex> handles;  // a handle of its own on the same name for each thread
+  for (int t = 0; t < 4; ++t) handles.emplace_back("token", temp.Path() / "locks");
+  EXPECT_FALSE(HoldersOverlap([&](int t) -> const NamedMutex& { return handles[t]; }));
+  EXPECT_TRUE(std::filesystem::exists(handles[0].LockFile()));
 }
 
 // The threads of a process share one mutex object (a device slot's): they exclude each
@@ -63,22 +69,7 @@ TEST(NamedMutexLocking, ExcludesOtherThreadsOfTheProcess) {
 TEST(NamedMutexLocking, ExcludesTheThreadsThatShareOneObject) {
   TempDir temp;
   NamedMutex mutex("token", temp.Path() / "locks");
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlap{false};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 200; ++i) {
-        auto guard = mutex.Acquire();
-        ASSERT_TRUE(guard);
-        if (inside.fetch_add(1) != 0) overlap = true;
-        std::this_thread::yield();
-        inside.fetch_sub(1);
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_FALSE(overlap);
+  EXPECT_FALSE(HoldersOverlap([&](int) -> const NamedMutex& { return mutex; }));
 }
 
 TEST(NamedMutexLocking, ANameIsOneLockForEveryHandle) {
