@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -47,6 +48,23 @@ std::string FileId(int n) {
   char text[16];
   std::snprintf(text, sizeof text, "%04X", 0x5001 + n);
   return text;
+}
+
+// The client's step that asks for the information of that file.
+std::string FileStep(int n) {
+  std::string step = "F";
+  step += FileId(n);
+  return step;
+}
+
+// The client's comma-separated steps.
+std::string Steps(std::initializer_list<std::string> steps) {
+  std::string joined;
+  for (const std::string& step : steps) {
+    if (!joined.empty()) joined += ',';
+    joined += step;
+  }
+  return joined;
 }
 
 class OwedAnswerScenarios : public ::testing::Test {
@@ -103,9 +121,10 @@ TEST_F(OwedAnswerScenarios, SixteenAndTwentyChannelsOwingAnswersEachGetTheirOwn)
   for (const int channels : {16, 20}) {
     SCOPED_TRACE(std::to_string(channels) + " channels");
     std::vector<Client> clients;
-    clients.push_back(Spawn({"0", "0", "0", "--steps", "G,L20,A1500,G,L3000,F" + FileId(0) + ",B"}));
+    clients.push_back(Spawn({"0", "0", "0", "--steps", Steps({"G", "L20", "A1500", "G", "L3000", FileStep(0), "B"})}));
     for (int i = 1; i < channels; ++i)
-      clients.push_back(Spawn({"0", "0", std::to_string(i), "--steps", "G,L20,F" + FileId(i) + ",G,L3000,C,D"}));
+      clients.push_back(
+          Spawn({"0", "0", std::to_string(i), "--steps", Steps({"G", "L20", FileStep(i), "G", "L3000", "C", "D"})}));
     for (Client& client : clients) ASSERT_EQ(NextLine(client), "opened");
     // One after another, each gives up while the token works on the long command.
     for (size_t i = 0; i < clients.size(); ++i) {
@@ -124,12 +143,11 @@ TEST_F(OwedAnswerScenarios, SixteenAndTwentyChannelsOwingAnswersEachGetTheirOwn)
 // has come, and A's next call gets its own answer.
 TEST_F(OwedAnswerScenarios, AStalledDaemonAnswersInTheOrderSentWhicheverConnectionIsOlder) {
   MakeFiles(1);
-  const std::string file = "F" + FileId(0);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     Client b = Spawn({"0", "0", "2", "--steps", "G,L3000,N"});
     ASSERT_EQ(NextLine(b), "opened");
-    Client a = Spawn({"0", "0", "1", "--steps", "G,L100,E30,G,L3000," + file + "," + file});
+    Client a = Spawn({"0", "0", "1", "--steps", Steps({"G", "L100", "E30", "G", "L3000", FileStep(0), FileStep(0)})});
     ASSERT_EQ(NextLine(a), "opened");
     daemon_.Signal(SIGSTOP);
     const auto stopped = std::chrono::steady_clock::now();
