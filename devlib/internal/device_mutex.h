@@ -1,5 +1,6 @@
 // The token's named mutex: its name is the kernel-object namespace prefix followed by
-// the first 256 characters of the device path, every backslash replaced by 'R'.
+// the first 256 characters of the device path, every backslash replaced by 'R'; and the
+// slot's mutex over it, which tells why it cannot be taken.
 #pragma once
 
 #include <atomic>
