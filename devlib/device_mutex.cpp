@@ -1,6 +1,8 @@
-// Device mutex names and creation over the named-mutex stand-in.
+// Device mutex names, creation over the named-mutex stand-in, and the telling of why one
+// cannot be taken.
 #include "internal/device_mutex.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -31,9 +33,16 @@ std::string DeviceMutexName(const char* prefix, const char* path) {
   return std::string(prefix) + converted;
 }
 
+std::optional<platform::NamedMutex::Guard> DeviceMutex::Acquire() {
+  std::string problem;
+  auto guard = mutex_.Acquire(&problem);
+  if (!guard && !told_.exchange(true)) std::fprintf(stderr, "kv520_32: %s\n", problem.c_str());
+  return guard;
+}
+
 KVHANDLE CreateDeviceMutex(const char* path) {
   return MutexHandles().Insert(
-      std::make_shared<platform::NamedMutex>(DeviceMutexName(GetMutexNamespace(), path)));
+      std::make_shared<DeviceMutex>(platform::NamedMutex(DeviceMutexName(GetMutexNamespace(), path))));
 }
 
 }  // namespace kv::devlib

@@ -6,13 +6,13 @@ namespace kv::devlib {
 DeviceSlot DeviceSlots[kSlotCount];
 uint32_t DeviceCount;
 
-HandleTable<platform::HidDevice>& DeviceHandles() {
-  static HandleTable<platform::HidDevice> table;
+HandleTable<OpenDevice>& DeviceHandles() {
+  static HandleTable<OpenDevice> table;
   return table;
 }
 
-HandleTable<platform::NamedMutex>& MutexHandles() {
-  static HandleTable<platform::NamedMutex> table;
+HandleTable<DeviceMutex>& MutexHandles() {
+  static HandleTable<DeviceMutex> table;
   return table;
 }
 

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "internal/owed_answers.h"
 #include "internal/status_words.h"
 #include "protocol/report_cipher.h"
 #include "protocol/report_framing.h"
@@ -118,60 +117,75 @@ Assembly Assemble(platform::HidDevice& device, bool plain, const uint8_t* channe
   }
 }
 
-// The owed-answer record of the token's lock, read once per exchange and written back
-// when this exchange changed it. Without notes (an exchange outside a lock) it starts
-// empty and is never written.
-class OwedRecord {
+// The token's record for one exchange: read from the lock file at the start (made afresh
+// when it cannot be read) and written back once, when the exchange changed it. Without a
+// ledger (an exchange outside the lock) it is neither read nor written.
+class RecordKeeper {
  public:
-  explicit OwedRecord(const ExchangeNotes* notes)
-      : notes_(notes), record_(notes ? ParseOwedAnswers(notes->read()) : OwedAnswers{}) {}
+  explicit RecordKeeper(const ExchangeLedger* ledger) : ledger_(ledger) {
+    if (ledger_ == nullptr) return;
+    TokenRecordBytes bytes{};
+    const size_t got = ledger_->readRecord(bytes);
+    const std::optional<TokenRecord> read = ParseTokenRecord(std::span(bytes.data(), got));
+    record_ = read ? *read : FreshTokenRecord();
+    changed_ = !read;
+  }
 
-  OwedAnswers* operator->() { return &record_; }
-  void Save() const {
-    if (notes_ != nullptr) notes_->write(FormatOwedAnswers(record_));
+  const TokenRecord& Record() const { return record_; }
+  // The next command's number, taken.
+  uint32_t Number() {
+    changed_ = true;
+    return ++record_.lastSent;
+  }
+  // The answer to `command` came in full: every answer to an earlier command has been sent.
+  void Answered(uint32_t command) {
+    if (!After(command, record_.answered)) return;
+    record_.answered = command;
+    changed_ = true;
+  }
+  void Save() {
+    if (ledger_ != nullptr && changed_) ledger_->writeRecord(FormatTokenRecord(record_));
+    changed_ = false;
   }
 
  private:
-  const ExchangeNotes* notes_;
-  OwedAnswers record_;
+  const ExchangeLedger* ledger_;
+  TokenRecord record_;
+  bool changed_ = false;
 };
 
-// Before a command goes out on a channel that is owed an answer: the owed answer would be
+// Before a command goes out on a handle that is owed an answer: the owed answer would be
 // taken for the command's, so it is drained first. Returns KV_S_SUCCESS when the command
 // may go out, else the exchange's result.
-uint32_t SettleOwedAnswer(platform::HidDevice& device, bool plain, const uint8_t* channelKey,
-                          const ChannelTag& channel, OwedRecord& record) {
-  const OwedAnswer* found = record->Find(channel);
-  if (found == nullptr) return KV_S_SUCCESS;
-  const OwedAnswer owed = *found;
+uint32_t SettleOwedAnswer(platform::HidDevice& device, OwedAnswer& owed, RecordKeeper& record) {
+  if (!owed.owed) return KV_S_SUCCESS;
   // A later command was answered: this answer has been sent, into this handle's input (the
   // flush discards it) or lost.
-  if (record->AnsweredBy(owed.command)) {
-    record->Drop(channel);
+  if (owed.SentBy(record.Record())) {
+    owed = {};
     return KV_S_SUCCESS;
   }
   uint8_t scratch[kAnswerArea];
   AnswerAssembly drain{scratch, owed.total, owed.received, owed.received == 0};
   bool took = false;
-  switch (Assemble(device, plain, channelKey, drain, took)) {
+  switch (Assemble(device, owed.plain, owed.channelKey.data(), drain, took)) {
     case Assembly::Complete:
-      record->Drop(channel);
-      record->Answered(owed.command);
-      record.Save();
+      // An enciphered answer can only be this handle's own; a plain one may be another
+      // key request's (see below).
+      if (!owed.plain && owed.epoch == record.Record().epoch) record.Answered(owed.command);
+      owed = {};
       return KV_S_SUCCESS;
     case Assembly::TimedOut:
       // Nothing of the answer has come yet: the token may still be working on its command,
-      // and its answer, whenever it comes, must not meet a command of this channel.
+      // and its answer, whenever it comes, must not meet a command of this handle.
       if (owed.received == 0 && !took) return KV_E_COMM_ERROR;
       // The token had begun to answer and sent nothing more for a whole time limit: the
       // rest is not coming. It is given up; if it came after all, a new answer starts at
       // offset 0, which its chunks never do.
-      record->Drop(channel);
-      record.Save();
+      owed = {};
       return KV_E_COMM_ERROR;
     case Assembly::Broken:  // the answer is wrecked: given up, the next exchange flushes
-      record->Drop(channel);
-      record.Save();
+      owed = {};
       return KV_E_COMM_ERROR;
     case Assembly::Failed:
       return KV_E_COMM_ERROR;
@@ -182,24 +196,30 @@ uint32_t SettleOwedAnswer(platform::HidDevice& device, bool plain, const uint8_t
 }  // namespace
 
 uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey,
-                     const ExchangeNotes* notes) {
+                     const ExchangeLedger* ledger) {
   if (command.wSendLen > kCommandBytes) return KV_E_INVALID_PARAMETER;
   const auto limit = platform::HidWaitLimit();
   const bool plain = command.bCommand[1] == kKeyRequestIns;
-  const ChannelTag channel = OwedChannelTag(channelKey, plain);
-  OwedRecord record(notes);
+  RecordKeeper record(ledger);
 
-  if (const uint32_t r = SettleOwedAnswer(device, plain, channelKey, channel, record); r != KV_S_SUCCESS) return r;
+  if (ledger != nullptr) {
+    if (const uint32_t r = SettleOwedAnswer(device, *ledger->owed, record); r != KV_S_SUCCESS) {
+      record.Save();
+      return r;
+    }
+  }
 
   // The plain report keeps its bytes between chunks: after a short chunk the rest of the
   // payload still holds the previous chunk's data.
   HidReport out{};
   PutBe16(&out[kTotal], command.wSendLen);
 
-  if (!device.FlushQueue()) return KV_E_ERROR_UNKNOWN;
+  if (!device.FlushQueue()) {
+    record.Save();
+    return KV_E_ERROR_UNKNOWN;
+  }
 
-  const uint32_t number = record->lastCommand + 1;
-  record->lastCommand = number;
+  const uint32_t number = record.Number();
   for (uint32_t offset = 0; offset < command.wSendLen; offset += kChunkSize) {
     const uint32_t n = std::min<uint32_t>(kChunkSize, command.wSendLen - offset);
     PutBe16(&out[kOffset], offset);
@@ -222,10 +242,14 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
     case Assembly::Complete:
       break;
     case Assembly::TimedOut:
-      // The token has the whole command and may still answer it: this channel's next
-      // exchange must not take that answer for its own.
-      record->Note(OwedAnswer{channel, number, static_cast<uint16_t>(assembly.total),
-                              static_cast<uint16_t>(assembly.received)});
+      // The token has the whole command and may still answer it, into this handle's
+      // input: the handle's next exchange must not take that answer for its own.
+      if (ledger != nullptr) {
+        OwedAnswer& owed = *ledger->owed;
+        owed = OwedAnswer{true, record.Record().epoch, number, plain, {}, static_cast<uint16_t>(assembly.total),
+                          static_cast<uint16_t>(assembly.received)};
+        std::memcpy(owed.channelKey.data(), channelKey, owed.channelKey.size());
+      }
       record.Save();
       return KV_E_COMM_ERROR;
     case Assembly::Broken:  // the answer is wrecked; the next exchange flushes what is left
@@ -234,7 +258,10 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
       return KV_E_COMM_ERROR;
   }
   // The token answers in order: with this answer in, every earlier one has been sent.
-  record->Answered(number);
+  // Only an answer enciphered under this handle's key is surely this command's: a plain
+  // answer (the key request's) may be another key request's, given up by its handle, and
+  // tells nothing about which commands the token has answered.
+  if (!plain) record.Answered(number);
   record.Save();
 
   const uint32_t received = assembly.received;
@@ -253,9 +280,9 @@ uint32_t LockedExchange(DeviceSlot& slot, CardCommand& command) {
   if (!mutex) return KV_E_COMM_ERROR;
   auto guard = mutex->Acquire();
   if (!guard) return KV_E_COMM_ERROR;
-  const ExchangeNotes notes{[&] { return guard->ReadNote(); },
-                            [&](std::string_view note) { (void)guard->WriteNote(note); }};
-  return HidExchange(*device, command, slot.bChannelKey, &notes);
+  const ExchangeLedger ledger{&device->owed, [&](std::span<uint8_t> bytes) { return guard->ReadRecord(bytes); },
+                              [&](std::span<const uint8_t> bytes) { (void)guard->WriteRecord(bytes); }};
+  return HidExchange(*device->hid, command, slot.bChannelKey, &ledger);
 }
 
 }  // namespace kv::devlib

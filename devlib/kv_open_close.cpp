@@ -17,7 +17,7 @@ extern "C" uint32_t KVOpen(KVContext* context) {
     auto opened = kv::platform::HidOpen(slot->szPath);
     if (!opened.device) return KV_E_KEY_REMOVED;
     ReleaseSlotHandles(*slot);
-    slot->hDevice = DeviceHandles().Insert(std::move(opened.device));
+    slot->hDevice = DeviceHandles().Insert(std::make_shared<OpenDevice>(std::move(opened.device)));
     slot->hMutex = CreateDeviceMutex(slot->szPath);
     context->hLock = slot->hDevice;
   }

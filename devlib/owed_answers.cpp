@@ -1,11 +1,10 @@
-// The lock file's record of owed answers: a marker, the two command numbers and one
-// 16-byte entry per note (channel tag, command number, total, bytes received), numbers
-// big-endian. It stays within the 256 bytes a lock file's note holds.
+// The token record's bytes in the lock file, and the making of a fresh record.
 #include "internal/owed_answers.h"
 
-#include <algorithm>
 #include <cstring>
+#include <random>
 
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include "protocol/report_framing.h"
@@ -16,10 +15,9 @@ namespace {
 using protocol::GetBe16;
 using protocol::PutBe16;
 
-constexpr char kMarker[] = "kvow1";
-constexpr size_t kMarkerSize = sizeof kMarker - 1;
-constexpr size_t kHeaderSize = kMarkerSize + 8;
-constexpr size_t kEntrySize = 16;
+constexpr uint8_t kMagic[4] = {'K', 'V', 'T', 'R'};
+constexpr uint8_t kVersion = 1;
+constexpr size_t kEpochAt = 8, kLastSentAt = 16, kAnsweredAt = 20, kChecksumAt = 24;
 
 uint32_t GetBe32(const uint8_t* p) { return static_cast<uint32_t>(GetBe16(p)) << 16 | GetBe16(p + 2); }
 void PutBe32(uint8_t* p, uint32_t v) {
@@ -27,88 +25,55 @@ void PutBe32(uint8_t* p, uint32_t v) {
   PutBe16(p + 2, v);
 }
 
-// Command numbers wrap around; `a` comes after `b` when it is less than half the range ahead.
-bool After(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
+// The checksum of the bytes before it.
+std::array<uint8_t, 8> Checksum(const uint8_t* record) {
+  uint8_t digest[SHA256_DIGEST_LENGTH];
+  SHA256(record, kChecksumAt, digest);
+  std::array<uint8_t, 8> sum;
+  std::memcpy(sum.data(), digest, sum.size());
+  return sum;
+}
 
 }  // namespace
 
-ChannelTag OwedChannelTag(const uint8_t* channelKey, bool plain) {
-  const char context[] = "kv520 owed answer";
-  uint8_t input[sizeof context + 8 + 1] = {};
-  std::memcpy(input, context, sizeof context);
-  if (!plain) std::memcpy(input + sizeof context, channelKey, 8);
-  input[sizeof context + 8] = plain ? 1 : 0;
-  uint8_t digest[SHA256_DIGEST_LENGTH];
-  SHA256(input, sizeof input, digest);
-  ChannelTag tag;
-  std::memcpy(tag.data(), digest, tag.size());
-  return tag;
-}
+bool After(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
 
-bool OwedAnswers::AnsweredBy(uint32_t command) const { return !After(command, answered); }
-
-const OwedAnswer* OwedAnswers::Find(const ChannelTag& channel) const {
-  for (const OwedAnswer& a : owed)
-    if (a.channel == channel) return &a;
-  return nullptr;
-}
-
-void OwedAnswers::Note(const OwedAnswer& answer) {
-  Drop(answer.channel);
-  owed.push_back(answer);
-}
-
-void OwedAnswers::Drop(const ChannelTag& channel) {
-  std::erase_if(owed, [&](const OwedAnswer& a) { return a.channel == channel; });
-}
-
-void OwedAnswers::Answered(uint32_t command) {
-  if (After(command, answered)) answered = command;
-}
-
-OwedAnswers ParseOwedAnswers(std::string_view text) {
-  OwedAnswers record;
-  if (text.size() < kHeaderSize || text.compare(0, kMarkerSize, kMarker) != 0 ||
-      (text.size() - kHeaderSize) % kEntrySize != 0)
-    return record;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  record.lastCommand = GetBe32(bytes + kMarkerSize);
-  record.answered = GetBe32(bytes + kMarkerSize + 4);
-  for (size_t at = kHeaderSize; at < text.size(); at += kEntrySize) {
-    OwedAnswer a;
-    std::memcpy(a.channel.data(), bytes + at, a.channel.size());
-    a.command = GetBe32(bytes + at + 8);
-    a.total = GetBe16(bytes + at + 12);
-    a.received = GetBe16(bytes + at + 14);
-    record.owed.push_back(a);
-  }
+std::optional<TokenRecord> ParseTokenRecord(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kTokenRecordSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
+      bytes[4] != kVersion || bytes[5] != 0 || bytes[6] != 0 || bytes[7] != 0)
+    return std::nullopt;
+  const std::array<uint8_t, 8> sum = Checksum(bytes.data());
+  if (std::memcmp(sum.data(), bytes.data() + kChecksumAt, sum.size()) != 0) return std::nullopt;
+  TokenRecord record;
+  record.epoch = static_cast<uint64_t>(GetBe32(bytes.data() + kEpochAt)) << 32 | GetBe32(bytes.data() + kEpochAt + 4);
+  record.lastSent = GetBe32(bytes.data() + kLastSentAt);
+  record.answered = GetBe32(bytes.data() + kAnsweredAt);
   return record;
 }
 
-std::string FormatOwedAnswers(const OwedAnswers& answers) {
-  // Each note stays until its own channel drops it. Only when more notes than fit are
-  // kept do some go: first those whose answer has been sent since, then the oldest.
-  std::vector<OwedAnswer> kept = answers.owed;
-  std::stable_sort(kept.begin(), kept.end(), [&](const OwedAnswer& a, const OwedAnswer& b) {
-    const bool aDone = answers.AnsweredBy(a.command), bDone = answers.AnsweredBy(b.command);
-    return aDone != bDone ? aDone : After(b.command, a.command);
-  });
-  if (kept.size() > kMaxOwedAnswers) kept.erase(kept.begin(), kept.end() - kMaxOwedAnswers);
+TokenRecordBytes FormatTokenRecord(const TokenRecord& record) {
+  TokenRecordBytes bytes{};
+  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+  bytes[4] = kVersion;
+  PutBe32(bytes.data() + kEpochAt, static_cast<uint32_t>(record.epoch >> 32));
+  PutBe32(bytes.data() + kEpochAt + 4, static_cast<uint32_t>(record.epoch));
+  PutBe32(bytes.data() + kLastSentAt, record.lastSent);
+  PutBe32(bytes.data() + kAnsweredAt, record.answered);
+  const std::array<uint8_t, 8> sum = Checksum(bytes.data());
+  std::memcpy(bytes.data() + kChecksumAt, sum.data(), sum.size());
+  return bytes;
+}
 
-  std::string text(kHeaderSize + kept.size() * kEntrySize, '\0');
-  auto* bytes = reinterpret_cast<uint8_t*>(text.data());
-  std::memcpy(bytes, kMarker, kMarkerSize);
-  PutBe32(bytes + kMarkerSize, answers.lastCommand);
-  PutBe32(bytes + kMarkerSize + 4, answers.answered);
-  size_t at = kHeaderSize;
-  for (const OwedAnswer& a : kept) {
-    std::memcpy(bytes + at, a.channel.data(), a.channel.size());
-    PutBe32(bytes + at + 8, a.command);
-    PutBe16(bytes + at + 12, a.total);
-    PutBe16(bytes + at + 14, a.received);
-    at += kEntrySize;
+TokenRecord FreshTokenRecord() {
+  TokenRecord record;
+  uint8_t random[8];
+  if (RAND_bytes(random, sizeof random) == 1) {
+    std::memcpy(&record.epoch, random, sizeof record.epoch);
+  } else {
+    std::random_device device;
+    record.epoch = static_cast<uint64_t>(device()) << 32 | device();
   }
-  return text;
+  return record;
 }
 
 }  // namespace kv::devlib

@@ -1,11 +1,12 @@
 // The socket server of emulated tokens: an acceptor thread for all listening sockets, and
-// per token a reader of its connections and the token's own thread.
+// one thread per token that reads its connections' reports in arrival order and answers.
 #include "emulator/token_server.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
+#include <ctime>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -37,6 +38,21 @@ platform::FileLock LockFolder(const std::filesystem::path& folder) {
 }
 
 constexpr int kAcceptBackOffMs = 100;
+
+// When the kernel queued a received message (SO_TIMESTAMPNS); a message without the stamp
+// counts as queued now, after every stamped one.
+timespec ReceiveTime(msghdr& header) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+      timespec time;
+      std::memcpy(&time, CMSG_DATA(c), sizeof time);
+      return time;
+    }
+  }
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
 
 void Wake(const UniqueFd& eventFd) {
   const uint64_t one = 1;
@@ -72,8 +88,10 @@ UniqueFd Listen(const std::filesystem::path& path) {
 
 }  // namespace
 
-// Each token has two threads: one reads the reports of all its connections as they come
-// and queues them, the other feeds them to the token in that order. A real token takes
+// Each token has one thread: it reads the reports of all its connections and feeds them
+// to the token in the order they reached the sockets (see Serve). While the token works on
+// a long command, new reports wait in their sockets, stamped by the kernel with the time
+// they arrived, and take their place in that order when they are read. A real token takes
 // the reports of every handle through its one pipe in the order they were written, also
 // while it works on a long command, and answers the commands in that order.
 struct TokenServer::Worker {
@@ -81,111 +99,57 @@ struct TokenServer::Worker {
   std::unique_ptr<TokenLink> link;
   UniqueFd listener;
   UniqueFd wake = NewEventFd();
+  // Connections accepted for this token, each sent its hello under the mutex (Accept).
   std::mutex inboxMutex;
-  std::vector<UniqueFd> inbox;  // connections accepted for this token
+  std::vector<UniqueFd> inbox;
+  std::thread thread;
 
-  // What the reader hands to the token's thread, in the order it happened.
-  struct Event {
-    enum Kind { Connected, Report, Malformed, Closed } kind;
-    ConnectionId id;
-    std::shared_ptr<UniqueFd> connection;  // Connected
-    HidReport report{};                    // Report
-  };
-  static constexpr size_t kMaxQueued = 4096;  // the reader waits while this many are queued
-  std::mutex queueMutex;
-  std::condition_variable queueChanged;
-  std::deque<Event> queue;
+  static constexpr size_t kMaxBatch = 4096;  // messages sorted together, at most
 
-  std::thread reader, processor;
-
-  void Read(const std::atomic<bool>& stopping);
-  void Process(const std::atomic<bool>& stopping);
-  void Push(Event event);
-  void WakeAll();
+  void Serve(const std::atomic<bool>& stopping);
 };
 
-void TokenServer::Worker::Push(Event event) {
-  {
-    std::lock_guard lock(queueMutex);
-    queue.push_back(std::move(event));
-  }
-  queueChanged.notify_all();
-}
-
-void TokenServer::Worker::WakeAll() {
-  Wake(wake);
-  { std::lock_guard lock(queueMutex); }
-  queueChanged.notify_all();
-}
-
-void TokenServer::Worker::Read(const std::atomic<bool>& stopping) {
-  std::map<ConnectionId, std::shared_ptr<UniqueFd>> connections;
+// The token takes reports in the order they reached the daemon's sockets, whichever
+// connections they came on. A token answers commands in the order they reach it, and the
+// device library relies on it: commands go out only under the device lock, so when a
+// command sent later has been answered, every earlier command's answer has been sent.
+// Taking the sockets that poll finds ready in connection order would break that whenever
+// several wait at once (the daemon was stopped, or the token busy): a command of an older
+// connection sent last would be answered first.
+//
+// So every connection stamps its messages with the kernel's receive time (SO_TIMESTAMPNS,
+// set before the connection's hello, so before its client can send), and the thread works
+// in batches: it reads every connection that has something with non-blocking reads, and
+// sweeps again until a sweep finds nothing on any connection (a poll of all of them at
+// once, without waiting), then takes the batch sorted by receive time (a stable sort: a
+// connection's messages keep their order). A batch never puts a later message before an
+// earlier one:
+//   - within the batch, the kernel stamps a message as it queues it on the socket, during
+//     its sender's send call; a message sent after another one was sent (as the library's
+//     commands are, one lock holder after the other) is stamped later;
+//   - across batches, every message of a batch was queued before the batch's last sweep
+//     began (that sweep found nothing), and any message not in the batch was queued after
+//     that sweep had passed its connection (else the sweep would have found it), so it is
+//     stamped later than every message of the batch. New connections join at the start
+//     of each sweep; the acceptor sends a connection's hello and hands it over under one
+//     lock, so a connection that can have sent anything is there for the next sweep.
+// The stamps are of the real-time clock: a clock set back while messages wait can reorder
+// them; and a flood that never leaves a sweep empty is cut into batches of kMaxBatch.
+void TokenServer::Worker::Serve(const std::atomic<bool>& stopping) {
+  std::map<ConnectionId, UniqueFd> connections;
   ConnectionId nextId = 1;
   std::vector<pollfd> polls;
-  std::vector<ConnectionId> ids;
+  std::vector<ConnectionId> ids;  // of polls[i]; polls[0] is the wake event
 
-  while (!stopping) {
-    {
-      // A client that floods a busy token waits in its socket, as at a device's pipe.
-      std::unique_lock lock(queueMutex);
-      queueChanged.wait(lock, [&] { return stopping || queue.size() < kMaxQueued; });
-    }
-    polls.assign(1, pollfd{wake.Get(), POLLIN, 0});
-    ids.assign(1, 0);
-    for (const auto& [id, fd] : connections) {
-      polls.push_back(pollfd{fd->Get(), POLLIN, 0});
-      ids.push_back(id);
-    }
-    if (::poll(polls.data(), polls.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (polls[0].revents & POLLIN) {
-      uint64_t count;
-      (void)!::read(wake.Get(), &count, sizeof count);
-      std::vector<UniqueFd> accepted;
-      {
-        std::lock_guard lock(inboxMutex);
-        accepted.swap(inbox);
-      }
-      for (UniqueFd& fd : accepted) {
-        const ConnectionId id = nextId++;
-        auto connection = std::make_shared<UniqueFd>(std::move(fd));
-        connections.emplace(id, connection);
-        Push(Event{Event::Connected, id, connection});
-      }
-    }
-    for (size_t i = 1; i < polls.size(); ++i) {
-      if (polls[i].revents == 0) continue;
-      const ConnectionId id = ids[i];
-      bool gone = !(polls[i].revents & POLLIN);
-      while (!gone) {
-        uint8_t message[platform::kHidReportSize + 1];
-        const ssize_t got = ::recv(polls[i].fd, message, sizeof message, MSG_DONTWAIT);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && errno == EAGAIN) break;
-        if (got <= 0) {
-          gone = true;
-          break;
-        }
-        if (got != static_cast<ssize_t>(platform::kHidReportSize)) {
-          Push(Event{Event::Malformed, id, nullptr});
-          continue;
-        }
-        Event event{Event::Report, id, nullptr};
-        std::memcpy(event.report.data(), message, event.report.size());
-        Push(std::move(event));
-      }
-      if (gone) {
-        connections.erase(id);
-        Push(Event{Event::Closed, id, nullptr});
-      }
-    }
-  }
-}
-
-void TokenServer::Worker::Process(const std::atomic<bool>& stopping) {
-  std::map<ConnectionId, std::shared_ptr<UniqueFd>> connections;
+  // A message of the batch and when the kernel queued it: a report, or a malformed message.
+  struct Arrival {
+    timespec time;
+    ConnectionId id;
+    bool report;
+    HidReport bytes{};
+  };
+  std::vector<Arrival> batch;
+  std::vector<ConnectionId> gone;
 
   // Every connection gets every answer report, the sender's copy last: by the time the
   // sender has read an answer, every other connection holds it too, so the flush before
@@ -195,40 +159,98 @@ void TokenServer::Worker::Process(const std::atomic<bool>& stopping) {
     // one: dropping it keeps a stale answer out of the other connections' input.
     auto it = connections.find(sender);
     if (it == connections.end()) return;
-    pollfd state{it->second->Get(), 0, 0};
+    pollfd state{it->second.Get(), 0, 0};
     if (::poll(&state, 1, 0) > 0 && (state.revents & (POLLHUP | POLLERR)) != 0) return;
     for (const HidReport& report : reports) {
       for (const auto& [id, fd] : connections)
-        if (id != sender) (void)::send(fd->Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-      (void)::send(it->second->Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (id != sender) (void)::send(fd.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      (void)::send(it->second.Get(), report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     }
   };
 
-  for (;;) {
-    Event event;
+  auto adoptNewConnections = [&] {
+    std::vector<UniqueFd> accepted;
     {
-      std::unique_lock lock(queueMutex);
-      queueChanged.wait(lock, [&] { return stopping || !queue.empty(); });
-      if (stopping) return;
-      event = std::move(queue.front());
-      queue.pop_front();
+      std::lock_guard lock(inboxMutex);
+      accepted.swap(inbox);
     }
-    queueChanged.notify_all();  // room for the reader
-    switch (event.kind) {
-      case Event::Connected:
-        link->Connect(event.id);
-        connections.emplace(event.id, std::move(event.connection));
-        break;
-      case Event::Report:
-        broadcast(link->OnReport(event.id, event.report), event.id);
-        break;
-      case Event::Malformed:
+    for (UniqueFd& fd : accepted) {
+      const ConnectionId id = nextId++;
+      link->Connect(id);
+      connections.emplace(id, std::move(fd));
+    }
+  };
+
+  // Reads what waits on one connection into the batch.
+  auto readConnection = [&](ConnectionId id, int fd) {
+    while (batch.size() < kMaxBatch) {
+      uint8_t message[platform::kHidReportSize + 1];
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+      iovec part{message, sizeof message};
+      msghdr header{};
+      header.msg_iov = &part;
+      header.msg_iovlen = 1;
+      header.msg_control = control;
+      header.msg_controllen = sizeof control;
+      const ssize_t got = ::recvmsg(fd, &header, MSG_DONTWAIT);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) return;
+      if (got <= 0) {
+        gone.push_back(id);
+        return;
+      }
+      Arrival arrival{ReceiveTime(header), id, got == static_cast<ssize_t>(platform::kHidReportSize)};
+      if (arrival.report) std::memcpy(arrival.bytes.data(), message, arrival.bytes.size());
+      batch.push_back(arrival);
+    }
+  };
+
+  // The wake event and every connection still there; `wait` -1 or 0 (a sweep: whether
+  // anything waits anywhere now). False when poll fails.
+  auto pollAll = [&](int wait) {
+    polls.assign(1, pollfd{wake.Get(), POLLIN, 0});
+    ids.assign(1, 0);
+    for (const auto& [id, fd] : connections) {
+      if (std::find(gone.begin(), gone.end(), id) != gone.end()) continue;
+      polls.push_back(pollfd{fd.Get(), POLLIN, 0});
+      ids.push_back(id);
+    }
+    return ::poll(polls.data(), polls.size(), wait) >= 0;
+  };
+
+  while (!stopping) {
+    batch.clear();
+    gone.clear();
+    if (!pollAll(-1)) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    // Read what poll found, then sweep: until a poll of every connection at once finds
+    // nothing waiting (the sweep that ends the batch).
+    for (;;) {
+      if (polls[0].revents & POLLIN) {
+        uint64_t count;
+        (void)!::read(wake.Get(), &count, sizeof count);
+      }
+      adoptNewConnections();
+      for (size_t i = 1; i < polls.size() && batch.size() < kMaxBatch; ++i)
+        if (polls[i].revents != 0) readConnection(ids[i], polls[i].fd);
+      if (batch.size() >= kMaxBatch) break;
+      if (pollAll(0) && std::none_of(polls.begin(), polls.end(), [](const pollfd& p) { return p.revents != 0; })) break;
+    }
+    std::stable_sort(batch.begin(), batch.end(), [](const Arrival& a, const Arrival& b) {
+      return a.time.tv_sec != b.time.tv_sec ? a.time.tv_sec < b.time.tv_sec : a.time.tv_nsec < b.time.tv_nsec;
+    });
+    for (const Arrival& arrival : batch) {
+      if (stopping) return;
+      if (arrival.report)
+        broadcast(link->OnReport(arrival.id, arrival.bytes), arrival.id);
+      else
         ++token->Statistics().malformedReports;
-        break;
-      case Event::Closed:
-        link->Disconnect(event.id);
-        connections.erase(event.id);
-        break;
+    }
+    for (ConnectionId id : gone) {
+      link->Disconnect(id);
+      connections.erase(id);
     }
   }
 }
@@ -263,8 +285,7 @@ TokenServer::TokenServer(TokenServerOptions options) : options_(std::move(option
   acceptWake_ = NewEventFd();
   for (auto& worker : workers_) {
     Worker* w = worker.get();
-    w->processor = std::thread([this, w] { w->Process(stopping_); });
-    w->reader = std::thread([this, w] { w->Read(stopping_); });
+    w->thread = std::thread([this, w] { w->Serve(stopping_); });
   }
   acceptor_ = std::thread([this] { Accept(); });
 }
@@ -300,11 +321,17 @@ void TokenServer::Accept() {
           break;
         }
         if (!platform::PeerIsTrusted(connection.Get())) continue;  // only this user's processes
-        if (::send(connection.Get(), hello.data(), hello.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(hello.size()))
-          continue;
+        // Every message is stamped from the first on (the client sends after the hello):
+        // the token's thread orders reports by these stamps.
+        const int on = 1;
+        if (::setsockopt(connection.Get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0) continue;
         {
+          // The hello and the handing over under one lock: when the token's thread takes
+          // the new connections, none has had its hello without being among them.
           std::lock_guard lock(worker.inboxMutex);
+          if (::send(connection.Get(), hello.data(), hello.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
+              static_cast<ssize_t>(hello.size()))
+            continue;
           worker.inbox.push_back(std::move(connection));
         }
         Wake(worker.wake);
@@ -320,13 +347,11 @@ void TokenServer::Stop() {
   if (acceptWake_) Wake(acceptWake_);
   for (auto& worker : workers_) {
     worker->token->RequestStop();  // a program running on the token's thread ends soon
-    worker->WakeAll();
+    Wake(worker->wake);
   }
   if (acceptor_.joinable()) acceptor_.join();
-  for (auto& worker : workers_) {
-    if (worker->reader.joinable()) worker->reader.join();
-    if (worker->processor.joinable()) worker->processor.join();
-  }
+  for (auto& worker : workers_)
+    if (worker->thread.joinable()) worker->thread.join();
   for (const auto& path : socketPaths_) ::unlink(path.c_str());
   workers_.clear();
 }

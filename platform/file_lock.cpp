@@ -58,17 +58,25 @@ int LockWithin(int fd, std::chrono::milliseconds limit) {
   }
 }
 
+bool FileLock::LockOpenFile(int fd, Wait wait, int* error) {
+  while (::flock(fd, wait == Wait::UntilFree ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (error != nullptr) *error = errno;
+    return false;
+  }
+  return true;
+}
+
+void FileLock::UnlockOpenFile(int fd) { (void)::flock(fd, LOCK_UN); }
+
 // `fd` is the opened lock file, invalid with errno set when opening failed.
 std::optional<FileLock> FileLock::Lock(UniqueFd fd, Wait wait, int* error) {
-  int failure = fd ? 0 : errno;
-  while (fd && ::flock(fd.Get(), wait == Wait::UntilFree ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    failure = errno;
-    break;
+  if (!fd) {
+    if (error != nullptr) *error = errno;
+    return std::nullopt;
   }
-  if (failure == 0) return FileLock(std::move(fd));
-  if (error != nullptr) *error = failure;
-  return std::nullopt;
+  if (!LockOpenFile(fd.Get(), wait, error)) return std::nullopt;
+  return FileLock(std::move(fd));
 }
 
 std::optional<FileLock> FileLock::Acquire(const std::filesystem::path& file, Wait wait, int* error) {

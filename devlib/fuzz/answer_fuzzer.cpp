@@ -71,22 +71,20 @@ struct OpenSlot {
     auto& slot = kv::devlib::DeviceSlots[0];
     slot.bOpened = 1;
     std::memcpy(slot.bChannelKey, kChannelKey, sizeof kChannelKey);
-    mutex = std::make_shared<kv::platform::NamedMutex>("kv520-fuzz-token", lockDir.Path());
-    slot.hMutex = kv::devlib::MutexHandles().Insert(mutex);
+    slot.hMutex = kv::devlib::MutexHandles().Insert(
+        std::make_shared<kv::devlib::DeviceMutex>(kv::platform::NamedMutex("kv520-fuzz-token", lockDir.Path())));
   }
 
-  // A new device answering from `answers`; the owed-answer note of the last input cleared.
+  // A new device (with nothing owed) answering from `answers`.
   void Attach(Answers& answers) {
     auto& slot = kv::devlib::DeviceSlots[0];
     if (slot.hDevice != 0) kv::devlib::DeviceHandles().Close(slot.hDevice);
-    slot.hDevice = kv::devlib::DeviceHandles().Insert(std::make_shared<kv::platform::testing::ScriptedHidDevice>(
-        [&answers](const HidReport& written) { return answers.OnWrite(written); }));
-    auto guard = mutex->Acquire();
-    KV_FUZZ_CHECK(guard.has_value() && guard->WriteNote({}));
+    slot.hDevice = kv::devlib::DeviceHandles().Insert(
+        std::make_shared<kv::devlib::OpenDevice>(std::make_unique<kv::platform::testing::ScriptedHidDevice>(
+            [&answers](const HidReport& written) { return answers.OnWrite(written); })));
   }
 
   kv::platform::testing::TempDir lockDir;
-  std::shared_ptr<kv::platform::NamedMutex> mutex;
 };
 
 // The direct exchange: the answer area past the reply is zero, the reply fits the area.
@@ -94,7 +92,7 @@ void Exchange(uint8_t argument, Answers& answers) {
   kv::devlib::CardCommand command{};
   command.bCommand[1] = static_cast<uint8_t>(0xA0 + (argument & 0x0F));
   command.wSendLen = static_cast<uint16_t>(6 + (argument >> 4) * 61);
-  const uint32_t result = kv::devlib::HidExchange(*kv::devlib::DeviceHandles().Get(kv::devlib::DeviceSlots[0].hDevice),
+  const uint32_t result = kv::devlib::HidExchange(*kv::devlib::DeviceHandles().Get(kv::devlib::DeviceSlots[0].hDevice)->hid,
                                                   command, kChannelKey);
   if (result == KV_E_COMM_ERROR) return;
   KV_FUZZ_CHECK(command.wReplyLen <= protocol::kMaxAnswerData);

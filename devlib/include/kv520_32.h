@@ -33,6 +33,9 @@
  *   exchanges of all threads of all processes of the user session on that token (a file
  *   lock in $KV520_LOCK_DIR, by default $XDG_RUNTIME_DIR/kv520/locks; every process that
  *   uses one token must see the same lock folder) and is released when its holder dies.
+ *   A lock that cannot be used (for example a folder where the lock file should be) fails
+ *   every call on the context with KV_E_COMM_ERROR; the library then writes the reason to
+ *   standard error after "kv520_32: ", once per KVOpen.
  *   KVFormatErrorMessage may be called from any thread at any time.
  *
  * Security state
@@ -188,8 +191,11 @@ typedef enum KV_TOKEN_TYPE KV_TOKEN_TYPE;
  * The 14 functions. Every function that takes a context checks it first
  * (KV_E_INVALID_CONTEXT), then its arguments in the order given, and sends nothing when an
  * argument is refused. A failure of the token comes back as the code of its status word;
- * a token that does not answer in time gives KV_E_COMM_ERROR. A pointer documented as
- * required gives KV_E_INVALID_PARAMETER when it is NULL, unless said otherwise.
+ * a token that does not answer in time gives KV_E_COMM_ERROR, and the context's next call
+ * waits for that late answer (failing with KV_E_COMM_ERROR while it does not come) rather
+ * than take it for its own; a call never succeeds with another call's answer. A pointer
+ * documented as required gives KV_E_INVALID_PARAMETER when it is NULL, unless said
+ * otherwise.
  */
 
 /*

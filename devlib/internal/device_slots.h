@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "internal/device_mutex.h"
 #include "internal/handle_table.h"
+#include "internal/owed_answers.h"
 #include "kv520_32.h"
 #include "platform/hid.h"
-#include "platform/named_mutex.h"
 
 namespace kv::devlib {
 
@@ -22,14 +24,22 @@ struct DeviceSlot {
   uint8_t bReserved;        // set to 0 by KVEnum
 };
 
+// An open device: its HID handle and the answer its input is still owed (read and written
+// only under the slot's mutex). Both live from KVOpen to KVClose.
+struct OpenDevice {
+  explicit OpenDevice(std::unique_ptr<platform::HidDevice> device) : hid(std::move(device)) {}
+  std::unique_ptr<platform::HidDevice> hid;
+  OwedAnswer owed;
+};
+
 // Zero at load; KVEnum fills paths, KVOpen and KVClose open and close slots.
 extern DeviceSlot DeviceSlots[kSlotCount];
 // Tokens found by the most recent KVEnum.
 extern uint32_t DeviceCount;
 
 // The objects behind hDevice and hMutex.
-HandleTable<platform::HidDevice>& DeviceHandles();
-HandleTable<platform::NamedMutex>& MutexHandles();
+HandleTable<OpenDevice>& DeviceHandles();
+HandleTable<DeviceMutex>& MutexHandles();
 
 // The slot named by the low byte of `context->dwIndex`, when below 128; else null.
 DeviceSlot* SlotOf(const KVContext* context);

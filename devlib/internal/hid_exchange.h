@@ -5,20 +5,22 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <string_view>
+#include <span>
 
 #include "internal/card_command.h"
 #include "internal/device_slots.h"
+#include "internal/owed_answers.h"
 #include "platform/hid.h"
 
 namespace kv::devlib {
 
-// The note the holders of one token's lock pass on to each other (the lock file's
-// content): the record of answers the token still owes (owed_answers.h).
-struct ExchangeNotes {
-  std::function<std::string()> read;
-  std::function<void(std::string_view)> write;
+// What an exchange under the token's lock keeps beyond its own command (owed_answers.h):
+// the answer its handle is still owed, in the process, and the token's record, in the lock
+// file (read at the start, written in place once at the end).
+struct ExchangeLedger {
+  OwedAnswer* owed;
+  std::function<size_t(std::span<uint8_t>)> readRecord;        // the bytes read
+  std::function<void(std::span<const uint8_t>)> writeRecord;
 };
 
 // Flushes the device's input, sends, receives. Every wait is limited by HidWaitLimit(),
@@ -31,20 +33,21 @@ struct ExchangeNotes {
 // Input reports that do not decode under `channelKey` to consistent chunks of one answer
 // (total 2 to 1024, offsets in order, each chunk as long as the framing gives) are answers
 // for someone else and are skipped.
-// With `notes`: a time-out after the command went out notes the answer as owed to this
-// channel. Before the next command of the channel goes out, that answer is drained (also
-// its rest when part of it had come); while none of it comes within the limit the token
-// may still be working on it, and the exchange fails with KV_E_COMM_ERROR without
-// sending. Once the token has answered a later command, or an answer that had begun
-// stops for a whole limit, the owed answer is given up. Notes of other channels are
-// never dropped or replaced.
+// With `ledger`: a time-out after the command went out notes the answer as owed to the
+// handle. Before the handle's next command goes out, that answer is drained from the
+// handle's input (also its rest when part of it had come): while none of it comes within
+// the limit the token may still be working on it, and the exchange fails with
+// KV_E_COMM_ERROR without sending. Once the record shows a later command answered (same
+// epoch), or an answer that had begun stops for a whole limit, or it comes broken, the
+// owed answer is given up.
 uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey,
-                     const ExchangeNotes* notes = nullptr);
+                     const ExchangeLedger* ledger = nullptr);
 
-// The entry of every card command: holds the slot's named mutex (waiting without a limit)
-// around HidExchange with the slot's device and channel key. A slot without a device
-// gives KV_E_ERROR_UNKNOWN (its flush cannot succeed); a mutex that cannot be taken,
-// KV_E_COMM_ERROR.
+// The entry of every card command: holds the slot's mutex (waiting without a limit) around
+// HidExchange with the slot's device, its owed answer, the token's record and the slot's
+// channel key. A slot without a device gives KV_E_ERROR_UNKNOWN (its flush cannot
+// succeed); a mutex that cannot be taken, KV_E_COMM_ERROR (and the reason on standard
+// error, once per open).
 uint32_t LockedExchange(DeviceSlot& slot, CardCommand& command);
 
 }  // namespace kv::devlib

@@ -39,4 +39,15 @@ inline uint32_t Echo(const KVContext& context, const std::vector<uint8_t>& data,
   return result;
 }
 
+// Enumerates and opens the first token into `context`; the first failing call's code.
+inline uint32_t OpenFirstToken(KVContext& context) {
+  uint32_t count = 1;
+  const uint32_t found = KVEnum(&context, &count);
+  return found != KV_S_SUCCESS ? found : KVOpen(&context);
+}
+
+// The size of the data files that device tests make for file-information checks: 0x100
+// plus the ID's low byte, so that files of different IDs answer differently.
+inline uint16_t FileInfoSize(uint16_t id) { return static_cast<uint16_t>(0x100 + (id & 0xFF)); }
+
 }  // namespace kv::devlib::testing

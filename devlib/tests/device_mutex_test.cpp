@@ -39,11 +39,11 @@ TEST(DeviceMutex, CreatedMutexesUseThisSystemsPrefix) {
   const KVHANDLE h = kv::devlib::CreateDeviceMutex("\\\\?\\hid#x");
   const auto mutex = kv::devlib::MutexHandles().Get(h);
   ASSERT_TRUE(mutex);
-  EXPECT_EQ(mutex->Name(), "Local\\RR?Rhid#x");
+  EXPECT_EQ(mutex->Named().Name(), "Local\\RR?Rhid#x");
   // Two opens of one device share the lock file.
   const KVHANDLE second = kv::devlib::CreateDeviceMutex("\\\\?\\hid#x");
   EXPECT_NE(second, h);
-  EXPECT_EQ(kv::devlib::MutexHandles().Get(second)->LockFile(), mutex->LockFile());
+  EXPECT_EQ(kv::devlib::MutexHandles().Get(second)->Named().LockFile(), mutex->Named().LockFile());
   kv::devlib::MutexHandles().Close(h);
   kv::devlib::MutexHandles().Close(second);
 }

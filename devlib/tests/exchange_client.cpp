@@ -1,14 +1,24 @@
 // A client process of the exchange stress tests: opens the first token and runs
 // exchanges on several threads, each answer checked against what its thread sent.
 //   devlib_exchange_client <threads> <exchanges per thread> <tag> [--program ID] [--slow MS]
-//                          [--steps STEPS]
+//                          [--steps STEPS] [--serial HEX]
 // --program ID: every other exchange executes the probe program ID (already in the
 // token's root) with random input; its answer must be the input echoed behind its length.
 // --slow MS: sends one echo the token holds for MS milliseconds, after printing "sending"
 // (the test kills the process then), and nothing else.
-// --steps STEPS: runs the comma-separated steps on one thread, and nothing else: "P<ms>"
-// pauses, "<letter>[<ms>]" echoes "ANS", the letter and the tag (held <ms> milliseconds by
-// the token) and prints "<letter> ok", "<letter> failed <code>" or "<letter> WRONG".
+// --steps STEPS: prints "opened" or "open failed <code>" after KVOpen, then runs the
+// comma-separated steps on one thread (also after a failed open: the slot stays open):
+//   P<ms>   pauses;
+//   L<ms>   sets the report time limit of the calls after it;
+//   G       waits for a line on standard input;
+//   F<id>   asks for the information of file <id> (four hexadecimal digits), which the
+//           test made as a data file of 0x100 plus the ID's low byte bytes (FileInfoSize);
+//   N       asks for the serial number, which must be the one of --serial HEX, else the
+//           one the last successful open read;
+//   O       closes the context and opens it again;
+//   any other letter, with an optional <ms>: echoes "ANS", the letter and the tag, held
+//   <ms> milliseconds by the token.
+// Each call prints "<letter> ok", "<letter> failed <code>" or "<letter> WRONG".
 // Exit code 0 when every call succeeded with its own answer, 1 when any call returned
 // success with a wrong answer, 3 when calls failed but no answer was wrong.
 #include <chrono>
@@ -21,6 +31,8 @@
 #include <vector>
 
 #include "device_helpers.h"
+#include "platform/hex_digits.h"
+#include "platform/hid.h"
 
 namespace {
 
@@ -38,6 +50,60 @@ uint32_t ExecuteEcho(KVContext& context, const char* programId, const std::vecto
   return r;
 }
 
+// The outcome of one step's call, printed as the step's line.
+enum class Outcome { Ok, Failed, Wrong };
+
+Outcome Judge(uint32_t result, bool right) {
+  return result != KV_S_SUCCESS ? Outcome::Failed : right ? Outcome::Ok : Outcome::Wrong;
+}
+
+// The token's serial number as --serial gives it (16 hexadecimal digits), or as an open read it.
+uint8_t gSerial[8];
+
+void ReadSerial(const char* hex) {
+  for (int i = 0; i < 8; ++i) gSerial[i] = kv::platform::HexByte(hex[2 * i], hex[2 * i + 1]).value_or(0);
+}
+
+// One call of --steps: what the step's letter asks for, checked against what it must answer.
+uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& right) {
+  const int ms = std::atoi(step.c_str() + 1);
+  switch (step[0]) {
+    case 'F': {
+      const uint16_t id = static_cast<uint16_t>(std::strtoul(step.c_str() + 1, nullptr, 16));
+      uint8_t info[5] = {};
+      uint32_t length = sizeof info;
+      const uint32_t r = KVControl(&context, KV_GET_EF_INFO, reinterpret_cast<const uint8_t*>(step.c_str() + 1), 4,
+                                   info, sizeof info, &length);
+      const uint16_t size = kv::devlib::testing::FileInfoSize(id);
+      const uint8_t expected[5] = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(size),
+                                   static_cast<uint8_t>(size >> 8), FILE_TYPE_DATA};
+      right = length == sizeof info && std::memcmp(info, expected, sizeof info) == 0;
+      return r;
+    }
+    case 'N': {
+      uint8_t serial[8] = {};
+      uint32_t length = sizeof serial;
+      const uint32_t r = KVControl(&context, KV_GET_SERIAL_NUMBER, nullptr, 0, serial, sizeof serial, &length);
+      right = length == sizeof serial && std::memcmp(serial, gSerial, sizeof serial) == 0;
+      return r;
+    }
+    case 'O': {
+      KVClose(&context);
+      right = true;
+      const uint32_t r = KVOpen(&context);
+      if (r == KV_S_SUCCESS) std::memcpy(gSerial, context.bID, sizeof gSerial);
+      return r;
+    }
+    default: {
+      const std::vector<uint8_t> data = {'A', 'N', 'S', static_cast<uint8_t>(step[0]), static_cast<uint8_t>(tag)};
+      std::vector<uint8_t> answer;
+      const uint32_t r = kv::devlib::testing::Echo(context, data, answer, static_cast<uint16_t>(ms));
+      right = answer == data;
+      return r;
+    }
+  }
+}
+
 // Runs the steps of --steps; the exit code as for the threads.
 int RunSteps(KVContext& context, int tag, const std::string& steps) {
   bool wrong = false, failed = false;
@@ -48,22 +114,33 @@ int RunSteps(KVContext& context, int tag, const std::string& steps) {
     const std::string step = steps.substr(at, end - at);
     at = end + 1;
     if (step.empty()) continue;
-    const int ms = std::atoi(step.c_str() + 1);
     if (step[0] == 'P') {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(step.c_str() + 1)));
       continue;
     }
-    const std::vector<uint8_t> data = {'A', 'N', 'S', static_cast<uint8_t>(step[0]), static_cast<uint8_t>(tag)};
-    std::vector<uint8_t> answer;
-    const uint32_t r = kv::devlib::testing::Echo(context, data, answer, static_cast<uint16_t>(ms));
-    if (r != KV_S_SUCCESS) {
-      std::printf("%c failed %08X\n", step[0], r);
-      failed = true;
-    } else if (answer != data) {
-      std::printf("%c WRONG\n", step[0]);
-      wrong = true;
-    } else {
-      std::printf("%c ok\n", step[0]);
+    if (step[0] == 'L') {
+      ::setenv(kv::platform::kReportTimeoutVariable, step.c_str() + 1, 1);
+      continue;
+    }
+    if (step[0] == 'G') {
+      for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+      }
+      continue;
+    }
+    bool right = false;
+    const uint32_t r = RunCall(context, tag, step, right);
+    switch (Judge(r, right)) {
+      case Outcome::Failed:
+        std::printf("%c failed %08X\n", step[0], r);
+        failed = true;
+        break;
+      case Outcome::Wrong:
+        std::printf("%c WRONG\n", step[0]);
+        wrong = true;
+        break;
+      case Outcome::Ok:
+        std::printf("%c ok\n", step[0]);
+        break;
     }
     std::fflush(stdout);
   }
@@ -74,7 +151,8 @@ int RunSteps(KVContext& context, int tag, const std::string& steps) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: devlib_exchange_client <threads> <exchanges> <tag> [--program ID] [--slow MS] [--steps STEPS]\n");
+    std::fprintf(stderr, "usage: devlib_exchange_client <threads> <exchanges> <tag> [--program ID] [--slow MS] "
+                         "[--steps STEPS] [--serial HEX]\n");
     return 2;
   }
   const int threads = std::atoi(argv[1]);
@@ -83,10 +161,12 @@ int main(int argc, char** argv) {
   const char* program = nullptr;
   int slowMs = 0;
   const char* steps = nullptr;
+  const char* serial = nullptr;
   for (int i = 4; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--program") == 0) program = argv[i + 1];
     if (std::strcmp(argv[i], "--slow") == 0) slowMs = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--steps") == 0) steps = argv[i + 1];
+    if (std::strcmp(argv[i], "--serial") == 0 && std::strlen(argv[i + 1]) == 16) serial = argv[i + 1];
   }
 
   KVContext context{};
@@ -95,15 +175,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "client %d: KVEnum found %u tokens\n", tag, count);
     return 3;
   }
-  if (uint32_t r = KVOpen(&context); r != KV_S_SUCCESS) {
-    std::fprintf(stderr, "client %d: KVOpen: %08X\n", tag, r);
-    return 3;
-  }
-
+  const uint32_t opened = KVOpen(&context);
+  if (opened == KV_S_SUCCESS) std::memcpy(gSerial, context.bID, sizeof gSerial);
+  if (serial != nullptr) ReadSerial(serial);
   if (steps != nullptr) {
+    if (opened == KV_S_SUCCESS)
+      std::printf("opened\n");
+    else
+      std::printf("open failed %08X\n", opened);
+    std::fflush(stdout);
     const int code = RunSteps(context, tag, steps);
     KVClose(&context);
-    return code;
+    return opened != KV_S_SUCCESS && code == 0 ? 3 : code;
+  }
+  if (opened != KV_S_SUCCESS) {
+    std::fprintf(stderr, "client %d: KVOpen: %08X\n", tag, opened);
+    return 3;
   }
   if (slowMs > 0) {
     std::printf("sending\n");

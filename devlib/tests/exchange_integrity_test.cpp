@@ -6,87 +6,30 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "client_process.h"
 #include "device_helpers.h"
 #include "emulator/testing/token_daemon.h"
 #include "platform/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using kv::emulator::testing::TokenDaemon;
 
-struct Client {
-  pid_t pid = -1;
-  int output = -1;  // the read end of its standard output
-};
-
-// Starts the exchange client with `args`; `timeoutMs`, when given, is its report time limit.
-Client Spawn(std::vector<std::string> args, const char* timeoutMs = nullptr) {
-  args.insert(args.begin(), KV_EXCHANGE_CLIENT_PATH);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int pipeFds[2];
-  EXPECT_EQ(::pipe(pipeFds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "KV520_REPORT_TIMEOUT_MS=", 24) != 0) environment.push_back(*e);
-  if (timeoutMs != nullptr) environment.push_back(std::string("KV520_REPORT_TIMEOUT_MS=") + timeoutMs);
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  Client client;
-  EXPECT_EQ(posix_spawn(&client.pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  client.output = pipeFds[0];
-  return client;
-}
-
-int Wait(Client& client) {
-  int status = 0;
-  EXPECT_EQ(waitpid(client.pid, &status, 0), client.pid);
-  ::close(client.output);
-  return status;
-}
-
-// Reads the client's output to its end.
-std::string AllOutput(const Client& client) {
-  std::string text;
-  char buffer[256];
-  ssize_t got;
-  while ((got = ::read(client.output, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-  return text;
-}
-
-// Reads the client's output up to its first line.
-std::string FirstLine(const Client& client) {
-  std::string line;
-  char c;
-  while (::read(client.output, &c, 1) == 1 && c != '\n') line += c;
-  return line;
-}
+using kv::devlib::testing::AllOutput;
+using kv::devlib::testing::Client;
+using kv::devlib::testing::NextLine;
+using kv::devlib::testing::Spawn;
+using kv::devlib::testing::Wait;
 
 class ExchangeIntegrity : public ::testing::Test {
  protected:
-  void Open(KVContext& context) {
-    uint32_t count = 1;
-    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
-    ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
-  }
+  void Open(KVContext& context) { ASSERT_EQ(kv::devlib::testing::OpenFirstToken(context), KV_S_SUCCESS); }
 
   TokenDaemon daemon_{1};
 };
@@ -112,7 +55,7 @@ TEST_F(ExchangeIntegrity, AClientKilledMidCommandLeavesEveryOtherAnswerRight) {
 #endif
 
   Client slow = Spawn({"1", "1", "99", "--slow", "1500"});
-  ASSERT_EQ(FirstLine(slow), "sending");
+  ASSERT_EQ(NextLine(slow), "sending");
   std::vector<Client> clients;
   for (int p = 0; p < 3; ++p) {
     std::vector<std::string> args = {"4", "20", std::to_string(p + 1)};
@@ -187,7 +130,7 @@ TEST_F(ExchangeIntegrity, AnotherProcesssTimeOutNeverHandsThisProcessAnOldAnswer
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(output.find("WRONG"), std::string::npos) << "a call succeeded with another call's answer:\n"
                                                        << output;
-    EXPECT_EQ(output.rfind("S failed F0000003\n", 0), 0u) << "the slow command timed out:\n" << output;
+    EXPECT_EQ(output.rfind("opened\nS failed F0000003\n", 0), 0u) << "the slow command timed out:\n" << output;
     EXPECT_NE(output.find("R ok\n"), std::string::npos) << "the token is idle again:\n" << output;
   }
 

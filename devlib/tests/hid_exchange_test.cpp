@@ -4,7 +4,11 @@
 #include "internal/hid_exchange.h"
 #include "internal/owed_answers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -261,11 +265,11 @@ TEST(HidExchange, BytesPastAShortAnswerReadAsZero) {
 
 namespace {
 
-using kv::devlib::ExchangeNotes;
+using kv::devlib::ExchangeLedger;
+using kv::devlib::FormatTokenRecord;
 using kv::devlib::OwedAnswer;
-using kv::devlib::OwedAnswers;
-using kv::devlib::OwedChannelTag;
-using kv::devlib::ParseOwedAnswers;
+using kv::devlib::ParseTokenRecord;
+using kv::devlib::TokenRecord;
 
 const uint8_t kOtherKey[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
 
@@ -293,20 +297,24 @@ TEST(HidExchange, AnotherChannelsAnswerIsSkipped) {
   EXPECT_EQ(c.bCommand[6], 0x42);
 }
 
-// The lock of one token: its note, shared by every channel to the token.
-struct Lock {
-  std::string note;
-  const ExchangeNotes notes{[this] { return note; }, [this](std::string_view n) { note = n; }};
+// The lock file of one token: the record every handle of the token shares. Written in
+// place, never shortened, as the named mutex does.
+struct LockFile {
+  std::vector<uint8_t> bytes;
+  int writes = 0;
+
+  std::optional<TokenRecord> Record() const { return ParseTokenRecord(bytes); }
 };
 
-// One channel to a scripted token (a handle of its own and a channel key; nullptr: the
-// plain key requests). The token answers each command with the next report list of
+// One handle to a scripted token, with its channel key (nullptr: the plain key requests)
+// and the answer it is owed. The token answers each command with the next report list of
 // `answers`; reports queued on the device arrive before the next exchange reads.
 struct Channel {
-  Channel(Lock& lock, const uint8_t* key) : lock(lock), key(key) {}
+  Channel(LockFile& file, const uint8_t* key) : file(file), key(key) {}
 
-  Lock& lock;
+  LockFile& file;
   const uint8_t* key;
+  OwedAnswer owed;
   std::vector<std::vector<HidReport>> answers;
   size_t sent = 0;  // commands that went out
   ScriptedHidDevice device{[this](const HidReport&) {
@@ -316,6 +324,17 @@ struct Channel {
     answers.erase(answers.begin());
     return next;
   }};
+  const ExchangeLedger ledger{&owed,
+                              [this](std::span<uint8_t> into) {
+                                const size_t n = std::min(into.size(), file.bytes.size());
+                                std::copy_n(file.bytes.begin(), n, into.begin());
+                                return n;
+                              },
+                              [this](std::span<const uint8_t> record) {
+                                if (file.bytes.size() < record.size()) file.bytes.resize(record.size());
+                                std::copy(record.begin(), record.end(), file.bytes.begin());
+                                ++file.writes;
+                              }};
 
   // The short answer `value` 90 00 on this channel.
   HidReport Answer(uint8_t value) const { return AnswerUnder(key, {value, 0x90, 0x00}); }
@@ -327,32 +346,27 @@ struct Channel {
     CardCommand c{};
     c.bCommand[1] = key == nullptr ? 0x47 : ins;
     c.wSendLen = 6;
-    const uint32_t result = HidExchange(device, c, key ? key : kUnused, &lock.notes);
+    const uint32_t result = HidExchange(device, c, key ? key : kUnused, &ledger);
     if (result != KV_S_SUCCESS) return {result, {}};
     return {result, std::vector<uint8_t>(c.bCommand + 6, c.bCommand + 6 + c.wReplyLen)};
   }
 
-  bool Owed() const {
-    static const uint8_t kUnused[8] = {};
-    return ParseOwedAnswers(lock.note).Find(OwedChannelTag(key ? key : kUnused, key == nullptr)) != nullptr;
-  }
+  bool Owed() const { return owed.owed; }
 };
 
 using Result = std::pair<uint32_t, std::vector<uint8_t>>;
 const Result kCommError{KV_E_COMM_ERROR, {}};
 Result Ok(uint8_t value) { return {KV_S_SUCCESS, {value}}; }
 
-// An exchange that times out leaves its answer owed. The next exchange on the same channel
+// An exchange that times out leaves its answer owed. The next exchange on the same handle
 // waits for that answer and drops it; until it has come, it fails rather than take it for
 // its own. An exchange that gets its own answer drops the note.
 TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
-  Lock lock;
-  Channel a(lock, kKey);
+  LockFile file;
+  Channel a(file, kKey);
   a.answers = {{}};  // the first command is slow: no answer within the limit
   EXPECT_EQ(a.Exchange(0xC1), kCommError);
   EXPECT_TRUE(a.Owed());
-  EXPECT_EQ(lock.note.find(std::string(reinterpret_cast<const char*>(kKey), 8)), std::string::npos)
-      << "the note never holds the channel key";
 
   // Still busy: the next command is refused before anything is sent.
   for (int i = 0; i < 3; ++i) {
@@ -366,14 +380,17 @@ TEST(HidExchange, AnOwedAnswerIsDrainedNeverTakenForTheNextCommand) {
   a.answers = {{a.Answer(0xBB)}};
   EXPECT_EQ(a.Exchange(0xC3), Ok(0xBB));
   EXPECT_FALSE(a.Owed());
+  EXPECT_EQ(std::search(file.bytes.begin(), file.bytes.end(), kKey, kKey + 8), file.bytes.end())
+      << "the lock file never holds a channel key";
 }
 
-// Another channel's time-out (another process on the same token) never replaces or drops
-// this channel's note: this channel still drains its own late answer and never takes it
-// for the answer of its next command.
-TEST(HidExchange, AnotherChannelsTimeOutLeavesThisChannelsNoteAlone) {
-  Lock lock;
-  Channel a(lock, kKey), b(lock, kOtherKey), keyRequests(lock, nullptr);
+// Another handle's time-out (another process on the same token) never touches this
+// handle's note: this handle still drains its own late answer and never takes it for the
+// answer of its next command. Once the token has answered a command sent after theirs,
+// the other handles' answers have been sent, and their next commands go out at once.
+TEST(HidExchange, AnotherHandlesTimeOutLeavesThisHandlesNoteAlone) {
+  LockFile file;
+  Channel a(file, kKey), b(file, kOtherKey), keyRequests(file, nullptr);
   a.answers = {{}};
   EXPECT_EQ(a.Exchange(0xC1), kCommError);  // the token works on for a long time
   b.answers = {{}};
@@ -396,8 +413,6 @@ TEST(HidExchange, AnotherChannelsTimeOutLeavesThisChannelsNoteAlone) {
   EXPECT_FALSE(a.Owed());
   EXPECT_TRUE(b.Owed() && keyRequests.Owed()) << "a leaves the others' notes alone";
 
-  // The token answered commands sent after theirs, so their answers have been sent: they
-  // go out at once and get their own answers.
   b.answers = {{b.Answer(0xB2)}};
   EXPECT_EQ(b.Exchange(0xC2), Ok(0xB2));
   keyRequests.answers = {{keyRequests.Answer(0x4B)}};
@@ -405,20 +420,38 @@ TEST(HidExchange, AnotherChannelsTimeOutLeavesThisChannelsNoteAlone) {
   EXPECT_FALSE(b.Owed() || keyRequests.Owed());
 }
 
-// A plain answer (the key request's) reads the same on every channel: one process's owed
-// key answer is drained by the next key request of any process, never taken for its own.
-TEST(HidExchange, OwedKeyAnswersAreDrainedByEveryKeyRequest) {
-  Lock lock;
-  Channel first(lock, nullptr), second(lock, nullptr);
+// A key request given up (its handle owes a plain answer) holds up no other handle: the
+// key request of a later open goes out at once.
+TEST(HidExchange, AGivenUpKeyRequestHoldsUpNoOtherHandle) {
+  LockFile file;
+  Channel first(file, nullptr), second(file, nullptr);
   first.answers = {{}};
   EXPECT_EQ(first.Exchange(0x47), kCommError);
-  second.answers = {{AnswerUnder(nullptr, {0x01, 0x90, 0x00}), AnswerUnder(nullptr, {0x02, 0x90, 0x00})}};
-  EXPECT_EQ(second.Exchange(0x47), kCommError);
-  EXPECT_EQ(second.sent, 0u);
-  second.device.QueueInput(AnswerUnder(nullptr, {0x01, 0x90, 0x00}));
   second.answers = {{AnswerUnder(nullptr, {0x02, 0x90, 0x00})}};
   EXPECT_EQ(second.Exchange(0x47), Ok(0x02));
-  EXPECT_FALSE(first.Owed());
+  EXPECT_EQ(second.sent, 1u);
+  EXPECT_TRUE(first.Owed());
+  EXPECT_FALSE(second.Owed());
+}
+
+// A key request's plain answer looks alike on every handle, so a key request may take the
+// answer of another one that was given up. Its success proves nothing about which commands
+// the token has answered: an answer owed to another handle stays owed.
+TEST(HidExchange, APlainAnswerIsNoEvidence) {
+  LockFile file;
+  Channel givenUp(file, nullptr), m(file, kOtherKey), opener(file, nullptr);
+  givenUp.answers = {{}};
+  EXPECT_EQ(givenUp.Exchange(0x47), kCommError);
+  m.answers = {{}};
+  EXPECT_EQ(m.Exchange(0xC1), kCommError);
+  opener.answers = {{AnswerUnder(nullptr, {0x01, 0x90, 0x00})}};  // the given-up request's answer
+  EXPECT_EQ(opener.Exchange(0x47), Ok(0x01));
+
+  // The token has not sent m's answer yet: m's next command does not go out.
+  m.answers = {{m.Answer(0xA1), m.Answer(0xA2)}};
+  EXPECT_EQ(m.Exchange(0xC2), kCommError);
+  EXPECT_EQ(m.sent, 1u);
+  EXPECT_TRUE(m.Owed());
 }
 
 // An answer of 150 bytes in chunks of 58, 58 and 34 (its status word 90 00 last) whose
@@ -445,8 +478,8 @@ TEST(HidExchange, AnAnswerThatStopsIsGivenUpAndTheContextGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Lock lock;
-    Channel a(lock, kKey);
+    LockFile file;
+    Channel a(file, kKey);
     a.answers = {{owed[0]}};  // the start, then the token stalls
     EXPECT_EQ(a.Exchange(0xC1), kCommError);
     ASSERT_TRUE(a.Owed());
@@ -477,20 +510,90 @@ TEST(HidExchange, AnAnswerThatStopsIsGivenUpAndTheContextGoesOn) {
 
 // An answer owed whole (nothing of it came) may still be in the making however long the
 // token is silent. Once the token has answered a command sent after it, its answer has
-// been sent (or lost): the channel's next command goes out again.
+// been sent (or lost): the handle's next command goes out again. Command numbers wrap.
 TEST(HidExchange, AWholeOwedAnswerIsGivenUpOnceTheTokenAnsweredPastIt) {
-  Lock lock;
-  Channel a(lock, kKey), b(lock, kOtherKey);
-  a.answers = {{}};
-  EXPECT_EQ(a.Exchange(0xC1), kCommError);
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(a.Exchange(0xC2), kCommError);
-  EXPECT_EQ(a.sent, 1u);
+  for (const uint32_t lastSent : {0u, 0xFFFFFFFEu}) {
+    SCOPED_TRACE(lastSent);
+    LockFile file;
+    TokenRecord start = kv::devlib::FreshTokenRecord();
+    start.lastSent = start.answered = lastSent;
+    const auto bytes = FormatTokenRecord(start);
+    file.bytes.assign(bytes.begin(), bytes.end());
+    Channel a(file, kKey), b(file, kOtherKey);
+    a.answers = {{}};
+    EXPECT_EQ(a.Exchange(0xC1), kCommError);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(a.Exchange(0xC2), kCommError);
+    EXPECT_EQ(a.sent, 1u);
 
-  b.answers = {{b.Answer(0xB1)}};
-  EXPECT_EQ(b.Exchange(0xC1), Ok(0xB1));
-  a.answers = {{a.Answer(0xA2)}};
-  EXPECT_EQ(a.Exchange(0xC2), Ok(0xA2));
-  EXPECT_FALSE(a.Owed());
+    b.answers = {{b.Answer(0xB1)}};
+    EXPECT_EQ(b.Exchange(0xC1), Ok(0xB1));
+    a.answers = {{a.Answer(0xA2)}};
+    EXPECT_EQ(a.Exchange(0xC2), Ok(0xA2));
+    EXPECT_FALSE(a.Owed());
+    ASSERT_TRUE(file.Record());
+    EXPECT_EQ(file.Record()->epoch, start.epoch);
+    EXPECT_EQ(file.Record()->lastSent, lastSent + 3);
+    EXPECT_EQ(file.Record()->answered, lastSent + 3);
+  }
+}
+
+// A record that cannot be read is made afresh, with a new epoch: it shows nothing about
+// an answer owed in the old one, even once commands of the new epoch are answered. The
+// handle waits for its own answer and never takes it for the next command's.
+TEST(HidExchange, ARecordMadeAfreshNeverMeansNothingIsOwed) {
+  struct Damage {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> apply;
+  } damages[] = {
+      {"emptied", [](std::vector<uint8_t>& f) { f.clear(); }},
+      {"cut", [](std::vector<uint8_t>& f) { f.resize(10); }},
+      {"garbage", [](std::vector<uint8_t>& f) { std::fill(f.begin(), f.end(), 0xA5); }},
+      {"a number changed", [](std::vector<uint8_t>& f) { f[23] ^= 0x40; }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    LockFile file;
+    Channel a(file, kKey), b(file, kOtherKey);
+    a.answers = {{}};
+    EXPECT_EQ(a.Exchange(0xC1), kCommError);
+    const uint64_t epoch = file.Record()->epoch;
+    damage.apply(file.bytes);
+
+    // Another handle's commands are answered on a record made afresh.
+    b.answers = {{b.Answer(0xB1)}, {b.Answer(0xB2)}};
+    EXPECT_EQ(b.Exchange(0xC1), Ok(0xB1));
+    EXPECT_EQ(b.Exchange(0xC2), Ok(0xB2));
+    ASSERT_TRUE(file.Record());
+    EXPECT_NE(file.Record()->epoch, epoch);
+
+    // a's answer is still owed: nothing goes out until it has come.
+    a.answers = {{a.Answer(0xA1), a.Answer(0xA2)}};
+    EXPECT_EQ(a.Exchange(0xC2), kCommError);
+    EXPECT_EQ(a.sent, 1u);
+    a.device.QueueInput(a.Answer(0xA1));
+    a.answers = {{a.Answer(0xA3)}};
+    EXPECT_EQ(a.Exchange(0xC3), Ok(0xA3));
+  }
+}
+
+// The record is written once per exchange that changes it, in place: a file longer than
+// the record keeps its tail. A call that fails without sending changes nothing.
+TEST(HidExchange, TheRecordIsWrittenInPlaceOncePerExchange) {
+  LockFile file;
+  file.bytes.assign(40, 0x33);
+  Channel a(file, kKey);
+  a.answers = {{a.Answer(0xA1)}, {}};
+  EXPECT_EQ(a.Exchange(0xC1), Ok(0xA1));
+  EXPECT_EQ(file.writes, 1);
+  EXPECT_EQ(a.Exchange(0xC2), kCommError);  // times out
+  EXPECT_EQ(file.writes, 2);
+  EXPECT_EQ(a.Exchange(0xC3), kCommError);  // still owed: fails without sending
+  EXPECT_EQ(file.writes, 2);
+  ASSERT_EQ(file.bytes.size(), 40u);
+  EXPECT_EQ(std::vector<uint8_t>(file.bytes.begin() + 32, file.bytes.end()), std::vector<uint8_t>(8, 0x33));
+  ASSERT_TRUE(file.Record());
+  EXPECT_EQ(file.Record()->lastSent, 2u);
+  EXPECT_EQ(file.Record()->answered, 1u);
 }
 
 // A report of the answer at an offset of 1024 or more ends the exchange at once, though a
@@ -499,8 +602,8 @@ TEST(HidExchange, AWholeOwedAnswerIsGivenUpOnceTheTokenAnsweredPastIt) {
 TEST(HidExchange, AReportAtOffset1024EndsTheExchangeAtOnce) {
   for (const uint16_t offset : {uint16_t{0x0400}, uint16_t{0x8000}, uint16_t{0xFFFF}}) {
     SCOPED_TRACE(offset);
-    Lock lock;
-    Channel a(lock, kKey);
+    LockFile file;
+    Channel a(file, kKey);
     const HidReport bad = ChunkUnder(kKey, 2, offset, {0x90, 0x00});
     a.answers = {{bad, a.Answer(0xA1)}, {a.Answer(0xA2)}};
     EXPECT_EQ(a.Exchange(0xC1), kCommError);
@@ -518,34 +621,29 @@ TEST(HidExchange, AReportAtOffset1024EndsTheExchangeAtOnce) {
   }
 }
 
-// The record in the lock file: what goes in comes out; a file of another content is no
-// record; beyond its room, notes already answered go first, then the oldest.
-TEST(OwedAnswers, RecordKeepsEveryChannelsNote) {
-  OwedAnswers record;
-  record.lastCommand = 0xFFFFFFF0u;  // numbers wrap around
-  record.answered = 0xFFFFFFE8u;
-  for (uint32_t i = 0; i < kv::devlib::kMaxOwedAnswers + 2; ++i) {
-    uint8_t key[8] = {static_cast<uint8_t>(i)};
-    record.Note(OwedAnswer{OwedChannelTag(key, false), 0xFFFFFFE7u + i * 2, static_cast<uint16_t>(i),
-                           static_cast<uint16_t>(i * 3)});
+// The record's bytes: what goes in comes out; anything else is no record.
+TEST(TokenRecord, WhatGoesInComesOutAndNothingElseIsARecord) {
+  const TokenRecord record{0x0123456789ABCDEFull, 0xFFFFFFF0u, 0xFFFFFFE8u};
+  const auto bytes = FormatTokenRecord(record);
+  const auto back = ParseTokenRecord(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->epoch, record.epoch);
+  EXPECT_EQ(back->lastSent, record.lastSent);
+  EXPECT_EQ(back->answered, record.answered);
+  std::vector<uint8_t> longer(bytes.begin(), bytes.end());
+  longer.resize(64, 0xEE);
+  EXPECT_TRUE(ParseTokenRecord(longer)) << "bytes after the record do not matter";
+
+  EXPECT_FALSE(ParseTokenRecord(std::span(bytes.data(), 31)));
+  EXPECT_FALSE(ParseTokenRecord({}));
+  const std::string older = "kvow1\x01\x02\x03\x04\x05\x06\x07\x08 and more bytes of an older note";
+  EXPECT_FALSE(ParseTokenRecord(std::span(reinterpret_cast<const uint8_t*>(older.data()), older.size())));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto changed = bytes;
+    changed[i] ^= 0x01;
+    EXPECT_FALSE(ParseTokenRecord(changed)) << "byte " << i;
   }
-  const OwedAnswers back = ParseOwedAnswers(kv::devlib::FormatOwedAnswers(record));
-  EXPECT_LE(kv::devlib::FormatOwedAnswers(record).size(), 256u);
-  EXPECT_EQ(back.lastCommand, record.lastCommand);
-  EXPECT_EQ(back.answered, record.answered);
-  ASSERT_EQ(back.owed.size(), kv::devlib::kMaxOwedAnswers);
-  // Command E7 was answered (E8 is): its note goes first, then the oldest, E9's.
-  for (uint32_t i = 0; i < record.owed.size(); ++i) {
-    const OwedAnswer* found = back.Find(record.owed[i].channel);
-    EXPECT_EQ(found != nullptr, i >= 2) << i;
-    if (found) {
-      EXPECT_EQ(found->command, record.owed[i].command);
-      EXPECT_EQ(found->total, record.owed[i].total);
-      EXPECT_EQ(found->received, record.owed[i].received);
-    }
-  }
-  for (const char* other : {"", "owed:12345678", "kvow1", "kvow1\x01\x02\x03\x04\x05\x06\x07\x08\x09"})
-    EXPECT_TRUE(ParseOwedAnswers(other).owed.empty()) << other;
+  EXPECT_NE(kv::devlib::FreshTokenRecord().epoch, kv::devlib::FreshTokenRecord().epoch);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <cerrno>
 #include <thread>
 
@@ -33,17 +35,16 @@ TEST(NamedMutexNames, FileNamesAreSafeAndDistinct) {
   EXPECT_EQ(LockFileName("../..").find('/'), std::string::npos);
 }
 
-TEST(NamedMutexLocking, ExcludesOtherThreadsOfTheProcess) {
-  TempDir temp;
-  NamedMutex mutex("token", temp.Path() / "locks");
+// Four threads take the lock 200 times each, thread t through `mutexOf(t)`; true when two
+// of them held it at once.
+bool HoldersOverlap(const std::function<const NamedMutex&(int)>& mutexOf) {
   std::atomic<int> inside{0};
   std::atomic<bool> overlap{false};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      NamedMutex own("token", temp.Path() / "locks");  // a second handle on the same name
+    threads.emplace_back([&, t] {
       for (int i = 0; i < 200; ++i) {
-        auto guard = own.Acquire();
+        auto guard = mutexOf(t).Acquire();
         ASSERT_TRUE(guard);
         if (inside.fetch_add(1) != 0) overlap = true;
         std::this_thread::yield();
@@ -52,8 +53,23 @@ TEST(NamedMutexLocking, ExcludesOtherThreadsOfTheProcess) {
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_FALSE(overlap);
-  EXPECT_TRUE(std::filesystem::exists(mutex.LockFile()));
+  return overlap;
+}
+
+TEST(NamedMutexLocking, ExcludesOtherThreadsOfTheProcess) {
+  TempDir temp;
+  std::vector<NamedMutex> handles;  // a handle of its own on the same name for each thread
+  for (int t = 0; t < 4; ++t) handles.emplace_back("token", temp.Path() / "locks");
+  EXPECT_FALSE(HoldersOverlap([&](int t) -> const NamedMutex& { return handles[t]; }));
+  EXPECT_TRUE(std::filesystem::exists(handles[0].LockFile()));
+}
+
+// The threads of a process share one mutex object (a device slot's): they exclude each
+// other too, though they share its lock file's descriptor.
+TEST(NamedMutexLocking, ExcludesTheThreadsThatShareOneObject) {
+  TempDir temp;
+  NamedMutex mutex("token", temp.Path() / "locks");
+  EXPECT_FALSE(HoldersOverlap([&](int) -> const NamedMutex& { return mutex; }));
 }
 
 TEST(NamedMutexLocking, ANameIsOneLockForEveryHandle) {
@@ -108,6 +124,93 @@ TEST(NamedMutexLocking, AnUnusableLockFolderSaysWhy) {
     EXPECT_EQ(error, expected);
   }
   EXPECT_FALSE(fs::exists(foreign / "locks")) << "nothing is made in another user's folder";
+}
+
+// A lock file removed or replaced between acquisitions: the next acquisition locks the
+// file the name has now, so it still excludes every handle that opens the name afresh.
+TEST(NamedMutexLocking, ARemovedLockFileIsOpenedAgain) {
+  TempDir temp;
+  NamedMutex mutex("token", temp.Path());
+  {
+    auto guard = mutex.Acquire();
+    ASSERT_TRUE(guard);
+    const uint8_t record[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(guard->WriteRecord(record));
+  }
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "removed");
+    fs::remove(mutex.LockFile());
+    if (replace) std::fclose(std::fopen(mutex.LockFile().c_str(), "w"));
+    auto other = NamedMutex("token", temp.Path()).Acquire();  // a new handle: the file there now
+    ASSERT_TRUE(other);
+    std::string error;
+    EXPECT_FALSE(mutex.TryAcquire(&error));
+    EXPECT_NE(error.find("it is held"), std::string::npos) << error;
+    other.reset();
+    auto guard = mutex.Acquire();
+    ASSERT_TRUE(guard);
+    uint8_t back[4] = {9, 9, 9, 9};
+    EXPECT_EQ(guard->ReadRecord(back), 0u) << "a new file holds no record";
+  }
+}
+
+// The record is written in place: the file is never shortened, and a read gives what is
+// there, up to the record's size.
+TEST(NamedMutexLocking, TheRecordIsWrittenInPlace) {
+  TempDir temp;
+  NamedMutex mutex("token", temp.Path());
+  {
+    std::FILE* f = std::fopen(mutex.LockFile().c_str(), "w");
+    std::fputs("0123456789abcdefghij", f);
+    std::fclose(f);
+  }
+  auto guard = mutex.Acquire();
+  ASSERT_TRUE(guard);
+  const uint8_t record[6] = {'R', 'E', 'C', 'O', 'R', 'D'};
+  EXPECT_TRUE(guard->WriteRecord(record));
+  EXPECT_EQ(fs::file_size(mutex.LockFile()), 20u);
+  uint8_t back[8] = {};
+  EXPECT_EQ(guard->ReadRecord(back), 8u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 8), "RECORD67");
+}
+
+// A lock file that cannot be one: the acquisition fails and says why; nothing is written
+// through a link or into another file.
+TEST(NamedMutexLocking, AnUnusableLockFileSaysWhy) {
+  TempDir temp;
+  const fs::path dir = temp.Path() / "locks";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  const fs::path file = dir / LockFileName("token"), target = temp.Path() / "target";
+  std::fclose(std::fopen(target.c_str(), "w"));
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: cannot be made here
+    const char* reason;
+  } cases[] = {
+      {"a folder", [&] { return ::mkdir(file.c_str(), 0700) == 0; }, "it is a folder, not a lock file"},
+      {"a symbolic link", [&] { return ::symlink(target.c_str(), file.c_str()) == 0; },
+       "it is a symbolic link, not a lock file"},
+      {"a second name of another file", [&] { return ::link(target.c_str(), file.c_str()) == 0; },
+       "it has other names (hard links)"},
+      {"a named pipe", [&] { return ::mkfifo(file.c_str(), 0600) == 0; }, "it is not a regular file"},
+      {"another user's file",
+       [&] {
+         if (::geteuid() != 0) return false;
+         std::fclose(std::fopen(file.c_str(), "w"));
+         return ::chown(file.c_str(), 65534, 65534) == 0;
+       },
+       "it belongs to another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file);
+    if (!c.make()) continue;
+    const NamedMutex mutex("token", dir);
+    std::string error;
+    EXPECT_FALSE(mutex.Acquire(&error));
+    EXPECT_EQ(error, "cannot lock token (lock file " + file.string() + "): " + c.reason);
+  }
+  EXPECT_EQ(fs::file_size(target), 0u) << "nothing is written into the other file";
 }
 
 }  // namespace

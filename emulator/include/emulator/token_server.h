@@ -3,10 +3,10 @@
 //
 // Every connection first receives the hello of the emulated HID backend, then exchanges
 // 65-byte reports; each token takes the reports of all its connections in the order they
-// arrive (they are read and queued also while the token works on a long command), answers
-// on its own thread in that order and sends every answer report to all its connections
-// (as a HID device's input reports reach every open handle). A socket appears under its
-// final name only once it accepts connections.
+// reached its sockets (by the kernel's receive time, also for reports that wait while the
+// token works on a long command), answers on its own thread in that order and sends every
+// answer report to all its connections (as a HID device's input reports reach every open
+// handle). A socket appears under its final name only once it accepts connections.
 #pragma once
 
 #include <atomic>

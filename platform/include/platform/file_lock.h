@@ -1,6 +1,8 @@
 // An exclusive lock on a file (flock), held while the object lives. The kernel releases it
 // when the holding process dies, so a crash never leaves it taken. Each acquisition opens
 // the file afresh, so acquisitions exclude each other between threads of one process too.
+// LockOpenFile and UnlockOpenFile take and release the same lock on a descriptor that the
+// caller keeps open (a lock on one open file is shared by every thread that uses it).
 #pragma once
 
 #include <sys/types.h>
@@ -50,6 +52,11 @@ class FileLock {
 
   // The open lock file, for a holder that leaves data in it for the next holder.
   int Descriptor() const { return fd_.Get(); }
+
+  // Locks the open file `fd` without taking the descriptor over; false with errno in
+  // `error` as above.
+  static bool LockOpenFile(int fd, Wait wait, int* error = nullptr);
+  static void UnlockOpenFile(int fd);
 
  private:
   explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}

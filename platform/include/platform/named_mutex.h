@@ -1,59 +1,79 @@
 // The named-mutex stand-in: a lock known by name to every thread and process of the
 // user, held for a whole exchange with a device.
 //
-// A name maps to a lock file in LockDir(), taken as a FileLock for each acquisition, so
-// acquisitions exclude each other whether they come from threads of one process or from
-// different processes, and the kernel releases the lock of a holder that dies. The lock
-// folder is a private folder (PreparePrivateDir) and the lock file is opened in the very
-// folder that was checked.
+// A name maps to a lock file in LockDir(). The lock folder is checked (PreparePrivateDir)
+// and the lock file opened and checked (a regular file of this user's, not a link, with no
+// other name) once, when the mutex is made; the mutex keeps the descriptor. Each
+// acquisition then takes an in-process mutex (the threads that share this object share
+// the descriptor, and a file lock does not exclude them from each other), then the file
+// lock (flock: other handles and other processes; the kernel releases the lock of a holder
+// that dies), then checks that the lock file's path still names the locked file. When it
+// does not (the file was removed or replaced), the lock excludes nobody who opens the
+// path now: the folder and the file are checked and opened again and locked anew.
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
-#include <string_view>
-
-#include "platform/file_lock.h"
 
 namespace kv::platform {
 
 class NamedMutex {
+  struct State;
+
  public:
   // Holds the lock until destroyed.
   class Guard {
    public:
-    explicit Guard(FileLock lock) : lock_(std::move(lock)) {}
+    Guard(Guard&& other) noexcept = default;
+    Guard& operator=(Guard&&) = delete;
+    ~Guard();
 
-    // A short note that a holder leaves in the lock file for the next holder, in this or
-    // any other process (the device library marks an answer a token still owes). Read
-    // gives the note (empty when there is none); Write replaces it, an empty note clears
-    // it. Write returns false when the note could not be stored.
-    std::string ReadNote() const;
-    bool WriteNote(std::string_view note) const;
+    // A fixed-size record that holders leave in the lock file for the next holder, in this
+    // or any other process (the device library keeps its command numbers there). Read
+    // fills `record` from the start of the file and returns the bytes it got (fewer when
+    // the file is shorter). Write puts `record` at the start of the file in place, with one
+    // write, and never shortens the file; false when it was not written whole.
+    size_t ReadRecord(std::span<uint8_t> record) const;
+    bool WriteRecord(std::span<const uint8_t> record) const;
 
    private:
-    FileLock lock_;
+    friend class NamedMutex;
+    Guard(std::shared_ptr<State> state, std::unique_lock<std::mutex> threads);
+
+    std::shared_ptr<State> state_;
+    std::unique_lock<std::mutex> threads_;
   };
 
-  // The lock directory is read now; it is created on the first acquisition.
+  // Checks the lock folder and opens the lock file now (creating both as needed); a
+  // problem found then is found again, and told, by the acquisitions.
   explicit NamedMutex(std::string name);
-  NamedMutex(std::string name, std::filesystem::path lockDir);
+  NamedMutex(std::string name, const std::filesystem::path& lockDir);
 
   const std::string& Name() const { return name_; }
   const std::filesystem::path& LockFile() const { return lockFile_; }
 
-  // Waits without a limit. Nothing when the lock folder cannot be used (PreparePrivateDir)
-  // or the lock file cannot be created or locked, with the reason in `error`:
-  // "cannot lock <name>: the lock folder cannot be used: <dir> belongs to another user".
+  // Waits without a limit. Nothing when the lock folder or the lock file cannot be used or
+  // locked, with the reason in `error`, for example
+  // "cannot lock <name>: the lock folder cannot be used: <dir> belongs to another user" or
+  // "cannot lock <name> (lock file <file>): it is a folder, not a lock file".
   std::optional<Guard> Acquire(std::string* error = nullptr) const;
-  // Takes the lock only when it is free; a lock held elsewhere gives "... is held".
+  // Takes the lock only when it is free; a lock held elsewhere gives "... it is held".
   std::optional<Guard> TryAcquire(std::string* error = nullptr) const;
 
  private:
   std::optional<Guard> Lock(bool wait, std::string* error) const;
+  // Opens and checks the lock file into the state; the reason when it cannot be used.
+  std::string Open() const;
+  // "cannot lock <name> (lock file <file>): <reason>".
+  std::string Refusal(const std::string& reason) const;
 
   std::string name_;
-  std::filesystem::path lockFile_;
+  std::filesystem::path lockFile_;  // absolute
+  std::shared_ptr<State> state_;
 };
 
 // The lock file name of a mutex name: the name with every character outside

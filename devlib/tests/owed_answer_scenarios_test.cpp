@@ -1,0 +1,389 @@
+// Calls that give up while the token is busy, in real processes against kvtokend: every
+// call either fails or succeeds with its own command's answer, whatever happens meanwhile
+// (many channels owing answers, a stalled daemon, a damaged or removed lock file, a key
+// request given up), and once the token is idle again new processes open and work.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client_process.h"
+#include "device_helpers.h"
+#include "emulator/testing/token_daemon.h"
+#include "internal/channel_key.h"
+#include "internal/device_mutex.h"
+#include "platform/hex_digits.h"
+#include "platform/hid.h"
+#include "platform/named_mutex.h"
+#include "platform/testing/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kv::devlib::testing::AllOutput;
+using kv::devlib::testing::Client;
+using kv::devlib::testing::Go;
+using kv::devlib::testing::NextLine;
+using kv::devlib::testing::Spawn;
+using kv::devlib::testing::Wait;
+using kv::emulator::testing::TokenDaemon;
+namespace fs = std::filesystem;
+
+const char kDevPin[] = "409613754096137540961375";
+
+// "5001", "5002" ...: the file the n-th client asks about (n from 0).
+std::string FileId(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", 0x5001 + n);
+  return text;
+}
+
+// The client's step that asks for the information of that file.
+std::string FileStep(int n) {
+  std::string step = "F";
+  step += FileId(n);
+  return step;
+}
+
+// The client's comma-separated steps.
+std::string Steps(std::initializer_list<std::string> steps) {
+  std::string joined;
+  for (const std::string& step : steps) {
+    if (!joined.empty()) joined += ',';
+    joined += step;
+  }
+  return joined;
+}
+
+class OwedAnswerScenarios : public ::testing::Test {
+ protected:
+  explicit OwedAnswerScenarios(TokenDaemon::Options options = {}) : daemon_(std::move(options)) {}
+
+  void Open(KVContext& context) { ASSERT_EQ(kv::devlib::testing::OpenFirstToken(context), KV_S_SUCCESS); }
+
+  // Data files FileId(0) to FileId(n - 1) in the root, of FileInfoSize bytes each.
+  void MakeFiles(int n) {
+    KVContext context{};
+    Open(context);
+    ASSERT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(kDevPin), 24, KV_DEV_PIN), KV_S_SUCCESS);
+    for (int i = 0; i < n; ++i) {
+      const std::string id = FileId(i);
+      const auto size = kv::devlib::testing::FileInfoSize(static_cast<uint16_t>(std::stoul(id, nullptr, 16)));
+      ASSERT_EQ(KVCreateFile(&context, id.c_str(), size, FILE_TYPE_DATA), KV_S_SUCCESS) << id;
+    }
+    ASSERT_EQ(KVClose(&context), KV_S_SUCCESS);
+  }
+
+  // The token's serial number as the client's --serial takes it.
+  std::string Serial() {
+    KVContext context{};
+    Open(context);
+    EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+    return kv::platform::HexText(context.bID, sizeof context.bID);
+  }
+
+  // The token's lock file.
+  fs::path LockFile() const {
+    return daemon_.LockDir() /
+           kv::platform::LockFileName(kv::devlib::DeviceMutexName(kv::devlib::GetMutexNamespace(),
+                                                                  daemon_.SocketPaths()[0].c_str()));
+  }
+
+  // Runs a client to its end; its output, which must carry no wrong answer.
+  static std::string Finish(Client& client) {
+    const std::string output = AllOutput(client);
+    const int status = Wait(client);
+    EXPECT_EQ(output.find("WRONG"), std::string::npos) << "a call succeeded with another call's answer:\n" << output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 1) << output;
+    return output;
+  }
+
+  TokenDaemon daemon_;
+};
+
+// A long command is given up after 20 ms; then 15 or 19 other processes give up on a file
+// information request while it runs; then all ask again with a 3 s limit. Each gets its own
+// answers, however many channels owe one.
+TEST_F(OwedAnswerScenarios, SixteenAndTwentyChannelsOwingAnswersEachGetTheirOwn) {
+  MakeFiles(20);
+  for (const int channels : {16, 20}) {
+    SCOPED_TRACE(std::to_string(channels) + " channels");
+    std::vector<Client> clients;
+    clients.push_back(Spawn({"0", "0", "0", "--steps", Steps({"G", "L20", "A1500", "G", "L3000", FileStep(0), "B"})}));
+    for (int i = 1; i < channels; ++i)
+      clients.push_back(
+          Spawn({"0", "0", std::to_string(i), "--steps", Steps({"G", "L20", FileStep(i), "G", "L3000", "C", "D"})}));
+    for (Client& client : clients) ASSERT_EQ(NextLine(client), "opened");
+    // One after another, each gives up while the token works on the long command.
+    for (size_t i = 0; i < clients.size(); ++i) {
+      Go(clients[i]);
+      EXPECT_EQ(NextLine(clients[i]), std::string(i == 0 ? "A" : "F") + " failed F0000003") << "client " << i;
+    }
+    for (Client& client : clients) Go(client);
+    for (size_t i = 0; i < clients.size(); ++i)
+      EXPECT_EQ(Finish(clients[i]), i == 0 ? "F ok\nB ok\n" : "C ok\nD ok\n") << "client " << i;
+  }
+}
+
+// kvtokend stopped for half a second: A (the newer connection) gives up on a 30 ms command,
+// then B (the older one) asks for the serial number and A for file information. The token
+// takes the commands in the order they were sent, so B's answer shows that A's owed answer
+// has come, and A's next call gets its own answer.
+TEST_F(OwedAnswerScenarios, AStalledDaemonAnswersInTheOrderSentWhicheverConnectionIsOlder) {
+  MakeFiles(1);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Client b = Spawn({"0", "0", "2", "--steps", "G,L3000,N"});
+    ASSERT_EQ(NextLine(b), "opened");
+    Client a = Spawn({"0", "0", "1", "--steps", Steps({"G", "L100", "E30", "G", "L3000", FileStep(0), FileStep(0)})});
+    ASSERT_EQ(NextLine(a), "opened");
+    daemon_.Signal(SIGSTOP);
+    const auto stopped = std::chrono::steady_clock::now();
+    Go(a);
+    EXPECT_EQ(NextLine(a), "E failed F0000003");
+    Go(b);
+    std::this_thread::sleep_for(100ms);  // B's command waits in its socket
+    Go(a);                               // A waits for the lock B holds
+    std::this_thread::sleep_until(stopped + 500ms);
+    daemon_.Signal(SIGCONT);
+    EXPECT_EQ(Finish(b), "N ok\n");
+    EXPECT_EQ(Finish(a), "F ok\nF ok\n");
+  }
+}
+
+// The token processes reports in the order they reached its socket, not in the order of
+// its connections: with the daemon stopped, the newer connection sends first.
+class ArrivalOrder : public OwedAnswerScenarios {
+ protected:
+  ArrivalOrder() : OwedAnswerScenarios(TokenDaemon::Options{1, true, {"--command-log"}}) {}
+};
+
+TEST_F(ArrivalOrder, TheTokenTakesCommandsInTheOrderTheyArrived) {
+  KVContext older{}, newer{};
+  Open(older);
+  std::memcpy(kv::devlib::DeviceSlots[1].szPath, kv::devlib::DeviceSlots[0].szPath,
+              sizeof kv::devlib::DeviceSlots[0].szPath);
+  newer.dwIndex = 1;
+  ASSERT_EQ(KVOpen(&newer), KV_S_SUCCESS);
+
+  std::vector<std::string> expected;
+  for (int round = 0; round < 4; ++round) {
+    KVContext* first = round % 2 == 0 ? &newer : &older;
+    KVContext* second = first == &newer ? &older : &newer;
+    const uint8_t firstTag = static_cast<uint8_t>(0x10 + round), secondTag = static_cast<uint8_t>(0x20 + round);
+    daemon_.Signal(SIGSTOP);
+    // Each sends outside the lock, so that both commands wait in their sockets at once.
+    auto send = [](KVContext* context, uint8_t tag) {
+      auto& slot = kv::devlib::DeviceSlots[context->dwIndex];
+      auto command = kv::devlib::testing::MakeCommand(0xD0, {tag});
+      const uint32_t result = kv::devlib::HidExchange(*kv::devlib::DeviceHandles().Get(slot.hDevice)->hid, command,
+                                                      slot.bChannelKey);
+      EXPECT_EQ(result, KV_S_SUCCESS);
+      EXPECT_EQ(command.bCommand[6], tag);
+    };
+    std::thread one(send, first, firstTag);
+    std::this_thread::sleep_for(100ms);
+    std::thread two(send, second, secondTag);
+    std::this_thread::sleep_for(100ms);
+    daemon_.Signal(SIGCONT);
+    one.join();
+    two.join();
+    char line[32];
+    std::snprintf(line, sizeof line, "d0 00 00 1 %02x 9000", firstTag);
+    expected.push_back(line);
+    std::snprintf(line, sizeof line, "d0 00 00 1 %02x 9000", secondTag);
+    expected.push_back(line);
+  }
+  std::ifstream log(daemon_.StateDir() / "token-0" / "commands.log");
+  std::vector<std::string> echoes;
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("d0 ", 0) == 0) echoes.push_back(line);
+  EXPECT_EQ(echoes, expected);
+  EXPECT_EQ(KVClose(&newer), KV_S_SUCCESS);
+  EXPECT_EQ(KVClose(&older), KV_S_SUCCESS);
+}
+
+// A process gives up on a slow command; then its lock file is emptied, removed, cut or
+// filled with garbage (and another process's call may be answered on the new record). The
+// record then shows nothing of the owed answer, so the process waits for that answer
+// before its next command goes out, and never takes it for the next command's.
+TEST_F(OwedAnswerScenarios, ADamagedOrRemovedLockFileNeverMeansNothingIsOwed) {
+  struct Damage {
+    const char* what;
+    std::function<void(const fs::path&)> apply;
+  } damages[] = {
+      {"emptied", [](const fs::path& f) { fs::resize_file(f, 0); }},
+      {"removed", [](const fs::path& f) { fs::remove(f); }},
+      {"cut", [](const fs::path& f) { fs::resize_file(f, 10); }},
+      {"filled with garbage",
+       [](const fs::path& f) {
+         std::ofstream out(f, std::ios::binary | std::ios::in);
+         for (int i = 0; i < 64; ++i) out.put(static_cast<char>(0xA5 ^ i * 37));
+       }},
+  };
+  for (const Damage& damage : damages) {
+    for (const bool anotherCallFirst : {false, true}) {
+      SCOPED_TRACE(std::string(damage.what) + (anotherCallFirst ? ", another process's call answered first" : ""));
+      Client a = Spawn({"0", "0", "1", "--steps", "L100,E1000,G,L3000,Y,Z"});
+      ASSERT_EQ(NextLine(a), "opened");
+      ASSERT_EQ(NextLine(a), "E failed F0000003");
+      ASSERT_TRUE(fs::exists(LockFile()));
+      damage.apply(LockFile());
+      if (anotherCallFirst) {
+        Client b = Spawn({"0", "0", "2", "--steps", "B"}, "3000");
+        EXPECT_EQ(Finish(b), "opened\nB ok\n");
+      }
+      Go(a);
+      EXPECT_EQ(Finish(a), "Y ok\nZ ok\n");
+    }
+  }
+}
+
+// A lock file that cannot be used makes every call fail with KV_E_COMM_ERROR, and the
+// library says why on standard error, once per open.
+TEST_F(OwedAnswerScenarios, AnUnusableLockFileSaysWhyOncePerOpen) {
+  fs::create_directories(daemon_.LockDir());
+  fs::permissions(daemon_.LockDir(), fs::perms::owner_all);
+  const fs::path file = LockFile();
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: not possible here
+    std::function<void()> undo;
+    const char* reason;
+  } cases[] = {
+      {"a folder", [&] { return fs::create_directory(file); }, [&] { fs::remove(file); }, "is a folder"},
+      {"a symbolic link",
+       [&] {
+         std::ofstream(daemon_.Folder() / "elsewhere") << "x";
+         fs::create_symlink(daemon_.Folder() / "elsewhere", file);
+         return true;
+       },
+       [&] { fs::remove(file); }, "is a symbolic link"},
+      {"another user's file",
+       [&] {
+         if (::geteuid() != 0) return false;
+         std::ofstream(file).put('\0');
+         return ::chown(file.c_str(), 4242, 4242) == 0;
+       },
+       [&] { fs::remove(file); }, "belongs to another user"},
+      {"in a folder open to others",
+       [&] {
+         fs::permissions(daemon_.LockDir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+         return true;
+       },
+       [&] { fs::permissions(daemon_.LockDir(), fs::perms::owner_all); }, "is open to other users"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    if (!c.make()) {
+      std::printf("skipped (needs root): %s\n", c.what);
+      continue;
+    }
+    KVContext context{};
+    uint32_t count = 1;
+    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(KVOpen(&context), KV_E_COMM_ERROR);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.rfind("kv520_32: ", 0), 0u) << told;
+    EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+
+    uint8_t serial[8];
+    uint32_t length = sizeof serial;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(KVControl(&context, KV_GET_SERIAL_NUMBER, nullptr, 0, serial, sizeof serial, &length),
+              KV_E_COMM_ERROR);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told once per open";
+    EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+
+    c.undo();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(KVOpen(&context), KV_S_SUCCESS);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+  }
+  std::ifstream target(daemon_.Folder() / "elsewhere");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "x") << "nothing is written through the link";
+}
+
+// A long command is given up after 1 s; another process opens meanwhile and its key
+// request times out (it stays, holding its connection). Once the token is idle, new
+// processes open it and work, also after a restart of the daemon.
+TEST_F(OwedAnswerScenarios, AKeyRequestGivenUpLocksNoLaterOpenOut) {
+  const std::string serial = Serial();
+  Client slow = Spawn({"0", "0", "1", "--steps", "S3000,G"}, "1000");
+  ASSERT_EQ(NextLine(slow), "opened");
+  std::this_thread::sleep_for(200ms);
+  Client opener = Spawn({"0", "0", "2", "--steps", "G"}, "1000");
+  EXPECT_EQ(NextLine(opener), "open failed F0000003");
+  EXPECT_EQ(NextLine(slow), "S failed F0000003");
+  std::this_thread::sleep_for(2500ms);  // the token is idle again
+
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "token idle" : "after a restart of the daemon");
+    std::vector<Client> fresh;
+    for (int i = 0; i < 3; ++i) fresh.push_back(Spawn({"0", "0", std::to_string(10 + i), "--steps", "A,N,B", "--serial", serial}));
+    for (Client& client : fresh) EXPECT_EQ(Finish(client), "opened\nA ok\nN ok\nB ok\n");
+    if (pass == 0) {
+      daemon_.Stop();
+      daemon_.Start();
+    }
+  }
+  Go(slow);
+  Go(opener);
+  Finish(slow);
+  Finish(opener);
+}
+
+// A key request's answer travels in plain, alike for every channel: a key request that
+// waits behind another process's given-up key request takes that one's answer, and so a
+// wrong channel key. The next enciphered command then fails (the token cannot read it):
+// no call succeeds with a wrong answer, and a new open once the token is idle works.
+TEST_F(OwedAnswerScenarios, AnotherKeyRequestsLateAnswerGivesAFailureNeverAWrongSuccess) {
+  KVContext context{};
+  Open(context);  // this connection is there before the other key request goes out
+  uint8_t serial[8];
+  std::memcpy(serial, context.bID, sizeof serial);
+  Client slow = Spawn({"0", "0", "1", "--steps", "S1500,G"}, "500");
+  ASSERT_EQ(NextLine(slow), "opened");
+  std::this_thread::sleep_for(100ms);
+  Client givesUp = Spawn({"0", "0", "2", "--steps", "G"}, "300");
+  EXPECT_EQ(NextLine(givesUp), "open failed F0000003");
+
+  {
+    // The key request KVOpen makes, sent while the token still works on the slow command.
+    kv::platform::testing::ScopedEnv limit(kv::platform::kReportTimeoutVariable, "2500");
+    EXPECT_EQ(kv::devlib::ExchangeChannelKey(&context), KV_S_SUCCESS);
+    uint8_t read[8] = {};
+    uint32_t length = sizeof read;
+    EXPECT_EQ(KVControl(&context, KV_GET_SERIAL_NUMBER, nullptr, 0, read, sizeof read, &length), KV_E_COMM_ERROR)
+        << "the channel key taken was the other request's";
+  }
+  EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+  Open(context);
+  EXPECT_EQ(std::memcmp(context.bID, serial, sizeof serial), 0);
+  std::vector<uint8_t> answer;
+  EXPECT_EQ(kv::devlib::testing::Echo(context, {1, 2, 3}, answer), KV_S_SUCCESS);
+  EXPECT_EQ(answer, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+  Go(slow);
+  Go(givesUp);
+  Finish(slow);
+  Finish(givesUp);
+}
+
+}  // namespace
