@@ -19,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,73 @@ TEST_F(SharedImage, AKillAtAnyStepOfARewriteInPlaceLeavesTheOldOrTheNewContent) 
     EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
   }
   EXPECT_GT(mixes, 0) << "some step leaves a mix for the journal to undo";
+}
+
+// The colleague's read that puts back the victim's interrupted rewrite is itself killed
+// before each of its steps in turn (putting the old content back, cutting the file to its
+// length, removing the journal): the colleague's next read still ends with the old
+// content and no journal left.
+TEST_F(SharedImage, AKillAtAnyStepOfARollBackLeavesItForTheNextRead) {
+  const std::string old = Pattern('o', 200000), fresh = Pattern('n', 150000);
+  const auto interrupted = [&] {
+    ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset(old); },
+                       [&] { return static_cast<bool>(WriteSecretFileAtomically(file_, fresh)); }),
+              128 + SIGKILL);
+  };
+  const auto recover = [&](std::optional<size_t> killBefore) {
+    return AsColleague([&] {
+      FileModeTrace trace(shared_);
+      if (killBefore) trace.KillBefore(*killBefore);
+      if (Succeeds(RecoverInterruptedRewrite(file_), file_) != 0) return 101;
+      return static_cast<int>(std::min<size_t>(trace.Steps().size(), 100));
+    });
+  };
+  interrupted();
+  const int steps = recover(std::nullopt);
+  ASSERT_GT(steps, 2);
+  ASSERT_LT(steps, 100);
+  EXPECT_EQ(Read(file_), old);
+  for (int step = 0; step < steps; ++step) {
+    SCOPED_TRACE("killed before step " + std::to_string(step));
+    interrupted();
+    ASSERT_EQ(recover(step), 128 + SIGKILL);
+    EXPECT_LT(recover(std::nullopt), 100) << "the next read succeeds";
+    EXPECT_EQ(Read(file_), old);
+    ExpectOwnedAsBefore();
+    EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
+  }
+}
+
+// Three of the victim's programs rewrite the colleague's image in place at the same time,
+// again and again: they take turns, so each save succeeds and leaves one whole content,
+// never a mix of two, and no journal is left.
+TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
+  constexpr size_t kSize = 2 << 20;
+  Reset(Pattern('o', kSize));
+  constexpr int kSaves = 12;
+  const auto writer = [&](char first) {
+    return AsVictim([&] {
+      int failed = 0;
+      for (int save = 0; save < kSaves; ++save)
+        failed += Succeeds(WriteSecretFileAtomically(file_, Pattern(static_cast<char>(first + save % 3), kSize)), file_);
+      const std::string now = Read(file_);
+      return failed != 0 ? 1 : now.size() == kSize && now == Pattern(now[1], kSize) ? 0 : 2;
+    });
+  };
+  int codes[3] = {-1, -1, -1};
+  {
+    std::thread second([&] { codes[1] = writer('A'); });
+    std::thread third([&] { codes[2] = writer('0'); });
+    codes[0] = writer('a');
+    second.join();
+    third.join();
+  }
+  for (const int code : codes) EXPECT_EQ(code, 0) << "1: a save failed, 2: a mix was read after one";
+  const std::string last = Read(file_);
+  ASSERT_EQ(last.size(), kSize);
+  EXPECT_EQ(last, Pattern(last[1], kSize)) << "a mix of saves";
+  ExpectOwnedAsBefore();
+  EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
 }
 
 // The write fails half way (the image holds the new content and the old one's tail) and
