@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -19,7 +20,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -246,22 +246,29 @@ TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
   constexpr size_t kSize = 2 << 20;
   Reset(Pattern('o', kSize));
   constexpr int kSaves = 12;
+  // The victim's programs, started together (forked from this one thread), each saving
+  // `kSaves` times; each ends with 0, 1 when a save failed, 2 when it read a mix after one.
   const auto writer = [&](char first) {
-    return AsVictim([&] {
-      int failed = 0;
-      for (int save = 0; save < kSaves; ++save)
-        failed += Succeeds(WriteSecretFileAtomically(file_, Pattern(static_cast<char>(first + save % 3), kSize)), file_);
-      const std::string now = Read(file_);
-      return failed != 0 ? 1 : now.size() == kSize && now == Pattern(now[1], kSize) ? 0 : 2;
-    });
+    if (!kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared})) return 3;
+    int failed = 0;
+    for (int save = 0; save < kSaves; ++save)
+      failed += Succeeds(WriteSecretFileAtomically(file_, Pattern(static_cast<char>(first + save % 3), kSize)), file_);
+    const std::string now = Read(file_);
+    return failed != 0 ? 1 : now.size() == kSize && now == Pattern(now[1], kSize) ? 0 : 2;
   };
-  int codes[3] = {-1, -1, -1};
-  {
-    std::thread second([&] { codes[1] = writer('A'); });
-    std::thread third([&] { codes[2] = writer('0'); });
-    codes[0] = writer('a');
-    second.join();
-    third.join();
+  std::vector<pid_t> writers;
+  for (const char first : {'a', 'A', '0'}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::alarm(120);  // a save that hangs fails the test instead of stopping it
+      ::_exit(writer(first));
+    }
+    writers.push_back(pid);
+  }
+  std::vector<int> codes;
+  for (const pid_t pid : writers) {
+    int status = 0;
+    codes.push_back(pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
   for (const int code : codes) EXPECT_EQ(code, 0) << "1: a save failed, 2: a mix was read after one";
   const std::string last = Read(file_);
