@@ -345,7 +345,7 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   if (const int error = LockWithin(targetFd, LockWaitLimit())) {
     if (error == EWOULDBLOCK) {
       return Fail(Failure::Open, EBUSY,
-                  "another program is rewriting it in place and did not finish within " +
+                  "another program is rewriting it in place, or holds it locked, and did not let it go within " +
                       std::to_string(LockWaitLimit().count()) + " ms; try again later");
     }
     if (error != ENOLCK && error != EOPNOTSUPP) return Fail(Failure::Open, error);

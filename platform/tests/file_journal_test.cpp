@@ -278,6 +278,28 @@ TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
 }
 
+// Another program holds the image locked (as a rewrite in place does while it runs): a
+// rewrite in place waits only as long as the lock limit, then gives up with the reason,
+// and the image is left as it was.
+TEST_F(SharedImage, ARewriteInPlaceWaitsForAHeldImageOnlyAsLongAsTheLockLimit) {
+  kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
+  Reset("OLD CONTENT");
+  const kv::platform::testing::LockHolder other(file_, kColleague);
+  EXPECT_EQ(AsVictim([&] {
+              const AtomicWriteResult result = WriteSecretFileAtomically(file_, "new");
+              std::fprintf(stderr, "%s\n", result.Message(file_).c_str());
+              return result.Message(file_) == "cannot open " + file_.string() +
+                                                  " for writing: another program is rewriting it in place, or holds "
+                                                  "it locked, and did not let it go within 200 ms; try again later"
+                         ? 0
+                         : 1;
+            }),
+            0);
+  EXPECT_EQ(Read(file_), "OLD CONTENT");
+  ExpectOwnedAsBefore();
+  EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
+}
+
 // The write fails half way (the image holds the new content and the old one's tail) and
 // putting the old content back fails too: the message names the reason, the failed
 // restore and the journal that keeps the old content, and the next use of the image, a
