@@ -475,19 +475,21 @@ TEST_F(SharedImage, AJournalIsNeverPutBackIntoAnotherFileThatTookTheInodeNumber)
     ASSERT_EQ(::stat(c.file.c_str(), &before), 0);
     const ino_t first = before.st_ino;
     // The owner's saves until one lands on the first inode number again. A new file gets
-    // the lowest free number, so the files saved in between are kept under other names.
+    // the lowest free number, so each file saved in between is kept under another name: the
+    // numbers below the first one fill up, and it is the next one given once it is free
+    // (other programs may hold it for a while).
     const int reused = As(c.owner, [&] {
-      for (int save = 0; save < 200; ++save) {
+      for (int save = 0; save < 2000; ++save) {
         const std::string content = "the owner's save " + std::to_string(save);
+        const auto kept = c.file.parent_path() / ("kept-" + std::to_string(save));
+        if (save > 0 && ::rename(c.file.c_str(), kept.c_str()) != 0) return 2;
         if (c.byTheKit) {
-          const auto kept = c.file.parent_path() / ("kept-" + std::to_string(save));
-          if ((save == 0 ? ::unlink(c.file.c_str()) : ::rename(c.file.c_str(), kept.c_str())) != 0 ||
-              !kv::platform::WriteFileAtomically(c.file, content, 0660))
-            return 2;
+          if ((save == 0 && ::unlink(c.file.c_str()) != 0) || !kv::platform::WriteFileAtomically(c.file, content, 0660))
+            return 3;
         } else {
           const auto fresh = c.file.parent_path() / "fresh";
           std::ofstream(fresh) << content;
-          if (::chmod(fresh.c_str(), c.mode) != 0 || ::rename(fresh.c_str(), c.file.c_str()) != 0) return 3;
+          if (::chmod(fresh.c_str(), c.mode) != 0 || ::rename(fresh.c_str(), c.file.c_str()) != 0) return 4;
         }
         struct stat now {};
         if (::stat(c.file.c_str(), &now) == 0 && now.st_ino == first) return 0;
