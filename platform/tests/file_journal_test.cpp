@@ -1,8 +1,11 @@
 // Rewrites in place under a journal, played as real users: the colleague's group-shared
 // image (0660, in a folder of the shared group) saved by the victim, who cannot give a new
-// file the colleague's ownership. A kill at any step, a write and a restore that fail, an
-// image grown far beyond any card, a journal planted by another user and a rewrite still
-// under way: the file is always left old or new, never a mix that nothing puts right.
+// file the colleague's ownership, and files in a sticky folder open to all. A kill at any
+// step of a rewrite or of its roll-back, a write and a restore that fail, a file-size
+// limit, an image grown far beyond any card, rewrites at the same time, another file that
+// takes the inode number, anything another user plants at a journal's name and a rewrite
+// still under way: the file is always left old or new, never a mix that nothing puts right,
+// and a journal is put back only into its own file by one its writer could write.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
