@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include "file_journal.h"
 #include "save_target.h"
@@ -116,10 +118,28 @@ bool NamesADescriptor(std::filesystem::path path) {
 // No file can be made in the folder for this user (where it may still write a file in it).
 bool MayMakeNoFiles(int error) { return error == EACCES || error == EPERM; }
 
+// A write past the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG, so that the
+// save ends with a failure and the old content kept, instead of SIGXFSZ ending the program
+// half way. A handler the program set itself is left in place.
+void IgnoreFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL)
+      return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    (void)::sigaction(SIGXFSZ, &ignore, nullptr);
+  });
+}
+
 // The file `path.filename()` in `start` saved; `path` names it in messages.
 AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::string_view content,
                          const SaveOptions& options) {
   if (path.empty()) return Fail(Failure::Open, ENOENT);
+  IgnoreFileSizeSignal();
   Target target;
   if (AtomicWriteResult resolved = save::Resolve(start, path.filename().string(), path, target); !resolved)
     return resolved;
@@ -170,9 +190,7 @@ AtomicWriteResult Recover(Target& target) {
   const int folder = target.folder.Get();
   struct stat info {};
   if (::fstatat(folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return {};
-  struct stat journal {};
-  if (::fstatat(folder, save::JournalName(target.name, info.st_ino).c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0)
-    return {};
+  if (!save::HasJournals(folder, target.name)) return {};
   // Only one who may write the file can put its old content back.
   UniqueFd fd(::openat(folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat opened {};

@@ -196,6 +196,21 @@ bool IsTemporaryFileName(std::string_view entry) {
          IsCompanionSuffix(entry.substr(entry.size() - kSuffixSize), kTemporaryEnd);
 }
 
+std::vector<std::string> CompanionNamesOf(int folder, const std::string& target, std::string_view end) {
+  const std::string carried = CarriedName(target);
+  std::vector<std::string> names;
+  DIR* listing = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (listing == nullptr) return names;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() == 1 + carried.size() + kSuffixSize && name[0] == '.' && name.substr(1, carried.size()) == carried &&
+        IsCompanionSuffix(name.substr(1 + carried.size()), end))
+      names.emplace_back(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
 int RemoveAbandonedTemporaryFiles(int folder, const std::string& target) {
   const std::string carried = target.empty() ? std::string() : CarriedName(target);
   const auto matches = [&](std::string_view entry) {
@@ -320,10 +335,12 @@ int WriteAll(int fd, std::string_view content) {
   return 0;
 }
 
-int CopyWhole(int from, int to) {
-  if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return errno;
+int CopyWhole(int from, int to) { return CopyFrom(from, 0, to, 0); }
+
+int CopyFrom(int from, off_t fromStart, int to, off_t toStart) {
+  if (::lseek(from, fromStart, SEEK_SET) != fromStart || ::lseek(to, toStart, SEEK_SET) != toStart) return errno;
   std::vector<char> buffer(1 << 16);
-  off_t copied = 0;
+  off_t copied = toStart;
   for (;;) {
     const ssize_t got = ::read(from, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/unique_fd.h"
@@ -47,6 +48,8 @@ inline constexpr std::string_view kTemporaryEnd = ".tmp";
 inline constexpr std::string_view kJournalEnd = ".bak";
 std::string CompanionName(const std::string& target, unsigned number, std::string_view end);
 bool IsTemporaryFileName(std::string_view entry);
+// The names in `folder` of the companion files of `target` that end in `end`.
+std::vector<std::string> CompanionNamesOf(int folder, const std::string& target, std::string_view end);
 // Removes the temporary files of `target` (or, with an empty `target`, of any file) in
 // `folder` that no writer holds locked: their writers are gone. Answers how many.
 int RemoveAbandonedTemporaryFiles(int folder, const std::string& target);
@@ -101,6 +104,9 @@ int WriteAll(int fd, std::string_view content);
 // The whole content of `from` (read from its start) as the whole content of `to`, streamed,
 // flushed to disk; 0 or errno.
 int CopyWhole(int from, int to);
+// The content of `from` after its first `fromStart` bytes as the content of `to` after its
+// first `toStart` bytes, streamed, `to` cut to its end and flushed; 0 or errno.
+int CopyFrom(int from, off_t fromStart, int to, off_t toStart);
 // `content` as the whole content of `fd`, flushed to disk; 0 or errno.
 int Overwrite(int fd, std::string_view content);
 

@@ -107,10 +107,16 @@ class RecordParser {
 
 }  // namespace
 
-void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType) {
+void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure) {
   // A rewrite in place that was interrupted left the file half new: its journal puts the
   // old content back first. A file that cannot be trusted so is not read.
-  if (fileName != nullptr && !kv::platform::RecoverInterruptedRewrite(fileName)) throw File_Ptr::FILE_OPEN_ERROR;
+  if (fileName != nullptr) {
+    if (const kv::platform::AtomicWriteResult recovered = kv::platform::RecoverInterruptedRewrite(fileName);
+        !recovered) {
+      if (failure != nullptr) *failure = recovered.Message(fileName);
+      throw File_Ptr::FILE_OPEN_ERROR;
+    }
+  }
   File_Ptr file(fileName, "rb");
   uint8_t header[kHeaderSize];
   file.read(header, sizeof header, 1);

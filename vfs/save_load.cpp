@@ -24,11 +24,12 @@ VfsResult CVirtualFileSystem::Save(const char* fileName) {
 
 VfsResult CVirtualFileSystem::Load(const char* fileName) {
   m_modified = false;
+  m_loadFailure.clear();
   Clear(false);
   std::unique_ptr<CFolderHeader> root;
   int cardType = m_cardType;
   try {
-    VfsArchive::load(fileName, root, cardType);
+    VfsArchive::load(fileName, root, cardType, &m_loadFailure);
   } catch (File_Ptr::FILE_EXCEPTION error) {
     return Fail(DetailOf(error));
   } catch (const VfsArchive::archive_format_exception&) {

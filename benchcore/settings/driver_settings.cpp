@@ -154,6 +154,7 @@ std::string CheckSettings(const DriverSettings& settings) {
   KV520::CDebuggerVfs scratch(0);
   if (scratch.Load(settings.VirtualCardPath.c_str()) != KV520::VFS_OK) {
     problems += "-Make sure the virtual device file can be openned !\n";
+    if (!scratch.GetLoadFailure().empty()) problems += "  (" + scratch.GetLoadFailure() + ")\n";
   } else if (scratch.ChangeDir(settings.FilePath.c_str()) != KV520::VFS_OK) {
     problems += "-Make sure the file path is available !\n";
   }
@@ -171,7 +172,9 @@ std::string ExplainCardProblem(const std::string& path, const std::string& folde
   if (::fstat(probe.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return path + " is not a file";
   KV520::CDebuggerVfs card(0);
   if (const KV520::VfsResult loaded = card.Load(path.c_str()); loaded != KV520::VFS_OK) {
-    return path + " is not an image: " + kv::platform::GbkToUtf8(card.GetErrorText(loaded));
+    std::string why = path + " is not an image: " + kv::platform::GbkToUtf8(card.GetErrorText(loaded));
+    if (!card.GetLoadFailure().empty()) why += " (" + card.GetLoadFailure() + ")";
+    return why;
   }
   if (const KV520::VfsResult entered = card.ChangeDir(folder.c_str()); entered != KV520::VFS_OK) {
     return "the image " + path + " has no folder " + folder + ": " + kv::platform::GbkToUtf8(card.GetErrorText(entered));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 
 #include "benchcore/driver_settings.h"
 #include "platform/testing/file_mode_trace.h"
+#include "platform/testing/other_users.h"
 #include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
 #include "vfs/kv520_vfs.h"
@@ -271,6 +273,35 @@ TEST_F(SettingsFile, ExplainCardProblemNamesTheFileAndTheReason) {
       EXPECT_EQ(why, c.expected) << c.path;
     }
   }
+}
+
+// An image whose rewrite in place may have been interrupted, beside a journal its reader
+// cannot read: the driver's check and the reason given for --card keep their texts and add
+// why, which journal and whose.
+TEST_F(SettingsFile, AJournalThatKeepsAnImageFromItsReaderIsNamedWithItsOwnerAndTheReason) {
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
+  const std::filesystem::path shared = kv::platform::testing::MakeGroupFolder(home.Path(), "shared");
+  const std::string card = (shared / "card.kvfs").string();
+  ASSERT_EQ(KV520::CKV520Vfs(0).Save(card.c_str()), KV520::VFS_OK);
+  ASSERT_EQ(::chown(card.c_str(), kv::platform::testing::kVictim, kv::platform::testing::kShared), 0);
+  const std::filesystem::path journal = shared / ".card.kvfs.0000abcd.bak";
+  std::ofstream(journal) << "root's";
+  ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+  const std::string reason = "cannot use " + card +
+                             ": a rewrite of it in place may have been interrupted, and its old content may be kept "
+                             "in " + journal.string() + " (of user root), which cannot be read (Permission denied)";
+  EXPECT_EQ(kv::platform::testing::AsVictim([&] {
+              DriverSettings settings;
+              settings.VirtualCardPath = card;
+              settings.FilePath = "\\";
+              settings.FileID = "0001";
+              const std::string problems = CheckSettings(settings);
+              const std::string why = benchcore::ExplainCardProblem(card, "\\");
+              std::fprintf(stderr, "%s\n%s\n", problems.c_str(), why.c_str());
+              if (problems != "-Make sure the virtual device file can be openned !\n  (" + reason + ")\n") return 1;
+              return why == card + " is not an image: 打开文件失败 (" + reason + ")" ? 0 : 2;
+            }),
+            0);
 }
 
 TEST_F(SettingsFile, AValueTheFormatCannotHoldChangesNothing) {

@@ -18,12 +18,14 @@
 // - An existing target keeps its permission bits, its owner and its group; a new one is
 //   created with `newFileMode` less the umask. Where a new file could not be given the old
 //   owner or group, the old file is rewritten in place under a journal (ChooseSaveWay):
-//   its old content is first copied, streamed, into ".<name>.<8 hex digits>.bak" beside
-//   it (the digits come from the file's inode number), which appears only once it is
-//   whole and is removed once the new content is on disk. A journal left by a writer that
-//   died is rolled back (its content put back into the file) at the next save of the file
-//   and by RecoverInterruptedRewrite, which readers call before they read; it is never
-//   deleted unread.
+//   its old content is first copied, streamed, into a journal ".<name>.<8 hex digits>.bak"
+//   beside it (the digits random, so that no one can take the name in advance), which
+//   starts with a line that ties it to that very file (device, inode, birth time or
+//   generation) and to its writer, appears only once it is whole and is removed once the
+//   new content is on disk. A journal left by a writer that died is rolled back (its
+//   content put back into the file) at the next save of the file and by
+//   RecoverInterruptedRewrite, which readers call before they read, where its writer may
+//   write the file; it is never deleted unread.
 // - A file that holds a secret (PINs, private keys) is written with WriteSecretFileAtomically:
 //   no copy of it is ever in a file that others may read before it is in place.
 // - An existing target that is not a regular file, or that this process may not write, is

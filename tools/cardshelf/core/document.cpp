@@ -56,7 +56,11 @@ bool CCardshelfDoc::OnOpenDocument(const std::string& path) {
   auto image = std::make_unique<KV520::CKV520Vfs>();
   const KV520::VfsResult result = image->Load(path.c_str());
   if (result != KV520::VFS_OK) {
-    m_port.Tell(OperationFailedText(text::kOpOpen, image->GetErrorText(result)));
+    // The image library's text, then in full why an image left half rewritten cannot be
+    // opened: the reason, and the journal that keeps its old content and whose it is.
+    std::string text = OperationFailedText(text::kOpOpen, image->GetErrorText(result));
+    if (!image->GetLoadFailure().empty()) text.append("\n\n").append(image->GetLoadFailure());
+    m_port.Tell(text);
     return false;
   }
   m_modified = false;

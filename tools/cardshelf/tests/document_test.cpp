@@ -128,6 +128,32 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedMark) {
   EXPECT_EQ(ReadAll(Path("keep.kvfs")), old);
 }
 
+// An image whose rewrite in place may have been interrupted, beside a journal its reader
+// cannot read: the box keeps the image library's text and adds why, which journal and whose.
+TEST_F(DocumentTest, AJournalThatKeepsAnImageFromItsReaderIsNamedInTheBox) {
+  if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
+  const std::filesystem::path shared = platform::testing::MakeGroupFolder(dir_.Path(), "shared");
+  const std::filesystem::path image = shared / "card.kvfs";
+  ASSERT_EQ(KV520::CKV520Vfs(0).Save(image.c_str()), KV520::VFS_OK);
+  ASSERT_EQ(::chown(image.c_str(), platform::testing::kVictim, platform::testing::kShared), 0);
+  const std::filesystem::path journal = shared / ".card.kvfs.0000abcd.bak";
+  std::ofstream(journal) << "root's";
+  ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+  EXPECT_EQ(platform::testing::AsVictim([&] {
+              ScriptedUser user;
+              CCardshelfDoc doc(user);
+              if (doc.OnOpenDocument(image.string()) || user.told.size() != 1) return 1;
+              std::fprintf(stderr, "%s\n", user.told[0].c_str());
+              return user.told[0] == "打开文件操作失败, 错误信息：打开文件失败!\n\ncannot use " + image.string() +
+                                         ": a rewrite of it in place may have been interrupted, and its old content "
+                                         "may be kept in " + journal.string() +
+                                         " (of user root), which cannot be read (Permission denied)"
+                         ? 0
+                         : 2;
+            }),
+            0);
+}
+
 // The colleague's image in a folder the group shares, saved by the victim: it is rewritten
 // in place, and the write and the restore of its old content both fail. The error box names
 // the reason and the journal beside the image that keeps the old content.

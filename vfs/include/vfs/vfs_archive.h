@@ -48,8 +48,9 @@ constexpr uint64_t kLargestFileReplaced = uint64_t{1} << 20;
 void save(const char* fileName, const CFolderHeader& root, int cardType, std::string* failure = nullptr);
 
 // On success `root` and `cardType` receive the archive's tree and card type. A save of
-// the file that was interrupted half way is rolled back first. Throws
+// the file that was interrupted half way is rolled back first; where that cannot be done,
+// FILE_OPEN_ERROR is thrown with the reason in words in `failure` when given. Throws
 // File_Ptr::FILE_EXCEPTION or archive_format_exception and then leaves both untouched.
-void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType);
+void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure = nullptr);
 
 }  // namespace KV520::VfsArchive

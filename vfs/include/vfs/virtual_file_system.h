@@ -49,6 +49,10 @@ class CVirtualFileSystem {
   const std::string& GetSaveFailure() const { return m_saveFailure; }
   // Replaces the image by a .kvfs archive; on failure the object is left without a tree.
   virtual VfsResult Load(const char* fileName);
+  // Why the last Load failed where the file's text alone does not say it, in words for a
+  // person (UTF-8): a rewrite of the file in place that was interrupted and cannot be undone
+  // now, with the reason, the journal that holds the old content and its owner; else empty.
+  const std::string& GetLoadFailure() const { return m_loadFailure; }
 
   // Texts of the codes this object answered: for VFS_E_UNKNOWN the detail's text.
   const char* GetErrorText(int32_t result) const;
@@ -158,6 +162,7 @@ class CVirtualFileSystem {
   bool m_modified = false;
   VfsSubError m_subError = VFS_SUB_NONE;
   std::string m_saveFailure;
+  std::string m_loadFailure;
 };
 
 }  // namespace KV520
