@@ -16,6 +16,7 @@
 //   N       asks for the serial number, which must be the one of --serial HEX, else the
 //           one the last successful open read;
 //   O       closes the context and opens it again;
+//   K       prints "key" and the slot's channel key in hexadecimal (no call);
 //   any other letter, with an optional <ms>: echoes "ANS", the letter and the tag, held
 //   <ms> milliseconds by the token.
 // Each call prints "<letter> ok", "<letter> failed <code>" or "<letter> WRONG".
@@ -120,6 +121,12 @@ int RunSteps(KVContext& context, int tag, const std::string& steps) {
     }
     if (step[0] == 'L') {
       ::setenv(kv::platform::kReportTimeoutVariable, step.c_str() + 1, 1);
+      continue;
+    }
+    if (step[0] == 'K') {
+      const uint8_t* key = kv::devlib::DeviceSlots[context.dwIndex & 0xFF].bChannelKey;
+      std::printf("key %s\n", kv::platform::HexText(key, 8).c_str());
+      std::fflush(stdout);
       continue;
     }
     if (step[0] == 'G') {
