@@ -5,8 +5,10 @@
 #include "internal/owed_answers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -589,6 +591,38 @@ TEST(HidExchange, ARecordMadeAfreshNeverMeansNothingIsOwed) {
     a.answers = {{a.Answer(0xA3)}};
     EXPECT_EQ(a.Exchange(0xC3), Ok(0xA3));
   }
+}
+
+// The record keeps the newest 32 pending marks. A note whose mark fell out is never shown
+// settled: it waits for its own answer, while the notes still in the record are settled.
+TEST(HidExchange, ANoteWhoseMarkFellOutWaitsForItsOwnAnswer) {
+  LockFile file;
+  std::vector<std::unique_ptr<Channel>> channels;
+  std::vector<std::array<uint8_t, 8>> keys(kv::devlib::kRecordMarks + 2);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    keys[i].fill(static_cast<uint8_t>(i + 1));
+    channels.push_back(std::make_unique<Channel>(file, keys[i].data()));
+  }
+  Channel& oldest = *channels[0];
+  Channel& settler = *channels.back();
+  for (size_t i = 0; i + 1 < channels.size(); ++i) {
+    channels[i]->answers = {{}};
+    EXPECT_EQ(channels[i]->Exchange(0xC1), kCommError);
+  }
+  settler.answers = {{settler.Answer(0x5E)}};
+  EXPECT_EQ(settler.Exchange(0xC1), Ok(0x5E));
+  ASSERT_TRUE(file.Record());
+  EXPECT_FALSE(Holds(file.Record()->settled, oldest.owed.mark));
+  EXPECT_TRUE(Holds(file.Record()->settled, channels[1]->owed.mark));
+
+  oldest.answers = {{oldest.Answer(0xA2)}};
+  EXPECT_EQ(oldest.Exchange(0xC2), kCommError);
+  EXPECT_EQ(oldest.sent, 1u);
+  oldest.device.QueueInput(oldest.Answer(0xA1));
+  oldest.answers = {{oldest.Answer(0xA3)}};
+  EXPECT_EQ(oldest.Exchange(0xC3), Ok(0xA3));
+  channels[1]->answers = {{channels[1]->Answer(0xB2)}};
+  EXPECT_EQ(channels[1]->Exchange(0xC2), Ok(0xB2));
 }
 
 // Copies of the lock file put back while a note is owed: one from before the note (a

@@ -485,6 +485,25 @@ TEST_F(OwedAnswerScenarios, ALockFilePutBackNeverShowsAnOwedAnswerSent) {
   }
 }
 
+// An answer that stops after two of its three reports for good, and one whose second
+// report comes at offset 0x0400: the call fails, and once the token is idle the context
+// goes on without a close and open. The cut answer is given up by the next call, which
+// fails too; after the broken one, the next call works.
+TEST_F(OwedAnswerScenarios, AnAnswerCutOrBrokenForGoodWedgesNoContext) {
+  struct Case {
+    const char* step;
+    const char* output;
+  } cases[] = {
+      {"M2:0", "opened\nM failed F0000003\nA failed F0000003\nB ok\nN ok\nC ok\n"},
+      {"M0:2", "opened\nM failed F0000003\nA ok\nB ok\nN ok\nC ok\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Client client = Spawn({"0", "0", "1", "--steps", Steps({c.step, "A", "B", "N", "C"})}, "300");
+    EXPECT_EQ(Finish(client), c.output);
+  }
+}
+
 // kvtokend gone for good: every later call of a process that owes an answer says the
 // device is gone (KV_E_ERROR_UNKNOWN), as it does for a process that owes none.
 TEST_F(OwedAnswerScenarios, AVanishedTokenIsNotABusyOne) {
