@@ -417,7 +417,7 @@ std::vector<uint8_t> DataReadAsABadOffset(const uint8_t* stranger, const uint8_t
   return {};
 }
 
-// A process gives up on an echo that the token holds for 300 ms; another process's echo,
+// A process gives up on an echo that the token holds for 800 ms; another process's echo,
 // held 200 ms, waits behind it. The first answer reaches the second process too, and it
 // was chosen so that its report reads, under the second process's key, as a report of a
 // broken answer. That proves nothing about the second process's own answer, which is
@@ -439,7 +439,7 @@ TEST_F(OwedAnswerScenarios, AnotherChannelsReportThatReadsAsABrokenAnswerEndsNoC
     {
       kv::platform::testing::ScopedEnv limit(kv::platform::kReportTimeoutVariable, "50");
       std::vector<uint8_t> answer;
-      EXPECT_EQ(kv::devlib::testing::Echo(stranger, data, answer, 300), KV_E_COMM_ERROR);
+      EXPECT_EQ(kv::devlib::testing::Echo(stranger, data, answer, 800), KV_E_COMM_ERROR);
     }
     Go(victim);
     EXPECT_EQ(Finish(victim), "E ok\nY ok\n");
