@@ -27,7 +27,7 @@ constexpr size_t kTotal = protocol::kReportTotal, kOffset = protocol::kReportOff
 enum class Assembly {
   Complete,
   TimedOut,  // nothing fitting arrived within the time limit
-  Broken,    // a report of this channel names an offset past the answer area
+  Broken,    // a report of the answer under way names an offset past the answer area
   Failed,    // the device is gone or the transfer broke
 };
 
@@ -42,7 +42,7 @@ struct AnswerChunk {
 enum class ReportKind {
   Chunk,       // a well-framed chunk of an answer: total 2 to 1024, offset below the
                // total, as long as the framing gives
-  BadOffset,   // framed like an answer of this channel, but at an offset of 1024 or more
+  BadOffset,   // framed like a chunk, but at an offset of 1024 or more
   Foreign,     // anything else: a report of another channel, skipped
 };
 
@@ -55,8 +55,9 @@ ReportKind Classify(const HidReport& in, AnswerChunk& chunk) {
     chunk = AnswerChunk{total, offset, n};
     return ReportKind::Chunk;
   }
-  // Another channel's report deciphered under this key is noise; one whose zero byte is
-  // zero and whose length fits a chunk as well is this token's answer gone wrong.
+  // Framed like a chunk but at an impossible offset. Another channel's report deciphered
+  // under this key is noise that reads so about once in 73 000 reports: only the
+  // assembly, which knows whether this channel's answer has begun, can tell (Assemble).
   if (offset >= kAnswerArea && in[kZero] == 0 && n >= 1 && n <= kChunkSize) return ReportKind::BadOffset;
   return ReportKind::Foreign;
 }
@@ -94,6 +95,11 @@ struct AnswerAssembly {
 // decode under this channel's key to the next chunk of that answer is not for this
 // exchange: it is skipped. The time limit runs from the last chunk taken. `took` tells
 // whether any chunk was taken.
+// A report at an impossible offset breaks the answer only once the answer has begun: the
+// token sends an answer's reports one after the other, so after its start nothing but the
+// rest of it comes until it is over. Before its start the report may be another channel's
+// answer that deciphers so by chance, while this channel's answer is still on its way: it
+// is skipped like any other report that is not for this exchange.
 Assembly Assemble(platform::HidDevice& device, bool plain, const uint8_t* channelKey, AnswerAssembly& assembly,
                   bool& took) {
   const auto limit = platform::HidWaitLimit();
@@ -109,7 +115,7 @@ Assembly Assemble(platform::HidDevice& device, bool plain, const uint8_t* channe
     if (!plain) protocol::HostDecipherAnswer(&in[1], &in[1], channelKey);
     AnswerChunk chunk;
     const ReportKind kind = Classify(in, chunk);
-    if (kind == ReportKind::BadOffset) return Assembly::Broken;
+    if (kind == ReportKind::BadOffset && assembly.received != 0) return Assembly::Broken;
     if (kind != ReportKind::Chunk || !assembly.Take(chunk, in)) continue;
     took = true;
     deadline = Clock::now() + limit;
@@ -127,21 +133,34 @@ class RecordKeeper {
     TokenRecordBytes bytes{};
     const size_t got = ledger_->readRecord(bytes);
     const std::optional<TokenRecord> read = ParseTokenRecord(std::span(bytes.data(), got));
-    record_ = read ? *read : FreshTokenRecord();
+    if (read) record_ = *read;
     changed_ = !read;
   }
 
   const TokenRecord& Record() const { return record_; }
-  // The next command's number, taken.
-  uint32_t Number() {
+  // A note is made: its answer may not have been sent yet.
+  void Note(NoteMark mark) {
+    record_.pending.push_back(mark);
+    Trim(record_.pending);
     changed_ = true;
-    return ++record_.lastSent;
   }
-  // The answer to `command` came in full: every answer to an earlier command has been sent.
-  void Answered(uint32_t command) {
-    if (!After(command, record_.answered)) return;
-    record_.answered = command;
-    changed_ = true;
+  // This exchange's enciphered answer came in full. Its command went out after those of
+  // every note pending now, so their answers have been sent.
+  void SettlePending() { SettleBefore(record_.pending.end()); }
+  // The note `mark` is over: its answer came (`answered`, enciphered) or was given up. When
+  // it came, the notes pending before it were made earlier and their answers have been sent.
+  void Done(NoteMark mark, bool answered) {
+    auto it = std::find(record_.pending.begin(), record_.pending.end(), mark);
+    if (it != record_.pending.end()) {
+      it = record_.pending.erase(it);
+      changed_ = true;
+      if (answered) SettleBefore(it);
+    }
+    auto settled = std::find(record_.settled.begin(), record_.settled.end(), mark);
+    if (settled != record_.settled.end()) {
+      record_.settled.erase(settled);
+      changed_ = true;
+    }
   }
   void Save() {
     if (ledger_ != nullptr && changed_) ledger_->writeRecord(FormatTokenRecord(record_));
@@ -149,6 +168,19 @@ class RecordKeeper {
   }
 
  private:
+  // Keeps the newest marks that fit.
+  static void Trim(std::vector<NoteMark>& marks) {
+    if (marks.size() > kRecordMarks) marks.erase(marks.begin(), marks.end() - kRecordMarks);
+  }
+  // Moves the pending marks before `end` to the settled ones.
+  void SettleBefore(std::vector<NoteMark>::iterator end) {
+    if (end == record_.pending.begin()) return;
+    record_.settled.insert(record_.settled.end(), record_.pending.begin(), end);
+    record_.pending.erase(record_.pending.begin(), end);
+    Trim(record_.settled);
+    changed_ = true;
+  }
+
   const ExchangeLedger* ledger_;
   TokenRecord record_;
   bool changed_ = false;
@@ -159,9 +191,10 @@ class RecordKeeper {
 // may go out, else the exchange's result.
 uint32_t SettleOwedAnswer(platform::HidDevice& device, OwedAnswer& owed, RecordKeeper& record) {
   if (!owed.owed) return KV_S_SUCCESS;
-  // A later command was answered: this answer has been sent, into this handle's input (the
-  // flush discards it) or lost.
+  // An answer to a command sent after this one came in full: this answer has been sent,
+  // into this handle's input (the flush discards it) or lost.
   if (owed.SentBy(record.Record())) {
+    record.Done(owed.mark, false);
     owed = {};
     return KV_S_SUCCESS;
   }
@@ -172,7 +205,7 @@ uint32_t SettleOwedAnswer(platform::HidDevice& device, OwedAnswer& owed, RecordK
     case Assembly::Complete:
       // An enciphered answer can only be this handle's own; a plain one may be another
       // key request's (see below).
-      if (!owed.plain && owed.epoch == record.Record().epoch) record.Answered(owed.command);
+      record.Done(owed.mark, !owed.plain);
       owed = {};
       return KV_S_SUCCESS;
     case Assembly::TimedOut:
@@ -182,13 +215,17 @@ uint32_t SettleOwedAnswer(platform::HidDevice& device, OwedAnswer& owed, RecordK
       // The token had begun to answer and sent nothing more for a whole time limit: the
       // rest is not coming. It is given up; if it came after all, a new answer starts at
       // offset 0, which its chunks never do.
+      record.Done(owed.mark, false);
       owed = {};
       return KV_E_COMM_ERROR;
-    case Assembly::Broken:  // the answer is wrecked: given up, the next exchange flushes
+    case Assembly::Broken:  // the answer that had begun is wrecked: given up, the next exchange flushes
+      record.Done(owed.mark, false);
       owed = {};
       return KV_E_COMM_ERROR;
     case Assembly::Failed:
-      return KV_E_COMM_ERROR;
+      // The device is gone (or its input cannot be read), as when the flush before a
+      // command fails: the code says so, not that the token is busy.
+      return KV_E_ERROR_UNKNOWN;
   }
   return KV_E_COMM_ERROR;
 }
@@ -219,7 +256,6 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
     return KV_E_ERROR_UNKNOWN;
   }
 
-  const uint32_t number = record.Number();
   for (uint32_t offset = 0; offset < command.wSendLen; offset += kChunkSize) {
     const uint32_t n = std::min<uint32_t>(kChunkSize, command.wSendLen - offset);
     PutBe16(&out[kOffset], offset);
@@ -246,13 +282,14 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
       // input: the handle's next exchange must not take that answer for its own.
       if (ledger != nullptr) {
         OwedAnswer& owed = *ledger->owed;
-        owed = OwedAnswer{true, record.Record().epoch, number, plain, {}, static_cast<uint16_t>(assembly.total),
+        owed = OwedAnswer{true, NewNoteMark(), plain, {}, static_cast<uint16_t>(assembly.total),
                           static_cast<uint16_t>(assembly.received)};
         std::memcpy(owed.channelKey.data(), channelKey, owed.channelKey.size());
+        record.Note(owed.mark);
       }
       record.Save();
       return KV_E_COMM_ERROR;
-    case Assembly::Broken:  // the answer is wrecked; the next exchange flushes what is left
+    case Assembly::Broken:  // the answer that had begun is wrecked; the next exchange flushes what is left
     case Assembly::Failed:
       record.Save();
       return KV_E_COMM_ERROR;
@@ -261,7 +298,7 @@ uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const ui
   // Only an answer enciphered under this handle's key is surely this command's: a plain
   // answer (the key request's) may be another key request's, given up by its handle, and
   // tells nothing about which commands the token has answered.
-  if (!plain) record.Answered(number);
+  if (!plain) record.SettlePending();
   record.Save();
 
   const uint32_t received = assembly.received;

@@ -1,5 +1,5 @@
-// Commands for tests of the transport: an echo that can take its time, the token's
-// traffic counters, and a sink for long commands.
+// Commands for tests of the transport: an echo that can take its time, an echo whose answer
+// is damaged on its way, the token's traffic counters, and a sink for long commands.
 #include <chrono>
 #include <thread>
 
@@ -13,6 +13,13 @@ void RegisterDiagnosticCommands(EmulatedToken& token) {
     if (delayMs != 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     if (request.data.size() > kMaxAnswerData) return CardResponse::Status(sw::kWrongLength);
     return CardResponse::Ok({request.data.begin(), request.data.end()});
+  });
+  token.Commands().Register(kDamagedEchoIns, [](const CardRequest& request, TokenSession&) {
+    if (request.data.size() > kMaxAnswerData) return CardResponse::Status(sw::kWrongLength);
+    CardResponse response = CardResponse::Ok({request.data.begin(), request.data.end()});
+    if (request.p1 != 0) response.damage.reportsSent = request.p1;
+    if (request.p2 != 0) response.damage.badOffsetReport = request.p2 - 1u;
+    return response;
   });
   token.Commands().Register(kStatisticsIns, [&token](const CardRequest&, TokenSession&) {
     const TokenStatistics& s = token.Statistics();

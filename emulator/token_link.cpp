@@ -67,7 +67,7 @@ std::vector<HidReport> TokenLink::OnReport(ConnectionId from, const HidReport& r
   const CardResponse response = token_.Process(std::span(command_.data(), total_), session);
   // The session may have a new key now (the key request), but the answer travels like
   // its command: the key request's in plain.
-  return AnswerReports(response.Bytes(), plain_, session.channelKey.data());
+  return AnswerReports(response.Bytes(), plain_, session.channelKey.data(), response.damage);
 }
 
 bool TokenLink::StartCommand(ConnectionId from, const HidReport& raw, TokenSession& session) {
@@ -89,14 +89,14 @@ bool TokenLink::StartCommand(ConnectionId from, const HidReport& raw, TokenSessi
 }
 
 std::vector<HidReport> TokenLink::AnswerReports(const std::vector<uint8_t>& answer, bool plain,
-                                                const uint8_t* key) {
+                                                const uint8_t* key, const AnswerDamage& damage) {
   std::vector<HidReport> reports;
   const uint32_t total = static_cast<uint32_t>(answer.size());
-  for (uint32_t offset = 0; offset < total; offset += kChunk) {
+  for (uint32_t offset = 0; offset < total && reports.size() < damage.reportsSent; offset += kChunk) {
     const uint32_t n = std::min(kChunk, total - offset);
     HidReport r{};
     PutBe16(&r[kTotal], total);
-    PutBe16(&r[kOffset], offset);
+    PutBe16(&r[kOffset], reports.size() == damage.badOffsetReport ? 0x0400 : offset);
     r[kLength] = static_cast<uint8_t>(n);
     std::memcpy(&r[kData], answer.data() + offset, n);
     if (!plain) protocol::TokenEncipherAnswer(&r[1], &r[1], key);

@@ -137,7 +137,7 @@ typedef uint32_t KV_ERROR_TYPE;
 #define KV_E_INVALID_CONTEXT 0xF0000019u       /* NULL context, slot index 128 or more, slot not open */
 #define KV_E_SHARING_VIOLATION 0xF000001Au     /* the device is in use by another program */
 #define KV_E_INCORRECT_PIN 0xF0000C00u         /* wrong PIN; plus the tries left (low byte) */
-#define KV_E_ERROR_UNKNOWN 0xFFFFFFFFu         /* the device's input could not be flushed */
+#define KV_E_ERROR_UNKNOWN 0xFFFFFFFFu         /* the device's input could not be read: it is gone */
 
 /* Kinds of directory KVCreateDir makes. */
 enum KV_DIR_TYPE { KV_ROOT_DIR = 0, KV_SUB_DIR = 1 };
@@ -193,9 +193,10 @@ typedef enum KV_TOKEN_TYPE KV_TOKEN_TYPE;
  * argument is refused. A failure of the token comes back as the code of its status word;
  * a token that does not answer in time gives KV_E_COMM_ERROR, and the context's next call
  * waits for that late answer (failing with KV_E_COMM_ERROR while it does not come) rather
- * than take it for its own; a call never succeeds with another call's answer. A pointer
- * documented as required gives KV_E_INVALID_PARAMETER when it is NULL, unless said
- * otherwise.
+ * than take it for its own; a call never succeeds with another call's answer. A device
+ * that is gone as a call starts gives KV_E_ERROR_UNKNOWN, also while an answer is owed.
+ * A pointer documented as required gives KV_E_INVALID_PARAMETER when it is NULL, unless
+ * said otherwise.
  */
 
 /*

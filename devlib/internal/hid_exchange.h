@@ -16,7 +16,7 @@ namespace kv::devlib {
 
 // What an exchange under the token's lock keeps beyond its own command (owed_answers.h):
 // the answer its handle is still owed, in the process, and the token's record, in the lock
-// file (read at the start, written in place once at the end).
+// file (read at the start, written in place once at the end when it changed).
 struct ExchangeLedger {
   OwedAnswer* owed;
   std::function<size_t(std::span<uint8_t>)> readRecord;        // the bytes read
@@ -26,20 +26,22 @@ struct ExchangeLedger {
 // Flushes the device's input, sends, receives. Every wait is limited by HidWaitLimit(),
 // counted from the last report that belonged to the answer.
 //   flush failure: KV_E_ERROR_UNKNOWN, nothing sent;
-//   write or read failure, no complete answer within the limit, or a report of the answer
-//   at an offset of 1024 or more: KV_E_COMM_ERROR (wReplyLen not set);
+//   write or read failure, no complete answer within the limit, or a report at an offset
+//   of 1024 or more once the answer has begun: KV_E_COMM_ERROR (wReplyLen not set);
 //   else MapStatusWord of the answer's last two bytes, with wReplyLen = answer bytes - 2
 //   and every byte of the answer area from wReplyLen on (the status word included) zero.
 // Input reports that do not decode under `channelKey` to consistent chunks of one answer
 // (total 2 to 1024, offsets in order, each chunk as long as the framing gives) are answers
-// for someone else and are skipped.
+// for someone else and are skipped; so is a report at an impossible offset before the
+// answer has begun, which another channel's report can be.
 // With `ledger`: a time-out after the command went out notes the answer as owed to the
 // handle. Before the handle's next command goes out, that answer is drained from the
 // handle's input (also its rest when part of it had come): while none of it comes within
 // the limit the token may still be working on it, and the exchange fails with
-// KV_E_COMM_ERROR without sending. Once the record shows a later command answered (same
-// epoch), or an answer that had begun stops for a whole limit, or it comes broken, the
-// owed answer is given up.
+// KV_E_COMM_ERROR without sending; when the input cannot be read, the device is gone:
+// KV_E_ERROR_UNKNOWN. Once the record shows the note settled (an enciphered answer to a
+// later command came in full), or an answer that had begun stops for a whole limit, or
+// breaks, the owed answer is given up.
 uint32_t HidExchange(platform::HidDevice& device, CardCommand& command, const uint8_t* channelKey,
                      const ExchangeLedger* ledger = nullptr);
 

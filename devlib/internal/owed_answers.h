@@ -11,59 +11,67 @@
 // where the handle's next command must not take it for its own. Nothing outside the
 // process can see, replace or damage the note; it goes with the handle.
 //
-// The token's lock file holds a small record (TokenRecord): a random epoch and the numbers
-// of the last command sent and of the last one answered in full. Every command gets the
-// next number under the lock, so numbers follow the order in which commands reach the
-// token. When a command numbered after the owed one, in the same epoch, has been answered
-// in full, the owed answer was sent before it: it is in the handle's input (the flush
-// before the next command discards it) or lost. Only an enciphered answer counts: it can
-// be no other handle's, while a plain key answer may be another key request's. A record
-// that cannot be read is made afresh with a new epoch, and tells nothing about notes of
-// another epoch: those wait for their own answer.
+// The token's lock file holds a small record (TokenRecord) of such notes, each known by a
+// random mark made with it. A note's mark is put in the record's pending list under the
+// lock, after its command went out. An exchange that gets its own enciphered answer in full
+// sent its command after every note pending when it read the record, so the token has sent
+// their answers before its own: it moves those marks to the settled list. A note whose
+// mark is settled has had its answer sent, into its handle's input (the flush before the
+// next command discards it) or lost. Only an enciphered answer counts: it can be no other
+// handle's, while a plain key answer may be another key request's.
+//
+// A mark is made once, at random, after its command went out, so only a record written
+// after a real settlement shows it settled: a record made afresh (the file emptied, cut,
+// overwritten or removed) or an older copy of the file put back never settles a note whose
+// settlement it did not see, and no count in it can be raised to feign one. The record is
+// no secret, though: a program that copies a pending mark into the settled list itself
+// is believed.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace kv::devlib {
 
+using NoteMark = uint64_t;
+
+// Each list keeps its newest kRecordMarks marks: a note whose mark falls out waits for its
+// own answer, as it does when the record is made afresh.
+inline constexpr size_t kRecordMarks = 32;
+
 struct TokenRecord {
-  uint64_t epoch = 0;     // random; new whenever the record is made afresh
-  uint32_t lastSent = 0;  // the number of the last command sent to the token
-  uint32_t answered = 0;  // the last command whose enciphered answer came in full
+  std::vector<NoteMark> pending;  // notes whose answers may not have been sent, oldest first
+  std::vector<NoteMark> settled;  // notes whose answers have been sent, oldest first
 };
 
-// The record in the lock file: "KVTR", version 1, three zero bytes, the epoch, the two
-// numbers (big-endian) and a checksum of all that (8 bytes of its SHA-256 digest).
-inline constexpr size_t kTokenRecordSize = 32;
+// The record in the lock file: "KVTR", version 2, the two lists' lengths, a zero byte, the
+// pending and the settled marks (kRecordMarks places each, unused places zero) and a
+// checksum of all that (8 bytes of its SHA-256 digest).
+inline constexpr size_t kTokenRecordSize = 8 + 2 * kRecordMarks * 8 + 8;
 using TokenRecordBytes = std::array<uint8_t, kTokenRecordSize>;
 
-// The record the lock file's first bytes hold, or nothing: too short, another content, a
-// checksum that does not fit.
+// The record the lock file's first bytes hold, or nothing: too short, another content or
+// version, a checksum that does not fit.
 std::optional<TokenRecord> ParseTokenRecord(std::span<const uint8_t> bytes);
 TokenRecordBytes FormatTokenRecord(const TokenRecord& record);
-// A record made afresh: a new random epoch, nothing sent.
-TokenRecord FreshTokenRecord();
-
-// Command numbers wrap around: `a` comes after `b` when it is less than half the range ahead.
-bool After(uint32_t a, uint32_t b);
+// A new random mark, never 0.
+NoteMark NewNoteMark();
 
 // The answer a handle's input is still owed: at most one, since nothing is sent on the
 // handle while one is.
 struct OwedAnswer {
   bool owed = false;
-  uint64_t epoch = 0;    // the record's epoch when its command was numbered
-  uint32_t command = 0;  // the command's number
-  bool plain = false;    // the key request's plain answer
+  NoteMark mark = 0;    // the note's mark in the token's record
+  bool plain = false;   // the key request's plain answer
   std::array<uint8_t, 8> channelKey{};  // the key it comes enciphered under
   uint16_t total = 0;     // when its start came: the answer's announced total
   uint16_t received = 0;  // and the bytes of it received in order from offset 0; else 0
 
-  // True when `record` shows that the answer has been sent: a later command of the same
-  // epoch was answered in full.
-  bool SentBy(const TokenRecord& record) const { return epoch == record.epoch && After(record.answered, command); }
+  // True when `record` shows that the answer has been sent.
+  bool SentBy(const TokenRecord& record) const;
 };
 
 }  // namespace kv::devlib

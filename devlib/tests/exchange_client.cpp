@@ -16,6 +16,10 @@
 //   N       asks for the serial number, which must be the one of --serial HEX, else the
 //           one the last successful open read;
 //   O       closes the context and opens it again;
+//   K       prints "key" and the slot's channel key in hexadecimal (no call);
+//   M<s>:<b> a 150-byte echo whose answer (three reports) the token damages: only its
+//           first <s> reports are sent (0: all) and report <b> - 1 goes out at offset
+//           0x0400 (0: none);
 //   any other letter, with an optional <ms>: echoes "ANS", the letter and the tag, held
 //   <ms> milliseconds by the token.
 // Each call prints "<letter> ok", "<letter> failed <code>" or "<letter> WRONG".
@@ -87,6 +91,16 @@ uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& rig
       right = length == sizeof serial && std::memcmp(serial, gSerial, sizeof serial) == 0;
       return r;
     }
+    case 'M': {
+      const char* bad = std::strchr(step.c_str(), ':');
+      std::vector<uint8_t> data(150);
+      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(tag + i);
+      kv::devlib::CardCommand command = kv::devlib::testing::MakeCommand(0xD3, data, static_cast<uint8_t>(ms),
+                                                             static_cast<uint8_t>(bad ? std::atoi(bad + 1) : 0));
+      const uint32_t r = kv::devlib::testing::Send(context, command);
+      right = command.wReplyLen == data.size() && std::memcmp(command.bCommand + 6, data.data(), data.size()) == 0;
+      return r;
+    }
     case 'O': {
       KVClose(&context);
       right = true;
@@ -120,6 +134,12 @@ int RunSteps(KVContext& context, int tag, const std::string& steps) {
     }
     if (step[0] == 'L') {
       ::setenv(kv::platform::kReportTimeoutVariable, step.c_str() + 1, 1);
+      continue;
+    }
+    if (step[0] == 'K') {
+      const uint8_t* key = kv::devlib::DeviceSlots[context.dwIndex & 0xFF].bChannelKey;
+      std::printf("key %s\n", kv::platform::HexText(key, 8).c_str());
+      std::fflush(stdout);
       continue;
     }
     if (step[0] == 'G') {

@@ -5,8 +5,10 @@
 #include "internal/owed_answers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -508,37 +510,53 @@ TEST(HidExchange, AnAnswerThatStopsIsGivenUpAndTheContextGoesOn) {
   }
 }
 
-// An answer owed whole (nothing of it came) may still be in the making however long the
-// token is silent. Once the token has answered a command sent after it, its answer has
-// been sent (or lost): the handle's next command goes out again. Command numbers wrap.
-TEST(HidExchange, AWholeOwedAnswerIsGivenUpOnceTheTokenAnsweredPastIt) {
-  for (const uint32_t lastSent : {0u, 0xFFFFFFFEu}) {
-    SCOPED_TRACE(lastSent);
-    LockFile file;
-    TokenRecord start = kv::devlib::FreshTokenRecord();
-    start.lastSent = start.answered = lastSent;
-    const auto bytes = FormatTokenRecord(start);
-    file.bytes.assign(bytes.begin(), bytes.end());
-    Channel a(file, kKey), b(file, kOtherKey);
-    a.answers = {{}};
-    EXPECT_EQ(a.Exchange(0xC1), kCommError);
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(a.Exchange(0xC2), kCommError);
-    EXPECT_EQ(a.sent, 1u);
-
-    b.answers = {{b.Answer(0xB1)}};
-    EXPECT_EQ(b.Exchange(0xC1), Ok(0xB1));
-    a.answers = {{a.Answer(0xA2)}};
-    EXPECT_EQ(a.Exchange(0xC2), Ok(0xA2));
-    EXPECT_FALSE(a.Owed());
-    ASSERT_TRUE(file.Record());
-    EXPECT_EQ(file.Record()->epoch, start.epoch);
-    EXPECT_EQ(file.Record()->lastSent, lastSent + 3);
-    EXPECT_EQ(file.Record()->answered, lastSent + 3);
-  }
+bool Holds(const std::vector<kv::devlib::NoteMark>& marks, kv::devlib::NoteMark mark) {
+  return std::find(marks.begin(), marks.end(), mark) != marks.end();
 }
 
-// A record that cannot be read is made afresh, with a new epoch: it shows nothing about
-// an answer owed in the old one, even once commands of the new epoch are answered. The
+// An answer owed whole (nothing of it came) may still be in the making however long the
+// token is silent. Once another handle's enciphered answer to a command sent after it has
+// come in full, its answer has been sent (or lost): the handle's next command goes out
+// again, and its mark leaves the record.
+TEST(HidExchange, AWholeOwedAnswerIsGivenUpOnceTheTokenAnsweredPastIt) {
+  LockFile file;
+  Channel a(file, kKey), b(file, kOtherKey);
+  a.answers = {{}};
+  EXPECT_EQ(a.Exchange(0xC1), kCommError);
+  ASSERT_TRUE(file.Record());
+  EXPECT_EQ(file.Record()->pending, std::vector{a.owed.mark});
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(a.Exchange(0xC2), kCommError);
+  EXPECT_EQ(a.sent, 1u);
+
+  b.answers = {{b.Answer(0xB1)}};
+  EXPECT_EQ(b.Exchange(0xC1), Ok(0xB1));
+  EXPECT_TRUE(file.Record()->pending.empty());
+  EXPECT_EQ(file.Record()->settled, std::vector{a.owed.mark});
+  a.answers = {{a.Answer(0xA2)}};
+  EXPECT_EQ(a.Exchange(0xC2), Ok(0xA2));
+  EXPECT_FALSE(a.Owed());
+  EXPECT_TRUE(file.Record()->pending.empty() && file.Record()->settled.empty());
+}
+
+// A handle that drains its own enciphered answer shows that the notes made before its own
+// were answered before it: theirs are settled, later ones stay pending.
+TEST(HidExchange, AnOwnLateAnswerSettlesTheNotesMadeBeforeIt) {
+  LockFile file;
+  Channel first(file, kOtherKey), a(file, kKey), last(file, kOtherKey);
+  for (Channel* c : {&first, &a, &last}) {
+    c->answers = {{}};
+    EXPECT_EQ(c->Exchange(0xC1), kCommError);
+  }
+  a.device.QueueInput(a.Answer(0xA1));
+  a.answers = {{}};  // a's next command times out in its turn
+  EXPECT_EQ(a.Exchange(0xC2), kCommError);
+  ASSERT_TRUE(file.Record());
+  EXPECT_EQ(file.Record()->settled, std::vector{first.owed.mark});
+  EXPECT_EQ(file.Record()->pending, (std::vector{last.owed.mark, a.owed.mark}));
+}
+
+// A record that cannot be read is made afresh: it holds none of the old notes, so however
+// many commands are answered on it, it never shows an answer owed before as sent. The
 // handle waits for its own answer and never takes it for the next command's.
 TEST(HidExchange, ARecordMadeAfreshNeverMeansNothingIsOwed) {
   struct Damage {
@@ -548,7 +566,7 @@ TEST(HidExchange, ARecordMadeAfreshNeverMeansNothingIsOwed) {
       {"emptied", [](std::vector<uint8_t>& f) { f.clear(); }},
       {"cut", [](std::vector<uint8_t>& f) { f.resize(10); }},
       {"garbage", [](std::vector<uint8_t>& f) { std::fill(f.begin(), f.end(), 0xA5); }},
-      {"a number changed", [](std::vector<uint8_t>& f) { f[23] ^= 0x40; }},
+      {"a byte changed", [](std::vector<uint8_t>& f) { f[23] ^= 0x40; }},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
@@ -556,7 +574,6 @@ TEST(HidExchange, ARecordMadeAfreshNeverMeansNothingIsOwed) {
     Channel a(file, kKey), b(file, kOtherKey);
     a.answers = {{}};
     EXPECT_EQ(a.Exchange(0xC1), kCommError);
-    const uint64_t epoch = file.Record()->epoch;
     damage.apply(file.bytes);
 
     // Another handle's commands are answered on a record made afresh.
@@ -564,7 +581,7 @@ TEST(HidExchange, ARecordMadeAfreshNeverMeansNothingIsOwed) {
     EXPECT_EQ(b.Exchange(0xC1), Ok(0xB1));
     EXPECT_EQ(b.Exchange(0xC2), Ok(0xB2));
     ASSERT_TRUE(file.Record());
-    EXPECT_NE(file.Record()->epoch, epoch);
+    EXPECT_FALSE(Holds(file.Record()->pending, a.owed.mark) || Holds(file.Record()->settled, a.owed.mark));
 
     // a's answer is still owed: nothing goes out until it has come.
     a.answers = {{a.Answer(0xA1), a.Answer(0xA2)}};
@@ -576,74 +593,199 @@ TEST(HidExchange, ARecordMadeAfreshNeverMeansNothingIsOwed) {
   }
 }
 
-// The record is written once per exchange that changes it, in place: a file longer than
-// the record keeps its tail. A call that fails without sending changes nothing.
-TEST(HidExchange, TheRecordIsWrittenInPlaceOncePerExchange) {
+// The record keeps the newest 32 pending marks. A note whose mark fell out is never shown
+// settled: it waits for its own answer, while the notes still in the record are settled.
+TEST(HidExchange, ANoteWhoseMarkFellOutWaitsForItsOwnAnswer) {
   LockFile file;
-  file.bytes.assign(40, 0x33);
-  Channel a(file, kKey);
-  a.answers = {{a.Answer(0xA1)}, {}};
-  EXPECT_EQ(a.Exchange(0xC1), Ok(0xA1));
-  EXPECT_EQ(file.writes, 1);
-  EXPECT_EQ(a.Exchange(0xC2), kCommError);  // times out
-  EXPECT_EQ(file.writes, 2);
-  EXPECT_EQ(a.Exchange(0xC3), kCommError);  // still owed: fails without sending
-  EXPECT_EQ(file.writes, 2);
-  ASSERT_EQ(file.bytes.size(), 40u);
-  EXPECT_EQ(std::vector<uint8_t>(file.bytes.begin() + 32, file.bytes.end()), std::vector<uint8_t>(8, 0x33));
+  std::vector<std::unique_ptr<Channel>> channels;
+  std::vector<std::array<uint8_t, 8>> keys(kv::devlib::kRecordMarks + 2);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    keys[i].fill(static_cast<uint8_t>(i + 1));
+    channels.push_back(std::make_unique<Channel>(file, keys[i].data()));
+  }
+  Channel& oldest = *channels[0];
+  Channel& settler = *channels.back();
+  for (size_t i = 0; i + 1 < channels.size(); ++i) {
+    channels[i]->answers = {{}};
+    EXPECT_EQ(channels[i]->Exchange(0xC1), kCommError);
+  }
+  settler.answers = {{settler.Answer(0x5E)}};
+  EXPECT_EQ(settler.Exchange(0xC1), Ok(0x5E));
   ASSERT_TRUE(file.Record());
-  EXPECT_EQ(file.Record()->lastSent, 2u);
-  EXPECT_EQ(file.Record()->answered, 1u);
+  EXPECT_FALSE(Holds(file.Record()->settled, oldest.owed.mark));
+  EXPECT_TRUE(Holds(file.Record()->settled, channels[1]->owed.mark));
+
+  oldest.answers = {{oldest.Answer(0xA2)}};
+  EXPECT_EQ(oldest.Exchange(0xC2), kCommError);
+  EXPECT_EQ(oldest.sent, 1u);
+  oldest.device.QueueInput(oldest.Answer(0xA1));
+  oldest.answers = {{oldest.Answer(0xA3)}};
+  EXPECT_EQ(oldest.Exchange(0xC3), Ok(0xA3));
+  channels[1]->answers = {{channels[1]->Answer(0xB2)}};
+  EXPECT_EQ(channels[1]->Exchange(0xC2), Ok(0xB2));
 }
 
-// A report of the answer at an offset of 1024 or more ends the exchange at once, though a
-// well-formed answer follows; nothing is owed, and the next exchange flushes and works. The
-// same report while an owed answer is drained ends the drain and gives that answer up.
-TEST(HidExchange, AReportAtOffset1024EndsTheExchangeAtOnce) {
+// Copies of the lock file put back while a note is owed: one from before the note (a
+// rewind, after which the copy from later on the old course is put back too, as a backup
+// or a snapshot restores it), one taken with the note pending, and a record full of other
+// settled marks. None settles the note: the handle waits for its own answer and never
+// takes it for the next command's. A copy taken after a real settlement still settles it.
+TEST(HidExchange, ALockFilePutBackNeverSettlesANoteItDidNotSeeSettled) {
+  LockFile file;
+  Channel a(file, kKey), b(file, kOtherKey);
+  b.answers = {{}};
+  EXPECT_EQ(b.Exchange(0xC1), kCommError);
+  const std::vector<uint8_t> beforeNote = file.bytes;
+  a.answers = {{a.Answer(0xA1)}};
+  EXPECT_EQ(a.Exchange(0xC1), Ok(0xA1));  // settles b's note
+  const std::vector<uint8_t> later = file.bytes;
+  ASSERT_EQ(file.Record()->settled, std::vector{b.owed.mark});
+  b.answers = {{b.Answer(0xB2)}};
+  EXPECT_EQ(b.Exchange(0xC2), Ok(0xB2));
+
+  kv::devlib::TokenRecord full;
+  for (int i = 0; i < static_cast<int>(kv::devlib::kRecordMarks); ++i) full.settled.push_back(0x1000 + i);
+  const auto fullBytes = FormatTokenRecord(full);
+
+  file.bytes = beforeNote;  // rewound
+  a.answers = {{}};
+  EXPECT_EQ(a.Exchange(0xC2), kCommError);
+  const std::vector<uint8_t> withNote = file.bytes;
+  ASSERT_TRUE(a.Owed());
+  for (const auto& [what, bytes] : {std::pair{"the later copy of the old course", later},
+                                    std::pair{"a copy with the note pending", withNote},
+                                    std::pair{"other notes settled", std::vector(fullBytes.begin(), fullBytes.end())}}) {
+    SCOPED_TRACE(what);
+    file.bytes = bytes;
+    a.answers = {{a.Answer(0xA2), a.Answer(0xA3)}};
+    EXPECT_EQ(a.Exchange(0xC3), kCommError);
+    EXPECT_EQ(a.sent, 2u) << "nothing goes out";
+    EXPECT_TRUE(a.Owed());
+  }
+
+  file.bytes = withNote;
+  b.answers = {{b.Answer(0xB3)}};
+  EXPECT_EQ(b.Exchange(0xC3), Ok(0xB3));  // a real settlement of a's note
+  const std::vector<uint8_t> settled = file.bytes;
+  a.answers = {{}};
+  b.answers = {{}};
+  EXPECT_EQ(b.Exchange(0xC4), kCommError);  // the record goes on
+  file.bytes = settled;                      // and the copy is put back
+  a.answers = {{a.Answer(0xA4)}};
+  EXPECT_EQ(a.Exchange(0xC4), Ok(0xA4));
+}
+
+// The record is written in place, once per exchange that changes it, and only then: a file
+// longer than the record keeps its tail, and an exchange that finds nothing pending writes
+// nothing.
+TEST(HidExchange, TheRecordIsWrittenInPlaceOnlyWhenItChanges) {
+  LockFile file;
+  file.bytes.assign(kv::devlib::kTokenRecordSize + 8, 0x33);
+  Channel a(file, kKey), b(file, kOtherKey);
+  a.answers = {{a.Answer(0xA1)}, {a.Answer(0xA2)}, {}};
+  EXPECT_EQ(a.Exchange(0xC1), Ok(0xA1));  // a record made afresh
+  EXPECT_EQ(file.writes, 1);
+  EXPECT_EQ(a.Exchange(0xC2), Ok(0xA2));
+  EXPECT_EQ(file.writes, 1);
+  EXPECT_EQ(a.Exchange(0xC3), kCommError);  // times out: a note
+  EXPECT_EQ(file.writes, 2);
+  EXPECT_EQ(a.Exchange(0xC4), kCommError);  // still owed: fails without sending
+  EXPECT_EQ(file.writes, 2);
+  b.answers = {{b.Answer(0xB1)}, {b.Answer(0xB2)}};
+  EXPECT_EQ(b.Exchange(0xC1), Ok(0xB1));  // settles a's note
+  EXPECT_EQ(file.writes, 3);
+  EXPECT_EQ(b.Exchange(0xC2), Ok(0xB2));
+  EXPECT_EQ(file.writes, 3);
+  ASSERT_EQ(file.bytes.size(), kv::devlib::kTokenRecordSize + 8);
+  EXPECT_EQ(std::vector<uint8_t>(file.bytes.end() - 8, file.bytes.end()), std::vector<uint8_t>(8, 0x33));
+}
+
+// A report at an offset of 1024 or more once the answer has begun ends the exchange at
+// once; nothing is owed and the next exchange works. Before the answer has begun, such a
+// report can be another channel's answer deciphered under this key, so it is skipped: the
+// exchange takes its own answer that follows, or, when none comes, keeps the note. While
+// an owed answer is drained the same holds: skipped before the answer's start, the answer
+// given up after it.
+TEST(HidExchange, AReportAtOffset1024BreaksOnlyAnAnswerThatHasBegun) {
+  const HidReport start = ChunkUnder(kKey, 150, 0, std::vector<uint8_t>(58, 0x11));
   for (const uint16_t offset : {uint16_t{0x0400}, uint16_t{0x8000}, uint16_t{0xFFFF}}) {
     SCOPED_TRACE(offset);
     LockFile file;
     Channel a(file, kKey);
     const HidReport bad = ChunkUnder(kKey, 2, offset, {0x90, 0x00});
-    a.answers = {{bad, a.Answer(0xA1)}, {a.Answer(0xA2)}};
+    a.answers = {{start, bad, a.Answer(0xA1)}, {a.Answer(0xA2)}};
     EXPECT_EQ(a.Exchange(0xC1), kCommError);
     EXPECT_FALSE(a.Owed());
     EXPECT_EQ(a.Exchange(0xC2), Ok(0xA2));
 
-    a.answers = {{}};
-    EXPECT_EQ(a.Exchange(0xC3), kCommError);
+    a.answers = {{bad, a.Answer(0xA3)}};
+    EXPECT_EQ(a.Exchange(0xC3), Ok(0xA3));
+
+    a.answers = {{bad}};
+    EXPECT_EQ(a.Exchange(0xC4), kCommError);
     ASSERT_TRUE(a.Owed());
     a.device.QueueInput(bad);
-    EXPECT_EQ(a.Exchange(0xC4), kCommError);
-    EXPECT_FALSE(a.Owed());
+    EXPECT_EQ(a.Exchange(0xC5), kCommError);
+    EXPECT_TRUE(a.Owed()) << "a report that may be noise gives nothing up";
+    a.device.QueueInput(a.Answer(0xA4));
     a.answers = {{a.Answer(0xA5)}};
     EXPECT_EQ(a.Exchange(0xC5), Ok(0xA5));
+
+    a.answers = {{start}};
+    EXPECT_EQ(a.Exchange(0xC6), kCommError);
+    ASSERT_TRUE(a.Owed());
+    a.device.QueueInput(bad);
+    EXPECT_EQ(a.Exchange(0xC7), kCommError);
+    EXPECT_FALSE(a.Owed()) << "the answer that had begun is broken";
+    a.answers = {{a.Answer(0xA8)}};
+    EXPECT_EQ(a.Exchange(0xC8), Ok(0xA8));
   }
 }
 
-// The record's bytes: what goes in comes out; anything else is no record.
+// A device whose input cannot be read (gone) while an answer is owed answers
+// KV_E_ERROR_UNKNOWN, as one whose flush fails does when nothing is owed.
+TEST(HidExchange, AVanishedDeviceIsNotABusyOne) {
+  LockFile file;
+  Channel a(file, kKey);
+  a.answers = {{}};
+  EXPECT_EQ(a.Exchange(0xC1), kCommError);
+  ASSERT_TRUE(a.Owed());
+  a.device.FailReads(true);
+  a.device.FailFlush(true);
+  EXPECT_EQ(a.Exchange(0xC2).first, KV_E_ERROR_UNKNOWN);
+  EXPECT_EQ(a.sent, 1u);
+}
+
+// The record's bytes: what goes in comes out (the newest marks that fit); anything else is
+// no record.
 TEST(TokenRecord, WhatGoesInComesOutAndNothingElseIsARecord) {
-  const TokenRecord record{0x0123456789ABCDEFull, 0xFFFFFFF0u, 0xFFFFFFE8u};
+  using kv::devlib::NoteMark;
+  TokenRecord record{{0x0123456789ABCDEFull, 7}, {}};
+  for (NoteMark m = 1; m <= kv::devlib::kRecordMarks + 3; ++m) record.settled.push_back(m);
   const auto bytes = FormatTokenRecord(record);
   const auto back = ParseTokenRecord(bytes);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->epoch, record.epoch);
-  EXPECT_EQ(back->lastSent, record.lastSent);
-  EXPECT_EQ(back->answered, record.answered);
+  EXPECT_EQ(back->pending, record.pending);
+  EXPECT_EQ(back->settled, std::vector<NoteMark>(record.settled.end() - kv::devlib::kRecordMarks, record.settled.end()));
   std::vector<uint8_t> longer(bytes.begin(), bytes.end());
-  longer.resize(64, 0xEE);
+  longer.resize(bytes.size() + 32, 0xEE);
   EXPECT_TRUE(ParseTokenRecord(longer)) << "bytes after the record do not matter";
+  const auto empty = ParseTokenRecord(FormatTokenRecord({}));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->pending.empty() && empty->settled.empty());
 
-  EXPECT_FALSE(ParseTokenRecord(std::span(bytes.data(), 31)));
+  EXPECT_FALSE(ParseTokenRecord(std::span(bytes.data(), bytes.size() - 1)));
   EXPECT_FALSE(ParseTokenRecord({}));
-  const std::string older = "kvow1\x01\x02\x03\x04\x05\x06\x07\x08 and more bytes of an older note";
-  EXPECT_FALSE(ParseTokenRecord(std::span(reinterpret_cast<const uint8_t*>(older.data()), older.size())));
+  // The record of an earlier version: "KVTR", version 1, epoch, two numbers, checksum.
+  std::vector<uint8_t> older = {'K', 'V', 'T', 'R', 1};
+  older.resize(bytes.size(), 0);
+  EXPECT_FALSE(ParseTokenRecord(older));
   for (size_t i = 0; i < bytes.size(); ++i) {
     auto changed = bytes;
     changed[i] ^= 0x01;
     EXPECT_FALSE(ParseTokenRecord(changed)) << "byte " << i;
   }
-  EXPECT_NE(kv::devlib::FreshTokenRecord().epoch, kv::devlib::FreshTokenRecord().epoch);
+  EXPECT_NE(kv::devlib::NewNoteMark(), kv::devlib::NewNoteMark());
 }
 
 }  // namespace

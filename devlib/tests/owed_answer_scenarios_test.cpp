@@ -1,7 +1,8 @@
 // Calls that give up while the token is busy, in real processes against kvtokend: every
 // call either fails or succeeds with its own command's answer, whatever happens meanwhile
-// (many channels owing answers, a stalled daemon, a damaged or removed lock file, a key
-// request given up), and once the token is idle again new processes open and work.
+// (many channels owing answers, a stalled daemon, another channel's answer that reads as a
+// broken one, a damaged, removed or restored lock file, a key request given up, a daemon
+// gone for good), and once the token is idle again new processes open and work.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -24,10 +25,12 @@
 #include "emulator/testing/token_daemon.h"
 #include "internal/channel_key.h"
 #include "internal/device_mutex.h"
+#include "internal/owed_answers.h"
 #include "platform/hex_digits.h"
 #include "platform/hid.h"
 #include "platform/named_mutex.h"
 #include "platform/testing/temp_dir.h"
+#include "protocol/report_cipher.h"
 
 namespace {
 
@@ -385,5 +388,136 @@ TEST_F(OwedAnswerScenarios, AnotherKeyRequestsLateAnswerGivesAFailureNeverAWrong
   Finish(slow);
   Finish(givesUp);
 }
+
+// Echo data for `stranger` whose answer's first report, as the token enciphers it under
+// the stranger's key, reads under `victim`'s key as a report of an answer at an offset of
+// 1024 or more: total 2 to 1024, zero byte 0, length 1 to 58. About one report in 73 000
+// does by chance; the search varies the length and the first two bytes of the data.
+std::vector<uint8_t> DataReadAsABadOffset(const uint8_t* stranger, const uint8_t* victim) {
+  for (uint8_t length = 2; length <= 56; ++length) {
+    for (uint32_t first = 0; first < 0x10000; ++first) {
+      std::vector<uint8_t> data(length, 0x5A);
+      data[0] = static_cast<uint8_t>(first >> 8);
+      data[1] = static_cast<uint8_t>(first);
+      kv::platform::HidReport report{};
+      const uint8_t total = static_cast<uint8_t>(length + 2);  // the data and 90 00
+      report[2] = total;
+      report[6] = total;
+      std::memcpy(&report[7], data.data(), data.size());
+      report[7 + length] = 0x90;
+      kv::protocol::TokenEncipherAnswer(&report[1], &report[1], stranger);
+      kv::protocol::HostDecipherAnswer(&report[1], &report[1], victim);
+      const unsigned readTotal = report[1] << 8 | report[2], readOffset = report[3] << 8 | report[4];
+      if (readTotal >= 2 && readTotal <= 1024 && readOffset >= 1024 && report[5] == 0 && report[6] >= 1 &&
+          report[6] <= 58)
+        return data;
+    }
+  }
+  ADD_FAILURE() << "no such data";
+  return {};
+}
+
+// A process gives up on an echo that the token holds for 800 ms; another process's echo,
+// held 200 ms, waits behind it. The first answer reaches the second process too, and it
+// was chosen so that its report reads, under the second process's key, as a report of a
+// broken answer. That proves nothing about the second process's own answer, which is
+// still queued: the call waits for it, and the next call gets its own answer.
+TEST_F(OwedAnswerScenarios, AnotherChannelsReportThatReadsAsABrokenAnswerEndsNoCall) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    Client victim = Spawn({"0", "0", "1", "--steps", "K,G,E200,Y"}, "3000");
+    ASSERT_EQ(NextLine(victim), "opened");
+    const std::string keyLine = NextLine(victim);
+    ASSERT_EQ(keyLine.size(), 20u) << keyLine;
+    uint8_t victimKey[8];
+    for (int i = 0; i < 8; ++i) victimKey[i] = kv::platform::HexByte(keyLine[4 + 2 * i], keyLine[5 + 2 * i]).value_or(0);
+
+    KVContext stranger{};
+    Open(stranger);
+    const std::vector<uint8_t> data =
+        DataReadAsABadOffset(kv::devlib::DeviceSlots[stranger.dwIndex].bChannelKey, victimKey);
+    {
+      kv::platform::testing::ScopedEnv limit(kv::platform::kReportTimeoutVariable, "50");
+      std::vector<uint8_t> answer;
+      EXPECT_EQ(kv::devlib::testing::Echo(stranger, data, answer, 800), KV_E_COMM_ERROR);
+    }
+    Go(victim);
+    EXPECT_EQ(Finish(victim), "E ok\nY ok\n");
+    EXPECT_EQ(KVClose(&stranger), KV_S_SUCCESS);
+  }
+}
+
+// Copies of the lock file are put back while a process owes an answer: a copy from later
+// on a course that was then rewound (the file was put back to an earlier copy before the
+// call was given up), and a record whose settled list is full of other notes. Neither shows
+// the owed answer sent: the next call waits for it and gets its own answer.
+TEST_F(OwedAnswerScenarios, ALockFilePutBackNeverShowsAnOwedAnswerSent) {
+  auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto put = [](const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::in);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  kv::devlib::TokenRecord others;
+  for (kv::devlib::NoteMark m = 1; m <= kv::devlib::kRecordMarks; ++m) others.settled.push_back(m * 0x9E3779B97F4A7C15ull);
+  const auto othersBytes = kv::devlib::FormatTokenRecord(others);
+  for (const bool rewound : {true, false}) {
+    SCOPED_TRACE(rewound ? "a later copy of a rewound course" : "other notes settled");
+    Client a = Spawn({"0", "0", "1", "--steps", "B,G,C,D,G,L100,E1000,G,L3000,Y,Z"}, "3000");
+    ASSERT_EQ(NextLine(a), "opened");
+    ASSERT_EQ(NextLine(a), "B ok");
+    const std::string early = read(LockFile());
+    // Another process gives up a call, and its note is settled by the next ones.
+    Client b = Spawn({"0", "0", "2", "--steps", "L20,E300,L3000,A,B"}, "3000");
+    EXPECT_EQ(Finish(b), "opened\nE failed F0000003\nA ok\nB ok\n");
+    Go(a);
+    ASSERT_EQ(NextLine(a), "C ok");
+    ASSERT_EQ(NextLine(a), "D ok");
+    const std::string later = read(LockFile());
+    if (rewound) put(LockFile(), early);
+    Go(a);
+    ASSERT_EQ(NextLine(a), "E failed F0000003");
+    put(LockFile(), rewound ? later : std::string(othersBytes.begin(), othersBytes.end()));
+    Go(a);
+    EXPECT_EQ(Finish(a), "Y ok\nZ ok\n");
+  }
+}
+
+// An answer that stops after two of its three reports for good, and one whose second
+// report comes at offset 0x0400: the call fails, and once the token is idle the context
+// goes on without a close and open. The cut answer is given up by the next call, which
+// fails too; after the broken one, the next call works.
+TEST_F(OwedAnswerScenarios, AnAnswerCutOrBrokenForGoodWedgesNoContext) {
+  struct Case {
+    const char* step;
+    const char* output;
+  } cases[] = {
+      {"M2:0", "opened\nM failed F0000003\nA failed F0000003\nB ok\nN ok\nC ok\n"},
+      {"M0:2", "opened\nM failed F0000003\nA ok\nB ok\nN ok\nC ok\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Client client = Spawn({"0", "0", "1", "--steps", Steps({c.step, "A", "B", "N", "C"})}, "300");
+    EXPECT_EQ(Finish(client), c.output);
+  }
+}
+
+// kvtokend gone for good: every later call of a process that owes an answer says the
+// device is gone (KV_E_ERROR_UNKNOWN), as it does for a process that owes none.
+TEST_F(OwedAnswerScenarios, AVanishedTokenIsNotABusyOne) {
+  Client owing = Spawn({"0", "0", "1", "--steps", "L100,E1000,G,L3000,Y,Z"}, "3000");
+  Client owingNothing = Spawn({"0", "0", "2", "--steps", "G,Y,Z"}, "3000");
+  ASSERT_EQ(NextLine(owing), "opened");
+  ASSERT_EQ(NextLine(owing), "E failed F0000003");
+  ASSERT_EQ(NextLine(owingNothing), "opened");
+  daemon_.Signal(SIGKILL);
+  for (Client* client : {&owing, &owingNothing}) {
+    Go(*client);
+    EXPECT_EQ(Finish(*client), "Y failed FFFFFFFF\nZ failed FFFFFFFF\n");
+  }
+}
+
 
 }  // namespace

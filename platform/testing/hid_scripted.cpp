@@ -23,7 +23,7 @@ HidIo ScriptedHidDevice::WriteReport(const HidReport& report, std::chrono::milli
 }
 
 HidIo ScriptedHidDevice::ReadReport(HidReport& report, std::chrono::milliseconds) {
-  if (queue_.empty()) return HidIo::TimedOut;
+  if (queue_.empty()) return failReads_ ? HidIo::Failed : HidIo::TimedOut;
   report = queue_.front();
   queue_.pop_front();
   return HidIo::Ok;

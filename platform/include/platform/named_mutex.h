@@ -33,7 +33,7 @@ class NamedMutex {
     ~Guard();
 
     // A fixed-size record that holders leave in the lock file for the next holder, in this
-    // or any other process (the device library keeps its command numbers there). Read
+    // or any other process (the device library keeps its notes of owed answers there). Read
     // fills `record` from the start of the file and returns the bytes it got (fewer when
     // the file is shorter). Write puts `record` at the start of the file in place, with one
     // write, and never shortens the file; false when it was not written whole.

@@ -28,6 +28,8 @@ class ScriptedHidDevice final : public HidDevice {
   void QueueInput(const HidReport& report) { queue_.push_back(report); }
   void FailFlush(bool fail) { failFlush_ = fail; }
   void FailWrites(bool fail) { failWrites_ = fail; }
+  // Reads fail after what is queued has been read, as on a device that is gone.
+  void FailReads(bool fail) { failReads_ = fail; }
 
  private:
   Script script_;
@@ -36,6 +38,7 @@ class ScriptedHidDevice final : public HidDevice {
   std::deque<HidReport> queue_;
   bool failFlush_ = false;
   bool failWrites_ = false;
+  bool failReads_ = false;
 };
 
 // A backend of named scripted interfaces ("scripted:<name>"), listed in the order added.
