@@ -21,7 +21,8 @@ TMPDIR=$watch/tmp HOME=$watch/home \
   KV520_RUNTIME_DIR=$watch/kv520-runtime KV520_STATE_DIR=$watch/kv520-state KV520_LOCK_DIR=$watch/kv520-locks \
   ctest --test-dir "$build" "$@" || status=$?
 
-left=$(cd "$watch" && find "${folders[@]}" -mindepth 1 -maxdepth 2)
+# A watched folder that is gone is a trace as well (find names it).
+left=$(cd "$watch" && find "${folders[@]}" -mindepth 1 -maxdepth 2 2>&1) || true
 if [ -n "$left" ]; then
   echo "ctest-private: the tests left files in folders they must not touch:" >&2
   echo "$left" | sed 's/^/  /' >&2
