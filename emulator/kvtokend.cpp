@@ -58,11 +58,13 @@ std::string Usage() {
 constexpr const char* kProgram = "kvtokend";
 
 // The options, and what each one's value is.
+constexpr kv::platform::CommandLineOption kTokens{"--tokens", "a number from 1 to 128"};
+constexpr kv::platform::CommandLineOption kProgramBudget{"--program-budget",
+                                                         "a number of instructions from 1 to 10^15"};
+constexpr kv::platform::CommandLineOption kFailCommand{"--fail-command", "INS:N:SW, e.g. d6:40:65e0"};
 constexpr kv::platform::CommandLineOption kOptions[] = {
-    {"--tokens", "a number from 1 to 128"}, {"--state-dir", "a folder"},
-    {"--runtime-dir", "a folder"},          {"--key-file", "a file"},
-    {"--program-budget", "a number of instructions"}, {"--diagnostics", ""},
-    {"--fail-command", "INS:N:SW"},         {"--command-log", ""},
+    kTokens,          {"--state-dir", "a folder"}, {"--runtime-dir", "a folder"}, {"--key-file", "a file"},
+    kProgramBudget,   {"--diagnostics", ""},       kFailCommand,                  {"--command-log", ""},
 };
 
 // A decimal number of tokens from 1 to 128.
@@ -95,16 +97,15 @@ int main(int argc, char** argv) {
     } else if (name == "--fail-command") {
       options.token.injectedFailure = kv::emulator::ParseInjectedFailure(value);
       if (!options.token.injectedFailure)
-        return kv::platform::RefuseCommandLine(kProgram, "--fail-command needs INS:N:SW, e.g. d6:40:65e0");
+        return kv::platform::RefuseCommandLine(kProgram, kv::platform::OptionNeedsText(kFailCommand));
     } else if (name == "--command-log") {
       options.token.commandLog = true;
     } else if (name == "--tokens") {
       if (!ParseCount(value, options.tokens))
-        return kv::platform::RefuseCommandLine(kProgram, "--tokens needs a number from 1 to 128");
+        return kv::platform::RefuseCommandLine(kProgram, kv::platform::OptionNeedsText(kTokens));
     } else if (name == "--program-budget") {
       if (!ParseBudget(value, options.token.programBudget))
-        return kv::platform::RefuseCommandLine(kProgram,
-                                               "--program-budget needs a number of instructions from 1 to 10^15");
+        return kv::platform::RefuseCommandLine(kProgram, kv::platform::OptionNeedsText(kProgramBudget));
     } else if (name == "--state-dir") {
       options.stateDir = value;
     } else if (name == "--runtime-dir") {

@@ -48,6 +48,12 @@ std::optional<int> AnswerCommandLine(CommandLineAction action, std::string_view 
   return kCommandLineRefused;
 }
 
+std::string OptionNeedsText(const CommandLineOption& option) {
+  std::string text("option '");
+  text.append(option.name).append("' needs ").append(option.value);
+  return text;
+}
+
 CommandLine::CommandLine(int argc, char** argv, std::span<const CommandLineOption> options) {
   bool help = false, version = false;
   const auto refuse = [this](std::string why) {
@@ -76,7 +82,7 @@ CommandLine::CommandLine(int argc, char** argv, std::span<const CommandLineOptio
     } else if (i + 1 < argc) {
       given_.emplace_back(arg, argv[++i]);
     } else {
-      refuse("option '" + std::string(arg) + "' needs " + std::string(option->value));
+      refuse(OptionNeedsText(*option));
     }
   }
   action_ = DecideCommandLine(help, version, !refusal_.empty());

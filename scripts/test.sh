@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the kit needs, configures, builds and runs every test.
+# Installs what the kit needs, configures, builds and runs every test, checking that the
+# tests leave nothing behind (scripts/ctest-private.sh).
 #   scripts/test.sh [build-dir] [extra cmake arguments...]
 # JOBS sets the number of parallel build and test jobs (default: the number of processors).
 set -euo pipefail
@@ -12,4 +13,4 @@ scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+scripts/ctest-private.sh "$build" --output-on-failure -j "$jobs"

@@ -106,21 +106,25 @@ TEST(Kvtokend, CommandLineIsAnsweredAsByEveryProgramOfTheKit) {
   const auto refused = [](const std::string& why) {
     return "kvtokend: " + why + "\nTry 'kvtokend --help' for more information.\n";
   };
-  const std::string budget = "--program-budget needs a number of instructions from 1 to 10^15";
+  // A value missing and a value refused are worded alike.
+  const std::string tokens = "option '--tokens' needs a number from 1 to 128";
+  const std::string budget = "option '--program-budget' needs a number of instructions from 1 to 10^15";
+  const std::string failure = "option '--fail-command' needs INS:N:SW, e.g. d6:40:65e0";
   const std::string diagnostics = "--fail-command and --command-log need --diagnostics";
   auto cases = kv::platform::testing::StandardCommandLineCases("kvtokend", usage);
   const std::vector<CommandLineCase> own = {
-      {{"--tokens"}, Outcome::Refused, refused("option '--tokens' needs a number from 1 to 128")},
+      {{"--tokens"}, Outcome::Refused, refused(tokens)},
       {{"--diagnostics", "--state-dir"}, Outcome::Refused, refused("option '--state-dir' needs a folder")},
       {{"--key-file"}, Outcome::Refused, refused("option '--key-file' needs a file")},
-      {{"--tokens", "x"}, Outcome::Refused, refused("--tokens needs a number from 1 to 128")},
-      {{"--tokens", "0"}, Outcome::Refused, refused("--tokens needs a number from 1 to 128")},
-      {{"--tokens", "129"}, Outcome::Refused, refused("--tokens needs a number from 1 to 128")},
+      {{"--tokens", "x"}, Outcome::Refused, refused(tokens)},
+      {{"--tokens", "0"}, Outcome::Refused, refused(tokens)},
+      {{"--tokens", "129"}, Outcome::Refused, refused(tokens)},
+      {{"--program-budget"}, Outcome::Refused, refused(budget)},
       {{"--program-budget", "0"}, Outcome::Refused, refused(budget)},
       {{"--program-budget", "1e6"}, Outcome::Refused, refused(budget)},
       {{"--program-budget", "10000000000000000"}, Outcome::Refused, refused(budget)},
-      {{"--diagnostics", "--fail-command", "d6:0:65e0"}, Outcome::Refused,
-       refused("--fail-command needs INS:N:SW, e.g. d6:40:65e0")},
+      {{"--diagnostics", "--fail-command"}, Outcome::Refused, refused(failure)},
+      {{"--diagnostics", "--fail-command", "d6:0:65e0"}, Outcome::Refused, refused(failure)},
       {{"--fail-command", "d6:1:65e0"}, Outcome::Refused, refused(diagnostics)},
       {{"--command-log"}, Outcome::Refused, refused(diagnostics)},
       {{"--diagnostics", "tokens"}, Outcome::Refused, refused("unexpected argument 'tokens'")},

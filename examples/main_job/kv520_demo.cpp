@@ -3,21 +3,24 @@
 // the user PIN and executes the program with each input, printing what the token answers:
 // an answer that is text as text, any other answer as its bytes in hexadecimal.
 //
-//   kv520-demo <program.bin> <image.kvfs> <input>...
+//   kv520-demo [--] <program.bin> <image.kvfs> <input>...
+//   kv520-demo --help | --version
 //
 // Every step prints what it does; a failing step says which and why, and the exit
-// status is 1.
+// status is 1. A refused command line gives status 2.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kv520_32.h"
+#include "platform/command_line.h"
 #include "platform/hex_digits.h"
 #include "platform/text_codec.h"
 #include "tokenforge/vfs_download.h"
@@ -25,6 +28,23 @@
 #include "vfs/kv520_vfs.h"
 
 namespace {
+
+constexpr const char* kProgram = "kv520-demo";
+
+constexpr const char* kUsage =
+    "Usage: kv520-demo [--] PROGRAM.BIN IMAGE.KVFS INPUT...\n"
+    "Puts the token program PROGRAM.BIN into a new image IMAGE.KVFS as executable file 0001\n"
+    "of the root folder, writes the image into the first token present (waiting up to 5\n"
+    "seconds for one to appear), verifies the user PIN and executes the program once with\n"
+    "each INPUT, printing each answer: text as text, other bytes in hexadecimal.\n"
+    "Arguments after -- are taken as they stand, also those that start with '-'.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version of the KV520 developer kit and exit\n"
+    "\n"
+    "Exit status: 0 when every step succeeded; 1 when a step failed (it says which and why);\n"
+    "2 when the command line is refused.\n";
 
 constexpr uint16_t kProgramId = 0x0001;
 constexpr const char* kProgramIdText = "0001";
@@ -48,18 +68,28 @@ bool DeviceStep(const std::string& step, uint32_t code) {
   return Fail(step, DeviceText(code) + " (" + hex + ")");
 }
 
-bool ReadFile(const char* path, std::vector<uint8_t>& data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The file's bytes; on failure `why` says why, as the system words it (a folder too is
+// refused here, by the read).
+bool ReadFile(const char* path, std::vector<uint8_t>& data, std::string& why) {
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path, "rb"), &std::fclose);
+  if (!in) {
+    why = std::strerror(errno);
+    return false;
+  }
+  uint8_t buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) data.insert(data.end(), buffer, buffer + got);
+  if (!std::ferror(in.get())) return true;
+  why = std::strerror(errno);
+  return false;
 }
 
 // A new image whose root holds the program as executable file 0001.
 bool CreateImage(const char* programPath, const char* imagePath) {
   const std::string step = "creating the image";
   std::vector<uint8_t> program;
-  if (!ReadFile(programPath, program)) return Fail(step, std::string("cannot read ") + programPath);
+  std::string why;
+  if (!ReadFile(programPath, program, why)) return Fail(step, std::string("cannot read ") + programPath + ": " + why);
   if (program.empty()) return Fail(step, std::string(programPath) + " is empty");
 
   KV520::CKV520Vfs image(0);
@@ -70,8 +100,12 @@ bool CreateImage(const char* programPath, const char* imagePath) {
   };
   if (!check(image.NewFile(kProgramId, FILE_TYPE_EXE, static_cast<uint32_t>(program.size()), &file)) ||
       !check(image.WriteFile(file, 0, static_cast<uint32_t>(program.size()), program.data())) ||
-      !check(image.CloseFile(file)) || !check(image.Save(imagePath))) {
+      !check(image.CloseFile(file))) {
     return false;
+  }
+  if (image.Save(imagePath) != KV520::VFS_OK) {
+    const std::string& why = image.GetSaveFailure();
+    return Fail(step, why.empty() ? std::string("cannot write ") + imagePath : why);
   }
   std::cout << "Image " << imagePath << ": program " << kProgramIdText << " (" << program.size()
             << " bytes) in the root folder\n";
@@ -179,9 +213,30 @@ bool Run(const char* programPath, const char* imagePath, const std::vector<std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::cerr << "usage: kv520-demo <program.bin> <image.kvfs> <input>...\n";
-    return 2;
+  // Options come before the operands or anywhere, as with the kit's other programs; after
+  // "--" every argument is an operand.
+  bool help = false, version = false, operandsOnly = false;
+  std::string refusal;
+  std::vector<std::string> operands;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (operandsOnly || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+    } else if (arg == "--") {
+      operandsOnly = true;
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else if (refusal.empty()) {
+      refusal = "unknown option '" + arg + "'";
+    }
   }
-  return Run(argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc)) ? 0 : 1;
+  if (refusal.empty() && operands.size() < 3)
+    refusal = "needs a program file, an image file and at least one input";
+  const auto action = kv::platform::DecideCommandLine(help, version, !refusal.empty());
+  if (const auto status = kv::platform::AnswerCommandLine(action, kProgram, kUsage, refusal)) return *status;
+  return Run(operands[0].c_str(), operands[1].c_str(), std::vector<std::string>(operands.begin() + 2, operands.end()))
+             ? 0
+             : 1;
 }

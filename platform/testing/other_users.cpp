@@ -1,44 +1,71 @@
-// Child processes that run as other users.
+// Child processes that run as other users, and what those users need to reach.
 #include "platform/testing/other_users.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <thread>
 
 namespace kv::platform::testing {
 namespace {
-
-constexpr unsigned kHangBoundSeconds = 120;
 
 int AsUser(uid_t uid, const std::function<int()>& body) {
   return InChild([&] { return BecomeUser(uid, uid, {uid, kShared}) ? body() : 125; });
 }
 
+int StatusCode(int status) {
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
-bool IsRoot() { return ::geteuid() == 0; }
+bool OthersReach(const std::filesystem::path& folder) {
+  for (const uid_t user : {kVictim, kColleague}) {
+    if (AsUser(user, [&] { return ::access(folder.c_str(), X_OK) == 0 ? 0 : 1; }) != 0) return false;
+  }
+  return true;
+}
+
+bool IsRoot() { return ::geteuid() == 0 && OthersReach(TempBase()); }
 
 bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
   return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
          ::setresuid(uid, uid, uid) == 0;
 }
 
+int WaitForChild(pid_t pid, std::chrono::seconds bound) {
+  const auto giveUp = std::chrono::steady_clock::now() + bound;
+  int status = 0;
+  for (;;) {
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return StatusCode(status);
+    if (ended < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= giveUp) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return StatusCode(status);
+}
+
 int InChild(const std::function<int()>& body) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::alarm(kHangBoundSeconds);
+    ::alarm(kChildBound.count());
     ::_exit(body());
   }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return pid < 0 ? -1 : WaitForChild(pid);
 }
 
 int AsVictim(const std::function<int()>& body) { return AsUser(kVictim, body); }
@@ -54,33 +81,46 @@ std::filesystem::path MakeGroupFolder(const std::filesystem::path& parent, const
   return folder;
 }
 
-LockHolder::LockHolder(const std::filesystem::path& file, uid_t user) {
+UserProcess::UserProcess(uid_t user, const std::function<void(const std::function<void()>& ready)>& body) {
   int ready[2];
-  if (::pipe(ready) != 0) throw std::runtime_error("no pipe");
+  if (::pipe2(ready, O_CLOEXEC) != 0) return;
   pid_ = ::fork();
   if (pid_ == 0) {
-    const int fd = BecomeUser(user, user, {user, kShared}) ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);  // the parent reads the pipe's end
-    (void)!::write(ready[1], "h", 1);
-    ::alarm(kHangBoundSeconds);
-    ::pause();
-    ::_exit(0);
+    ::close(ready[0]);
+    ::alarm(kChildBound.count());
+    if (!BecomeUser(user, user, {user, kShared})) ::_exit(125);
+    body([&] { (void)!::write(ready[1], "r", 1); });
+    for (;;) ::pause();  // until killed
   }
   ::close(ready[1]);
-  char held = 0;
-  const bool taken = pid_ > 0 && ::read(ready[0], &held, 1) == 1;
-  ::close(ready[0]);
-  if (!taken) {
-    this->~LockHolder();
-    throw std::runtime_error("the lock on " + file.string() + " was not taken");
+  if (pid_ > 0) {
+    pollfd wait{ready[0], POLLIN, 0};
+    char byte = 0;
+    started_ = ::poll(&wait, 1, static_cast<int>(kChildBound.count() * 1000)) == 1 && ::read(ready[0], &byte, 1) == 1;
   }
+  ::close(ready[0]);
 }
 
-LockHolder::~LockHolder() {
+UserProcess::~UserProcess() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  WaitForChild(pid_);
+}
+
+LockHolder::LockHolder(const std::filesystem::path& file, uid_t user)
+    : holder_(user, [&](const std::function<void()>& ready) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        ready();
+      }) {
+  if (!holder_.Started()) throw std::runtime_error("the lock on " + file.string() + " was not taken");
+}
+
+ProgramForOthers::ProgramForOthers(const std::filesystem::path& program) {
+  path_ = folder_.Path() / program.filename();
+  std::filesystem::copy_file(program, path_);
+  if (::chmod(folder_.Path().c_str(), 0755) != 0 || ::chmod(path_.c_str(), 0755) != 0)
+    throw std::runtime_error("cannot open " + path_.string() + " to other users");
 }
 
 }  // namespace kv::platform::testing

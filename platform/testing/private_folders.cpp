@@ -1,23 +1,60 @@
-// Private data, configuration, state, runtime and registry folders for a test program.
+// Private data, configuration, state, cache, runtime, registry and temporary folders for a
+// test program.
 #include "platform/testing/private_folders.h"
 
-namespace kv::platform::testing {
+#include <sys/stat.h>
+#include <unistd.h>
 
-PrivateFolders::PrivateFolders() : home_("kv520-test-home-") {
-  for (const char* folder : {"data", "config", "state", "runtime"})
-    std::filesystem::create_directories(home_.Path() / folder);
-  // The kit uses a runtime folder only when it is its user's alone.
-  std::filesystem::permissions(home_.Path() / "runtime", std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-  variables_ = {
-      std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home_.Path() / "data").string()),
-      std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (home_.Path() / "config").string()),
-      std::make_unique<ScopedEnv>("XDG_STATE_HOME", (home_.Path() / "state").string()),
-      std::make_unique<ScopedEnv>("XDG_RUNTIME_DIR", (home_.Path() / "runtime").string()),
-      std::make_unique<ScopedEnv>("KV_REGISTRY_FILE", (home_.Path() / "config/registry.ini").string()),
-  };
+#include <exception>
+
+#include "platform/runtime_folders.h"
+#include "platform/testing/other_users.h"
+
+namespace kv::platform::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's folder: under TempBase(), owner-only. Root's is one the other users can
+// pass through, under TempBase() when they reach it there, else under /tmp; where they
+// reach neither, the tests that play them skip.
+std::unique_ptr<TempDir> MakeHome() {
+  if (::geteuid() == 0) {
+    for (const fs::path& base : {TempBase(), fs::path("/tmp")}) {
+      try {
+        auto home = std::make_unique<TempDir>("kv520-test-home-", base);
+        if (::chmod(home->Path().c_str(), 0711) == 0 && OthersReach(home->Path())) return home;
+      } catch (const std::exception&) {
+        // no folder can be made there: the next place
+      }
+    }
+  }
+  return std::make_unique<TempDir>("kv520-test-home-");
 }
 
-PrivateFolders::~PrivateFolders() = default;
+}  // namespace
+
+PrivateFolders::PrivateFolders() : home_(MakeHome()) {
+  const fs::path& home = home_->Path();
+  for (const char* folder : {"data", "config", "state", "cache", "runtime", "tmp"})
+    fs::create_directories(home / folder);
+  // The kit uses a runtime folder only when it is its user's alone; the temporary folder is
+  // passed through like the program's folder.
+  fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  struct stat info {};
+  if (::stat(home.c_str(), &info) == 0) ::chmod((home / "tmp").c_str(), info.st_mode & 0711);
+  const std::pair<const char*, fs::path> replaced[] = {
+      {"XDG_DATA_HOME", home / "data"},         {"XDG_CONFIG_HOME", home / "config"},
+      {"XDG_STATE_HOME", home / "state"},       {"XDG_CACHE_HOME", home / "cache"},
+      {"XDG_RUNTIME_DIR", home / "runtime"},    {"KV_REGISTRY_FILE", home / "config/registry.ini"},
+      {"TMPDIR", home / "tmp"},                 {kRuntimeDirVariable, {}},
+      {kStateDirVariable, {}},                  {kLockDirVariable, {}},
+  };
+  for (const auto& [name, value] : replaced) variables_.push_back(std::make_unique<ScopedEnv>(name, value.string()));
+}
+
+PrivateFolders::~PrivateFolders() {
+  variables_.clear();  // TMPDIR is the user's again before the folder goes
+}
 
 }  // namespace kv::platform::testing

@@ -9,9 +9,13 @@
 
 namespace kv::platform::testing {
 
-TempDir::TempDir(const std::string& prefix) {
+std::filesystem::path TempBase() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/" + prefix + "XXXXXX";
+  return base && base[0] == '/' ? base : "/tmp";
+}
+
+TempDir::TempDir(const std::string& prefix, const std::filesystem::path& base) {
+  std::string pattern = ((base.empty() ? TempBase() : base) / (prefix + "XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);

@@ -385,14 +385,11 @@ TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
     SCOPED_TRACE(c.name);
     kv::platform::testing::TempDir temp;
     const auto shared = kv::platform::testing::MakeGroupFolder(temp.Path(), "shared");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t racing = ::fork();
-    if (racing == 0) {
-      if (!kv::platform::testing::BecomeUser(c.racer, c.racer, {c.racer, kShared})) ::_exit(1);
+    std::optional<kv::platform::testing::UserProcess> racer;
+    racer.emplace(c.racer, [&](const auto& ready) {
       const int watch = ::inotify_init1(IN_CLOEXEC);
       if (watch < 0 || ::inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0) ::_exit(2);
-      (void)!::write(ready[1], "r", 1);
+      ready();
       alignas(inotify_event) char events[4096];
       for (;;) {
         const ssize_t got = ::read(watch, events, sizeof events);
@@ -403,9 +400,8 @@ TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
           at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
       }
-    }
-    char signal = 0;
-    ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+    });
+    ASSERT_TRUE(racer->Started());
     // The child's exit code: how many saves succeeded, or 100 when one failed otherwise than
     // by running out of names.
     const int saved = AsVictim([&] {
@@ -419,10 +415,7 @@ TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
       }
       return done;
     });
-    ::kill(racing, SIGKILL);
-    ::waitpid(racing, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    racer.reset();  // killed: its locks go
     ASSERT_LE(saved, kSaves) << "no save waited, and none failed for another reason";
     if (c.allSaved) {
       EXPECT_EQ(saved, kSaves);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -133,40 +134,27 @@ namespace {
 // A token socket served by a process of another user is refused. Needs root, which can
 // run the server under another user ID.
 TEST(EmulatedBackend, RefusesATokenOfAnotherUser) {
-  if (::getuid() != 0) GTEST_SKIP() << "needs root to play another user";
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
   TempDir temp;
   fs::permissions(temp.Path(), fs::perms::all);
   const fs::path path = temp.Path() / "kvtoken-0.sock";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+  const kv::platform::testing::UserProcess server(kv::platform::testing::kVictim, [&](const auto& ready) {
     UniqueFd listener(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
     if (::bind(listener.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener.Get(), 1) != 0)
       ::_exit(1);
-    (void)!::write(ready[1], "x", 1);
+    ready();
     UniqueFd c(::accept(listener.Get(), nullptr, nullptr));
     const auto hello = kv::platform::EncodeEmulatedHello({0x4B56, 0x0520}, {65, 65, 65});
     ::send(c.Get(), hello.data(), hello.size(), MSG_NOSIGNAL);
-    char byte;
-    (void)!::read(ready[0], &byte, 1);  // until the parent is done
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    for (;;) ::pause();  // the connection stays open until the test is done
+  });
+  ASSERT_TRUE(server.Started());
   auto opened = EmulatedTokenBackend(temp.Path()).Open(path);
   EXPECT_FALSE(opened.device);
   EXPECT_EQ(opened.error, HidOpenError::AccessDenied);
-  (void)!::write(ready[1], "x", 1);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 }  // namespace

@@ -76,7 +76,11 @@ RunningSession::RunningSession(const SessionFolder& folder, const std::vector<st
   // Another user may not open the pipe by its name: it comes to that user's session on
   // standard input instead.
   std::vector<std::string> argv = {BENCHHOST_PATH, "--driver", BENCHCORE_PATH};
-  if (user == nullptr) {
+  if (user != nullptr) {
+    m_program = std::make_unique<kv::platform::testing::ProgramForOthers>(BENCHHOST_PATH);
+    m_driver = std::make_unique<kv::platform::testing::ProgramForOthers>(BENCHCORE_PATH);
+    argv = {m_program->String(), "--driver", m_driver->String()};
+  } else {
     argv.push_back("--script");
     argv.push_back("/dev/fd/" + std::to_string(script[0]));
   }
@@ -93,6 +97,7 @@ RunningSession::RunningSession(const SessionFolder& folder, const std::vector<st
 
   m_pid = ::fork();
   if (m_pid == 0) {
+    ::alarm(kv::platform::testing::kChildBound.count());  // a hang is killed (status -1)
     ::fcntl(script[0], F_SETFD, 0);  // the script stays open across exec
     if (user != nullptr) ::dup2(script[0], STDIN_FILENO);
     if (user != nullptr && (::setgroups(user->groups.size(), user->groups.data()) != 0 ||
@@ -153,10 +158,8 @@ SessionResult RunningSession::Finish() {
     m_output = -1;
   }
   if (m_pid > 0) {
-    int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    m_result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = kv::platform::testing::WaitForChild(m_pid);
+    m_result.status = status < 128 ? status : -1;
     m_pid = -1;
   }
   return m_result;

@@ -4,9 +4,11 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
 
 namespace benchhost_test {
@@ -66,7 +68,8 @@ struct SessionUser {
 class RunningSession {
  public:
   // Starts benchhost with the arguments (none: `--card <card>`), as `user` when given (the
-  // script then comes on standard input).
+  // script then comes on standard input, and copies of benchhost and the driver that the
+  // user can reach are run). A session still running after two minutes is killed.
   explicit RunningSession(const SessionFolder& folder, const std::vector<std::string>& arguments = {},
                           const SessionUser* user = nullptr);
   // Finishes the session when the test has not.
@@ -84,6 +87,7 @@ class RunningSession {
  private:
   bool ReadSome();
 
+  std::unique_ptr<kv::platform::testing::ProgramForOthers> m_program, m_driver;  // another user's copies
   int m_pid = -1;
   int m_script = -1;  // the script pipe's writing end
   int m_output = -1;  // the output pipe's reading end

@@ -11,7 +11,7 @@
 //   CommandLine line(argc, argv, options);
 //   if (const auto status = line.Answer("kvtokend", Usage())) return *status;
 //   for (const auto& [name, value] : line.Given()) ...
-//   if (bad) return RefuseCommandLine("kvtokend", "--tokens needs a number from 1 to 128");
+//   if (bad) return RefuseCommandLine("kvtokend", OptionNeedsText(options[0]));
 #pragma once
 
 #include <optional>
@@ -48,6 +48,10 @@ struct CommandLineOption {
   std::string_view name;   // "--tokens"
   std::string_view value;  // what its value is ("a number"), for the refusal; empty: a flag
 };
+
+// "option '<name>' needs <value>": the one wording of an option given without its value or
+// with a value that is not what it needs.
+std::string OptionNeedsText(const CommandLineOption& option);
 
 class CommandLine {
  public:

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/other_users.h"
 #include "program_runner.h"
 
 namespace {
@@ -241,13 +242,17 @@ TEST(HexflatProgram, OutputsThatAreNoFileToReplaceAreWrittenDirectly) {
   ::chmod((dir / "in.hex").c_str(), 0644);
   const std::string in = (dir / "in.hex").string();
 
-  // Run with standard output into a pipe, as `program` itself or as another user.
-  const auto piped = [&](const std::vector<std::string>& argv, std::optional<uid_t> user = {}) {
+  // Run with standard output into a pipe, as `program` itself or as another user (who runs
+  // a copy of the program that user can reach). A run still going after two minutes is killed.
+  const auto piped = [&](std::vector<std::string> argv, std::optional<uid_t> user = {}) {
     ProgramResult result;
+    std::optional<kv::platform::testing::ProgramForOthers> copy;
+    if (user) argv[0] = copy.emplace(argv[0]).String();
     int out[2];
     if (::pipe(out) != 0) return result;
     const pid_t child = ::fork();
     if (child == 0) {
+      ::alarm(kv::platform::testing::kChildBound.count());
       ::dup2(out[1], STDOUT_FILENO);
       ::close(out[0]);
       if (user && (::setgroups(0, nullptr) != 0 || ::setresgid(*user, *user, *user) != 0 ||
@@ -264,9 +269,7 @@ TEST(HexflatProgram, OutputsThatAreNoFileToReplaceAreWrittenDirectly) {
     ssize_t got;
     while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<size_t>(got));
     ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitStatus = kv::platform::testing::WaitForChild(child);
     return result;
   };
 
@@ -294,9 +297,10 @@ TEST(HexflatProgram, OutputsThatAreNoFileToReplaceAreWrittenDirectly) {
   const std::string out = (locked / "out.bin").string();
   WriteFileBytes(out, "\x01\x02\x03\x04");
   const bool root = ::geteuid() == 0;
+  if (root && !kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
   ASSERT_EQ(::chmod(out.c_str(), root ? 0666 : 0644), 0);
   ASSERT_EQ(::chmod(locked.c_str(), root ? 0755 : 0555), 0);
-  result = piped({Hexflat(), in, out}, root ? std::optional<uid_t>(1500) : std::nullopt);
+  result = piped({Hexflat(), in, out}, root ? std::optional<uid_t>(kv::platform::testing::kVictim) : std::nullopt);
   ::chmod(locked.c_str(), 0755);
   EXPECT_EQ(result.out, SuccessText(16));
   EXPECT_EQ(result.exitStatus, 0);

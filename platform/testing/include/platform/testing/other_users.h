@@ -1,15 +1,33 @@
 // Other users of the machine, for tests that show what one user's programs do to another's
 // files: numeric users and groups that no test machine's account is likely to have, and
-// child processes that run as them. Making files of other users and becoming another user
-// needs root; without it such a test skips with RootNeeded() as its reason.
+// child processes that run as them.
+//
+// The contract of a test that plays other users:
+// - It starts with `if (!IsRoot()) GTEST_SKIP() << kRootNeeded;`. IsRoot() is true only when
+//   this process may become other users (root) and those users can reach the test's
+//   temporary folders ($TMPDIR). Every test program's main (PrivateFolders) makes sure they
+//   can where the machine allows it: run as root, it keeps its temporary folders under a
+//   folder of its own that others may pass through (0711), in $TMPDIR when every folder on
+//   the way lets them pass, else in /tmp. A clone in a private home (0700) or a private
+//   $TMPDIR (0700) therefore still runs these tests; where no such place exists they skip.
+// - It makes what the other user works in with TempDir and opens it to them
+//   (MakeGroupFolder opens its parent; a test may chmod its own TempDir).
+// - A program the other user runs is run from ProgramForOthers: the build tree may lie where
+//   that user cannot reach (a private home), so the program is copied where they can.
+// - No wait on a child is without bound: InChild, UserProcess and LockHolder kill a child
+//   still running after kChildBound (a hang fails the test instead of stopping it), and
+//   WaitForChild does the same for a child the test forked itself.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/testing/temp_dir.h"
 
 namespace kv::platform::testing {
 
@@ -18,18 +36,30 @@ inline constexpr uid_t kColleague = 1501;  // another user, a member of the shar
 inline constexpr gid_t kShared = 1600;     // a group both belong to
 inline constexpr gid_t kForeign = 1700;    // a group neither belongs to
 
-// Whether this process may act as other users.
+// How long a child process of a test may run before it is killed.
+inline constexpr std::chrono::seconds kChildBound{120};
+
+// Whether this process may act as other users, and those users reach $TMPDIR.
 bool IsRoot();
 // The reason a test that plays other users gives when it cannot.
-inline constexpr const char* kRootNeeded = "playing other users of the machine needs root";
+inline constexpr const char* kRootNeeded =
+    "playing other users of the machine needs root, and a temporary folder they can reach";
+
+// Whether the victim and the colleague can both pass through `folder` and every folder on
+// the way to it (tried in a child process as each of them). Needs root.
+bool OthersReach(const std::filesystem::path& folder);
 
 // The process becomes `uid` with the effective group `gid` and the supplementary `groups`
 // (real, effective and saved ids alike). False when that fails.
 bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups);
 
-// Runs `body` in a child process and answers its exit code, or 128 + the signal that
-// ended it (-1 when it could not be run). A child still running after a generous bound is
-// killed (SIGALRM), so a call that hangs fails the test instead of stopping it.
+// Waits for the child `pid` to end, at most `bound`; a child still running then is killed
+// (SIGKILL). Answers its exit code, or 128 + the signal that ended it (-1 when `pid` is no
+// child of this process).
+int WaitForChild(pid_t pid, std::chrono::seconds bound = kChildBound);
+
+// Runs `body` in a child process and answers as WaitForChild (-1 when it could not be
+// run). A call that hangs is killed after kChildBound and fails the test.
 int InChild(const std::function<int()>& body);
 // InChild as a user: the victim, or the colleague, each with the shared group.
 int AsVictim(const std::function<int()>& body);
@@ -41,17 +71,48 @@ int AsColleague(const std::function<int()>& body);
 std::filesystem::path MakeGroupFolder(const std::filesystem::path& parent, const std::string& name,
                                       mode_t mode = 02770);
 
+// Another user's program that runs beside the test: `body` runs in a child process as
+// `user` (with the shared group) and calls `ready()` once the test may go on; the
+// constructor returns then. Started() is false when the child could not become the user,
+// ended, or did not get ready within kChildBound first. The child is killed (SIGKILL) and
+// reaped when the object goes, and in any case after kChildBound.
+class UserProcess {
+ public:
+  UserProcess(uid_t user, const std::function<void(const std::function<void()>& ready)>& body);
+  ~UserProcess();
+  UserProcess(const UserProcess&) = delete;
+  UserProcess& operator=(const UserProcess&) = delete;
+
+  bool Started() const { return started_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
 // Another user's program holding an flock on `file` (opened for reading) until this object
 // goes: a rewrite still under way, a lock a colleague holds. Throws when the lock is not taken.
 class LockHolder {
  public:
   LockHolder(const std::filesystem::path& file, uid_t user);
-  ~LockHolder();
   LockHolder(const LockHolder&) = delete;
   LockHolder& operator=(const LockHolder&) = delete;
 
  private:
-  int pid_ = -1;
+  UserProcess holder_;
+};
+
+// A copy of the program `program` that other users may run: in a folder of its own under
+// $TMPDIR (0755), removed with this object. Throws when it cannot be made.
+class ProgramForOthers {
+ public:
+  explicit ProgramForOthers(const std::filesystem::path& program);
+  const std::filesystem::path& Path() const { return path_; }
+  std::string String() const { return path_.string(); }
+
+ private:
+  TempDir folder_{"kv520-program-"};
+  std::filesystem::path path_;
 };
 
 }  // namespace kv::platform::testing

@@ -6,10 +6,14 @@
 
 namespace kv::platform::testing {
 
+// Where temporary folders go: $TMPDIR when it is an absolute path, else /tmp. Every test
+// program's main points $TMPDIR at a folder of the program's own (PrivateFolders).
+std::filesystem::path TempBase();
+
 class TempDir {
  public:
-  // Creates /tmp/<prefix>XXXXXX (or under $TMPDIR when set).
-  explicit TempDir(const std::string& prefix = "kv520-test-");
+  // Creates <base>/<prefix>XXXXXX (owner-only); the base is TempBase() unless given.
+  explicit TempDir(const std::string& prefix = "kv520-test-", const std::filesystem::path& base = {});
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
