@@ -38,6 +38,11 @@ AtomicWriteResult OpenFolder(int base, const std::filesystem::path& dir, UniqueF
 // The folder a path lies in (".", for a bare name).
 std::filesystem::path FolderOf(const std::filesystem::path& path);
 
+// Whether the opened folder is a process's folder of open descriptors (/proc/<pid>/fd):
+// its entries name open files, not paths, and are opened, never followed by their text.
+// Resolve stops at such an entry, so a save refuses it and an output opens it.
+bool IsDescriptorFolder(int folder);
+
 // Resolve of the path's name in the path's folder, opened by OpenFolder.
 AtomicWriteResult ResolvePath(int base, const std::filesystem::path& path, Target& target);
 

@@ -24,6 +24,7 @@
 #include "platform/file_lock.h"
 #include "platform/testing/file_mode_trace.h"
 #include "platform/testing/other_users.h"
+#include "platform/testing/save_back.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -34,6 +35,7 @@ using kv::platform::WriteSecretFileAtomically;
 using kv::platform::testing::AsColleague;
 using kv::platform::testing::AsVictim;
 using kv::platform::testing::FileModeTrace;
+using kv::platform::testing::SaveBack;
 using kv::platform::testing::kColleague;
 using kv::platform::testing::kRootNeeded;
 using kv::platform::testing::kShared;
@@ -122,7 +124,7 @@ TEST_F(SharedImage, AKillAtAnyStepOfARewriteInPlaceLeavesTheOldOrTheNewContent) 
     return AsVictim([&] {
       FileModeTrace trace(shared_);
       if (killBefore) trace.KillBefore(*killBefore);
-      if (!WriteSecretFileAtomically(file_, fresh)) return 101;
+      if (!SaveBack(file_, fresh)) return 101;
       return static_cast<int>(std::min<size_t>(trace.Steps().size(), 100));
     });
   };
@@ -163,7 +165,7 @@ TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
   Reset(old);
   const int cut = AsVictim([&] {
     FileModeTrace trace(shared_);
-    if (!WriteSecretFileAtomically(file_, fresh)) return 101;
+    if (!SaveBack(file_, fresh)) return 101;
     const auto steps = trace.Steps();
     for (size_t i = 0; i < steps.size(); ++i)
       if (steps[i].kind == Kind::Truncate && steps[i].file == "card.kvfs") return static_cast<int>(i);
@@ -188,7 +190,7 @@ TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
     const int code = AsVictim([&] {
       FileModeTrace trace(shared_);
       trace.FailSteps(static_cast<size_t>(cut), c.failing, EIO);
-      const AtomicWriteResult result = WriteSecretFileAtomically(file_, fresh);
+      const AtomicWriteResult result = SaveBack(file_, fresh);
       const std::string message = result.Message(file_);
       std::fprintf(stderr, "%s\n", message.c_str());
       const std::string expected =
@@ -205,7 +207,7 @@ TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
       EXPECT_EQ(Read(journal), old);
       EXPECT_NE(Read(file_), old) << "left half rewritten";
       const int next = c.nextIsASave
-                           ? AsVictim([&] { return Succeeds(WriteSecretFileAtomically(file_, "third"), file_); })
+                           ? AsVictim([&] { return Succeeds(SaveBack(file_, "third"), file_); })
                            : AsColleague([&] { return Succeeds(RecoverInterruptedRewrite(file_), file_); });
       EXPECT_EQ(next, 0);
     }
@@ -225,7 +227,7 @@ TEST_F(SharedImage, AnImageGrownFarBeyondAnyCardIsRefusedBeforeItIsRead) {
     kv::platform::SaveOptions options;
     options.content = kv::platform::SavedContent::Secret;
     options.largestOldContent = 1 << 20;
-    const AtomicWriteResult result = kv::platform::SaveFile(file_, "the session's card", options);
+    const AtomicWriteResult result = SaveBack(file_, "the session's card", options);
     const std::string message = result.Message(file_);
     std::fprintf(stderr, "%s\n", message.c_str());
     return message == "cannot open " + file_.string() +

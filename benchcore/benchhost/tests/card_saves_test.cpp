@@ -162,4 +162,33 @@ TEST_F(SharedCard, TheColleaguesImageGrownFarBeyondAnyCardIsNotCopiedAside) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared_), {}), 1);
 }
 
+// The victim's own card (0600) is open in the session; the colleague renames it away and
+// puts a 0660 file of theirs at its name. _exit does not write the card, PINs and all,
+// into the colleague's file: it says the card's file is no longer at the name and ends
+// with status 1; both files keep their content.
+TEST_F(SharedCard, ACardRenamedAwayAndReplacedIsNotSavedIntoTheNewFile) {
+  ASSERT_EQ(::chown(card_.c_str(), kVictim, kShared), 0);
+  ASSERT_EQ(::chmod(card_.c_str(), 0600), 0);
+  const std::string away = shared_ + "/moved.kvfs", before = Contents(card_);
+  const auto result = RunMeddledWith([&] {
+    ASSERT_EQ(kv::platform::testing::AsColleague([&] {
+                if (::rename(card_.c_str(), away.c_str()) != 0) return 1;
+                const int fd = ::open(card_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+                return fd >= 0 && ::fchmod(fd, 0660) == 0 && ::write(fd, "colleague's", 11) == 11 && ::close(fd) == 0
+                           ? 0
+                           : 2;
+              }),
+              0);
+  });
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("output: *** Error: cannot open " + card_ +
+                               " for writing: it is no longer the file that was read: another file has been put at "
+                               "its name since, so nothing was written\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("error: saving the virtual card at _exit failed\n"), std::string::npos);
+  EXPECT_EQ(Contents(card_), "colleague's");
+  EXPECT_EQ(Contents(away), before);
+}
+
 }  // namespace
