@@ -383,6 +383,13 @@ mode_t CurrentUmask() {
 
 mode_t ReadableByWriters(mode_t mode) { return (mode & 0666) | ((mode & 0222) << 1); }
 
+mode_t UsableByWritersOnly(mode_t mode) {
+  mode_t bits = 0;
+  for (const mode_t write : {mode_t{S_IWUSR}, mode_t{S_IWGRP}, mode_t{S_IWOTH}})
+    if ((mode & write) != 0) bits |= write | (write << 1);
+  return bits;
+}
+
 bool FolderFactsOf(int folder, FolderFacts& facts) {
   struct stat info {};
   if (::fstat(folder, &info) != 0) return false;

@@ -120,6 +120,10 @@ mode_t CurrentUmask();
 // shared file must be able to open.
 mode_t ReadableByWriters(mode_t mode);
 
+// Read and write for exactly the classes (owner, group, others) that `mode` lets write: the
+// bits of a lock beside a shared file, which only those who may write the file may take.
+mode_t UsableByWritersOnly(mode_t mode);
+
 // The folder facts of an opened folder; false with errno when it cannot be examined.
 bool FolderFactsOf(int folder, FolderFacts& facts);
 
