@@ -140,6 +140,12 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
   save::CompanionFile companion(folder, target.name, save::kTemporaryEnd);
   if (const int error = companion.OpenError()) {
     if (options.directWhereNoTemporary && exists && MayMakeNoFiles(error)) return WriteDirectly(oldFd.Get(), content);
+    // The file itself may be writable: the reason is its folder.
+    if (MayMakeNoFiles(error)) {
+      return Fail(Failure::Open, error,
+                  "its folder " + save::FolderOf(target.path).string() + " is not writable for this user (" +
+                      std::strerror(error) + "), and a save makes the new content there first");
+    }
     return Fail(Failure::Open, error);
   }
   AtomicWriteResult result = way == SaveWay::InPlace

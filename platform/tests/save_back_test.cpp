@@ -165,4 +165,31 @@ TEST_F(SaveBack, NameSwapsAtAnyStepOfASecretSaveNeverGiveTheSecretToAnother) {
   EXPECT_GE(secrets, 1);
 }
 
+// The victim's own image (0600) in a folder of the colleague's that only the colleague may
+// write in (0755): the save back cannot make its new content beside it, and says that the
+// folder is the reason, not the file; the image is left as it is.
+TEST(SaveBackMessages, AFolderThatIsNotWritableIsNamedAsTheReason) {
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
+  kv::platform::testing::TempDir temp;
+  ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
+  const std::filesystem::path theirs = temp.Path() / "theirs", image = theirs / "card.kvfs";
+  std::filesystem::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), kColleague, kColleague), 0);
+  ASSERT_EQ(::chmod(theirs.c_str(), 0755), 0);
+  MakeFile(image, "victim: old", kVictim, 0600);
+  const std::optional<FileIdentity> read = IdentityOfFile(image);
+  const int code = kv::platform::testing::AsVictim([&] {
+    const AtomicWriteResult result = SaveFile(image, "victim: new", SecretBackInto(read));
+    const std::string message = result.Message(image);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return message == "cannot open " + image.string() + " for writing: its folder " + theirs.string() +
+                          " is not writable for this user (Permission denied), and a save makes the new content "
+                          "there first"
+               ? 0
+               : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(Read(image), "victim: old");
+}
+
 }  // namespace
