@@ -31,7 +31,8 @@
 //   where another file has been put at its name since it was read, it is refused.
 // - An existing target that is not a regular file, or that this process may not write, is
 //   refused before anything is written; nothing ever waits on a FIFO. WriteOutputFile
-//   writes devices and pipes directly, as a program writing what its user names does.
+//   writes devices and pipes directly, as a program writing what its user names does,
+//   reached only by links that the rule above lets it follow.
 // - The temporary file's name (".<name>.<8 hex digits>.tmp", the name shortened where it
 //   would not fit) fits any target name the file system allows. Temporary files that a
 //   killed writer left are removed by the next save of the same file: a writer holds an
@@ -157,7 +158,8 @@ AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem:
 // it can: a regular file (or a new one) is saved as WriteFileAtomically does, or directly
 // where no temporary file can be made beside it; a device, a pipe or a terminal
 // (/dev/null, /dev/stdout) is opened without waiting (a FIFO nobody reads is refused) and
-// written directly.
+// written directly. The path is walked by the save's link rule whatever it leads to, so
+// another user's link in a folder others may write in sends nothing to a pipe or device.
 AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content,
                                   mode_t newFileMode = 0666);
 
