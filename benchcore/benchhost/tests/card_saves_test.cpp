@@ -209,6 +209,7 @@ TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
   ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
   std::filesystem::create_directory(config);
   ASSERT_EQ(::chown(config.c_str(), kVictim, kVictim), 0);
+  const kv::platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.string());
   ASSERT_EQ(kv::platform::testing::AsColleague([&] {
               return ::mkfifo(fifo.c_str(), 0622) == 0 && ::chmod(fifo.c_str(), 0622) == 0 &&
                              ::symlink(fifo.c_str(), (sticky / "pipe.bin").c_str()) == 0 &&
@@ -239,12 +240,10 @@ TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
       ::dup2(out[1], STDOUT_FILENO);
       ::dup2(out[1], STDERR_FILENO);
       ::close_range(3, ~0U, 0);  // so that the script is the session's descriptor 3
-      const std::string home = "XDG_CONFIG_HOME=" + config.string();
       const char* const argv[] = {BENCHHOST_PROGRAM, "--driver", BENCHCORE_LIBRARY, "--script", script.c_str(),
                                   "--no-windows", nullptr};
-      const char* const envp[] = {home.c_str(), nullptr};
       if (kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared}))
-        ::execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        ::execv(argv[0], const_cast<char* const*>(argv));
       ::_exit(127);
     }
     ::close(out[1]);
