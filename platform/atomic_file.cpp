@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ using Failure = AtomicWriteResult::Failure;
 const char* const kNotRegular = "not a regular file";
 const char* const kSharedFolder = "it belongs to another user and lies in a shared folder";
 const char* const kSecretForOthers = "it belongs to another user, and the secret it would hold is kept from others";
+const char* const kNotTheFileRead =
+    "it is no longer the file that was read: another file has been put at its name since, so nothing was written";
 
 WriterFacts CurrentWriter() {
   WriterFacts writer;
@@ -88,33 +91,6 @@ AtomicWriteResult WriteDirectly(int fd, std::string_view content) {
   return error == 0 ? AtomicWriteResult() : Fail(Failure::Write, error);
 }
 
-// Whether `path` names one of the process's open descriptors (/dev/stdout, /dev/fd/3,
-// /proc/self/fd/1), directly or through links: a folder /proc/<pid>/fd on the way.
-bool NamesADescriptor(std::filesystem::path path) {
-  constexpr int kMaxHops = 40;
-  const auto isDescriptorFolder = [](const std::filesystem::path& folder) {
-    std::vector<std::string> parts;
-    for (const auto& part : folder) parts.push_back(part.string());
-    const auto number = [](const std::string& text) {
-      return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    return (parts.size() == 4 && parts[1] == "proc" && number(parts[2]) && parts[3] == "fd") ||
-           (parts.size() == 6 && parts[1] == "proc" && number(parts[2]) && parts[3] == "task" && number(parts[4]) &&
-            parts[5] == "fd");
-  };
-  for (int hop = 0; hop < kMaxHops && !path.empty(); ++hop) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::canonical(save::FolderOf(path), error);
-    if (!error && isDescriptorFolder(folder)) return true;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
-    const std::filesystem::path next = std::filesystem::read_symlink(path, error);
-    if (error) return false;
-    path = next.is_absolute() ? next : save::FolderOf(path) / next;
-  }
-  return false;
-}
-
 // No file can be made in the folder for this user (where it may still write a file in it).
 bool MayMakeNoFiles(int error) { return error == EACCES || error == EPERM; }
 
@@ -158,6 +134,12 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
     if (!oldFd) return Fail(Failure::Open, errno);
     if (::fstat(oldFd.Get(), &old) != 0) return Fail(Failure::Open, errno);
     if (!S_ISREG(old.st_mode)) return Fail(Failure::Open, EINVAL, kNotRegular);
+    // Content read from a file goes back into that file only, checked on the file opened.
+    if (options.readFrom) {
+      const std::optional<FileIdentity> opened = IdentityOf(oldFd.Get());
+      if (!opened) return Fail(Failure::Open, errno);
+      if (!SameFile(*opened, *options.readFrom)) return Fail(Failure::Open, ESTALE, kNotTheFileRead);
+    }
     // A rewrite in place that a writer left half done is undone before anything else.
     if (AtomicWriteResult rolledBack = save::RollBackJournal(target, oldFd.Get(), old); !rolledBack)
       return rolledBack;
@@ -168,7 +150,8 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
   if (exists) {
     FolderFacts facts;
     if (!save::FolderFactsOf(folder, facts)) return Fail(Failure::Open, errno);
-    way = ChooseSaveWay({old.st_uid, old.st_gid, old.st_mode & 07777}, facts, CurrentWriter(), options.content);
+    way = ChooseSaveWay({old.st_uid, old.st_gid, old.st_mode & 07777}, facts, CurrentWriter(), options.content,
+                        options.readFrom.has_value());
   }
   if (way == SaveWay::RefuseSharedFolder) return Fail(Failure::Open, EPERM, kSharedFolder);
   if (way == SaveWay::RefuseSecret) return Fail(Failure::Open, EPERM, kSecretForOthers);
@@ -177,12 +160,21 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
   save::CompanionFile companion(folder, target.name, save::kTemporaryEnd);
   if (const int error = companion.OpenError()) {
     if (options.directWhereNoTemporary && exists && MayMakeNoFiles(error)) return WriteDirectly(oldFd.Get(), content);
+    // The file itself may be writable: the reason is its folder.
+    if (MayMakeNoFiles(error)) {
+      return Fail(Failure::Open, error,
+                  "its folder " + save::FolderOf(target.path).string() + " is not writable for this user (" +
+                      std::strerror(error) + "), and a save makes the new content there first");
+    }
     return Fail(Failure::Open, error);
   }
   AtomicWriteResult result = way == SaveWay::InPlace
                                  ? save::RewriteInPlace(target, oldFd.Get(), old, content, options, companion)
                                  : ReplaceWithNewFile(target, exists ? &old : nullptr, content, options, companion);
-  if (result) save::FlushFolder(folder);
+  if (result) {
+    save::FlushFolder(folder);
+    result.saved = IdentityOf(way == SaveWay::InPlace ? oldFd.Get() : companion.Fd());
+  }
   return result;
 }
 
@@ -261,15 +253,20 @@ AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem:
 }
 
 AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content, mode_t newFileMode) {
+  // The path is walked by the save's link rule first, whatever it leads to: a link that
+  // another user put in a shared folder sends no output to a pipe or device either.
+  Target target;
+  if (AtomicWriteResult resolved = save::ResolvePath(AT_FDCWD, path, target); !resolved) return resolved;
+  const int folder = target.folder.Get();
   struct stat info {};
-  const bool descriptor = NamesADescriptor(path);
-  const bool direct = !path.empty() && ::stat(path.c_str(), &info) == 0 &&
-                      (descriptor || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)));
-  if (direct) {
+  const bool exists = ::fstatat(folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool descriptor = exists && S_ISLNK(info.st_mode) && save::IsDescriptorFolder(folder);
+  if (descriptor || (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode))) {
     // A device, pipe or terminal, or one of the program's own descriptors (/dev/stdout),
     // takes the bytes as they come. Opened without waiting (a FIFO nobody reads gives
     // ENXIO); a regular file found there after all under another name is saved below.
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    UniqueFd fd(::openat(folder, target.name.c_str(),
+                         O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (descriptor ? 0 : O_NOFOLLOW)));
     if (!fd) return Fail(Failure::Open, errno);
     if (::fstat(fd.Get(), &info) != 0) return Fail(Failure::Open, errno);
     if (descriptor || !S_ISREG(info.st_mode)) return WriteDirectly(fd.Get(), content);
@@ -277,7 +274,7 @@ AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string
   SaveOptions options;
   options.newFileMode = newFileMode;
   options.directWhereNoTemporary = true;
-  return SaveFile(path, content, options);
+  return SaveAt(folder, target.path, content, options);
 }
 
 AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path) {
@@ -299,6 +296,27 @@ int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
   return save::RemoveAbandonedTemporaryFiles(fd.Get(), std::string());
 }
 
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  if (a.device != b.device || a.inode != b.inode) return false;
+  return a.bornSeconds < 0 || b.bornSeconds < 0 ||
+         (a.bornSeconds == b.bornSeconds && a.bornNanoseconds == b.bornNanoseconds);
+}
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct statx info {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_BTIME, &info) != 0) {
+    struct stat plain {};
+    if (::fstat(fd, &plain) != 0) return std::nullopt;
+    return FileIdentity{plain.st_dev, plain.st_ino};
+  }
+  FileIdentity identity{::makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+  if ((info.stx_mask & STATX_BTIME) != 0) {
+    identity.bornSeconds = info.stx_btime.tv_sec;
+    identity.bornNanoseconds = info.stx_btime.tv_nsec;
+  }
+  return identity;
+}
+
 bool OthersMayWriteIn(const FolderFacts& folder, uid_t user) {
   return (folder.mode & (S_IWGRP | S_IWOTH)) != 0 || (folder.owner != user && folder.owner != 0);
 }
@@ -308,12 +326,14 @@ bool MayFollowLink(uid_t linkOwner, const FolderFacts& folder, uid_t user) {
 }
 
 SaveWay ChooseSaveWay(const FileFacts& file, const FolderFacts& folder, const WriterFacts& writer,
-                      SavedContent content) {
+                      SavedContent content, bool fileWasRead) {
   if (file.owner != writer.uid) {
     const bool sharedSticky = (folder.mode & S_ISVTX) != 0 && (folder.mode & (S_IWGRP | S_IWOTH)) != 0;
     if (sharedSticky && file.owner != folder.owner) return SaveWay::RefuseSharedFolder;
     if (content == SavedContent::PrivateKey) return SaveWay::RefuseSecret;
-    if (content == SavedContent::Secret && (file.mode & S_IROTH) != 0) return SaveWay::RefuseSecret;
+    // Another's file that the content was not read from may have been put there to
+    // receive it.
+    if (content == SavedContent::Secret && ((file.mode & S_IROTH) != 0 || !fileWasRead)) return SaveWay::RefuseSecret;
     return writer.uid == 0 ? SaveWay::Replace : SaveWay::InPlace;  // only root may give a file away
   }
   const bool member = std::find(writer.groups.begin(), writer.groups.end(), file.group) != writer.groups.end();

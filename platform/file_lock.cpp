@@ -35,6 +35,23 @@ std::string OctalMode(mode_t mode) {
   return text;
 }
 
+// Who may remove the file `info` from the opened folder, by the folder's bits: in a
+// sticky folder its owner, the folder's owner and root; elsewhere whoever may write in
+// the folder (in a group folder, every member of its group).
+std::string WhoMayRemove(int folder, const struct stat& info) {
+  struct stat place {};
+  if (::fstat(folder, &place) != 0) return "whoever may write in its folder can remove it";
+  if ((place.st_mode & S_ISVTX) == 0) {
+    if ((place.st_mode & S_IWOTH) != 0) return "anyone can remove it, since everyone may write in its folder";
+    if ((place.st_mode & S_IWGRP) != 0)
+      return "the folder's owner, the members of its group " + std::to_string(place.st_gid) +
+             " and root can remove it";
+    return "the folder's owner (user " + std::to_string(place.st_uid) + ") or root can remove it";
+  }
+  if (place.st_uid == info.st_uid || place.st_uid == 0) return "only that user or root can remove it";
+  return "only that user, the folder's owner (user " + std::to_string(place.st_uid) + ") or root can remove it";
+}
+
 }  // namespace
 
 std::chrono::milliseconds LockWaitLimit() {
@@ -115,7 +132,7 @@ std::optional<FileLock> FileLock::AcquireShared(int folder, const std::string& n
       struct stat info {};
       if (error == EACCES && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         reason += " (it belongs to user " + std::to_string(info.st_uid) + ", mode " + OctalMode(info.st_mode) +
-                  "; that user or root can remove it)";
+                  "; " + WhoMayRemove(folder, info) + ")";
       }
       return fail(reason);
     }

@@ -21,50 +21,68 @@ void SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
 }
 
-// The bytes of the file `name` in `folder` (AT_FDCWD: a path); an empty text for a missing
-// file; nothing when it cannot be read.
-std::optional<std::string> ReadWholeFile(int folder, const char* name, int& error) {
+// The bytes of the file `name` in `folder` (AT_FDCWD: a path), and in `identity` the file
+// read; an empty text (and no identity) for a missing file; nothing, with the reason in
+// `why`, when it cannot be read or is longer than kLargestIniFile.
+std::optional<std::string> ReadWholeFile(int folder, const char* name, std::string& why,
+                                         std::optional<FileIdentity>& identity) {
+  identity.reset();
   UniqueFd fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd) {
-    error = errno;
-    if (error == ENOENT) return std::string();
+    if (errno == ENOENT) return std::string();
+    why = std::strerror(errno);
     return std::nullopt;
   }
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    why = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     return std::nullopt;
   }
+  const auto tooLong = [&why](uint64_t length) {
+    why = "it is " + std::to_string(length) + " bytes long, more than the " + std::to_string(kLargestIniFile) +
+          " bytes such a file holds; it is left as it is";
+    return std::nullopt;
+  };
+  if (static_cast<uint64_t>(info.st_size) > kLargestIniFile) return tooLong(static_cast<uint64_t>(info.st_size));
+  identity = IdentityOf(fd.Get());
   std::string text;
   char buffer[8192];
   for (;;) {
     const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      error = errno;
+      why = std::strerror(errno);
       return std::nullopt;
     }
     if (got == 0) return text;
     text.append(buffer, static_cast<size_t>(got));
+    // Grown while it is read.
+    if (text.size() > kLargestIniFile) return tooLong(text.size());
   }
 }
 
 // The file `name` in `folder` (AT_FDCWD: the path `file`), after an interrupted save of it
-// has been rolled back; `file` names it in messages.
-std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error) {
+// has been rolled back; `file` names it in messages, `identity` receives the file read.
+std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error,
+                            std::optional<FileIdentity>& identity) {
   const AtomicWriteResult recovered =
       folder == AT_FDCWD ? RecoverInterruptedRewrite(file) : RecoverInterruptedRewriteAt(folder, file);
   if (!recovered) {
     SetError(error, recovered.Message(file));
     return std::nullopt;
   }
-  int reason = 0;
-  const std::optional<std::string> text = ReadWholeFile(folder, name, reason);
+  std::string why;
+  const std::optional<std::string> text = ReadWholeFile(folder, name, why, identity);
   if (!text) {
-    SetError(error, "cannot read " + file.string() + ": " + std::strerror(reason));
+    SetError(error, "cannot read " + file.string() + ": " + why);
     return std::nullopt;
   }
   return IniFile(*text);
+}
+
+std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error) {
+  std::optional<FileIdentity> identity;
+  return Load(folder, name, file, error, identity);
 }
 
 // The lock file of the file `name`: ".<name>.lock" beside it, so that every process that
@@ -78,8 +96,9 @@ std::string LockFileBeside(const std::string& name) {
   return lock;
 }
 
-// The lock file's bits and group: readable by everyone who may write the file (its own
-// bits, or for a file not made yet the bits it will get) and of the file's group.
+// The lock file's bits and group: usable by those who may write the file (by its own
+// bits, or for a file not made yet the bits it will get) and by no one else, since whoever
+// holds the lock stops every update; and of the file's group.
 struct LockBits {
   mode_t mode;
   gid_t group;
@@ -87,11 +106,11 @@ struct LockBits {
 LockBits LockBitsOf(int folder, const std::string& name, IniContent content) {
   struct stat file {};
   if (::fstatat(folder, name.c_str(), &file, 0) == 0)
-    return {save::ReadableByWriters(file.st_mode) | 0600, file.st_gid};
+    return {save::UsableByWritersOnly(file.st_mode) | 0600, file.st_gid};
   struct stat place {};
   const gid_t group = ::fstat(folder, &place) == 0 && (place.st_mode & S_ISGID) != 0 ? place.st_gid : ::getegid();
   if (content == IniContent::Settings) return {0600, group};
-  return {save::ReadableByWriters(0666 & ~save::CurrentUmask()) | 0600, group};
+  return {save::UsableByWritersOnly(0666 & ~save::CurrentUmask()) | 0600, group};
 }
 
 bool Saved(const AtomicWriteResult& result, const std::filesystem::path& file, std::string* error) {
@@ -145,14 +164,21 @@ bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent c
     SetError(error, "cannot lock " + file.string() + ": " + why);
     return false;
   }
-  std::optional<IniFile> ini = LoadIniFileIn(folder, file, error);
+  std::optional<FileIdentity> identity;
+  std::optional<IniFile> ini = Load(folder, file.filename().c_str(), file, error, identity);
   if (!ini) return false;
   const std::string before = ini->Text();
   if (!edit(*ini)) return false;
   if (ini->Text() == before) return true;
-  if (content == IniContent::Settings)
-    return Saved(WriteSecretFileAtomicallyAt(folder, file, ini->Text()), file, error);
-  return Saved(SaveFileAt(folder, file, ini->Text(), SaveOptions()), file, error);
+  // Back into the file that was read, and only into it.
+  SaveOptions options;
+  options.readFrom = identity;
+  options.largestOldContent = kLargestIniFile;
+  if (content == IniContent::Settings) {
+    options.content = SavedContent::Secret;
+    options.newFileMode = 0600;
+  }
+  return Saved(SaveFileAt(folder, file, ini->Text(), options), file, error);
 }
 
 std::string GetProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,

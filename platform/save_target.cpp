@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,7 +156,8 @@ AtomicWriteResult Resolve(int start, const std::string& name, const std::filesys
   for (;;) {
     if (leaf.empty() || leaf == "." || leaf == "..") return Fail(Failure::Open, EISDIR);
     struct stat link {};
-    if (::fstatat(folder.Get(), leaf.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
+    if (::fstatat(folder.Get(), leaf.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode) ||
+        IsDescriptorFolder(folder.Get())) {
       target = {std::move(folder), std::move(leaf), shownNow};
       return {};
     }
@@ -169,6 +172,25 @@ AtomicWriteResult Resolve(int start, const std::string& name, const std::filesys
     folder = std::move(nextFolder);
     leaf = next.filename().string();
   }
+}
+
+bool IsDescriptorFolder(int folder) {
+  struct statfs system {};
+  if (::fstatfs(folder, &system) != 0 || system.f_type != PROC_SUPER_MAGIC) return false;
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", folder);
+  char text[PATH_MAX];
+  const ssize_t length = ::readlink(self, text, sizeof text - 1);
+  if (length <= 0) return false;
+  std::vector<std::string> parts;
+  for (const auto& part : std::filesystem::path(std::string(text, static_cast<size_t>(length))))
+    parts.push_back(part.string());
+  const auto number = [](const std::string& part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return (parts.size() == 4 && parts[1] == "proc" && number(parts[2]) && parts[3] == "fd") ||
+         (parts.size() == 6 && parts[1] == "proc" && number(parts[2]) && parts[3] == "task" && number(parts[4]) &&
+          parts[5] == "fd");
 }
 
 AtomicWriteResult ResolvePath(int base, const std::filesystem::path& path, Target& target) {
@@ -377,6 +399,13 @@ mode_t CurrentUmask() {
 }
 
 mode_t ReadableByWriters(mode_t mode) { return (mode & 0666) | ((mode & 0222) << 1); }
+
+mode_t UsableByWritersOnly(mode_t mode) {
+  mode_t bits = 0;
+  for (const mode_t write : {mode_t{S_IWUSR}, mode_t{S_IWGRP}, mode_t{S_IWOTH}})
+    if ((mode & write) != 0) bits |= write | (write << 1);
+  return bits;
+}
 
 bool FolderFactsOf(int folder, FolderFacts& facts) {
   struct stat info {};

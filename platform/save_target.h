@@ -39,6 +39,11 @@ AtomicWriteResult OpenFolder(int base, const std::filesystem::path& dir, UniqueF
 // The folder a path lies in (".", for a bare name).
 std::filesystem::path FolderOf(const std::filesystem::path& path);
 
+// Whether the opened folder is a process's folder of open descriptors (/proc/<pid>/fd):
+// its entries name open files, not paths, and are opened, never followed by their text.
+// Resolve stops at such an entry, so a save refuses it and an output opens it.
+bool IsDescriptorFolder(int folder);
+
 // Resolve of the path's name in the path's folder, opened by OpenFolder.
 AtomicWriteResult ResolvePath(int base, const std::filesystem::path& path, Target& target);
 
@@ -120,6 +125,10 @@ mode_t CurrentUmask();
 // of a file beside a shared file (its journal, its lock) that everyone who may write the
 // shared file must be able to open.
 mode_t ReadableByWriters(mode_t mode);
+
+// Read and write for exactly the classes (owner, group, others) that `mode` lets write: the
+// bits of a lock beside a shared file, which only those who may write the file may take.
+mode_t UsableByWritersOnly(mode_t mode);
 
 // The folder facts of an opened folder; false with errno when it cannot be examined.
 bool FolderFactsOf(int folder, FolderFacts& facts);

@@ -107,7 +107,8 @@ class RecordParser {
 
 }  // namespace
 
-void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure) {
+void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure,
+          std::optional<kv::platform::FileIdentity>* identity) {
   // A rewrite in place that was interrupted left the file half new: its journal puts the
   // old content back first. A file that cannot be trusted so is not read.
   if (fileName != nullptr) {
@@ -144,8 +145,11 @@ void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardT
 
   std::unique_ptr<CFolderHeader> tree = RecordParser(body, type).ParseRoot();
   if (tree->GetStatistics(type).GetTotalSize() != capacity) Malformed();
+  const std::optional<kv::platform::FileIdentity> readFrom = kv::platform::IdentityOf(file.descriptor());
+  if (identity != nullptr && !readFrom) throw File_Ptr::FILE_READ_ERROR;
   root = std::move(tree);
   cardType = type;
+  if (identity != nullptr) *identity = readFrom;
 }
 
 }  // namespace KV520::VfsArchive

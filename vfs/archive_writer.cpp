@@ -54,7 +54,9 @@ void AppendFolder(ScopedBuffer& out, const CFolderHeader& folder, int cardType) 
 
 }  // namespace
 
-void save(const char* fileName, const CFolderHeader& root, int cardType, std::string* failure) {
+void save(const char* fileName, const CFolderHeader& root, int cardType, std::string* failure,
+          const std::optional<kv::platform::FileIdentity>& readFrom,
+          std::optional<kv::platform::FileIdentity>* saved) {
   const CFolderStatistics statistics = root.GetStatistics(cardType);
   ScopedBuffer archive;
   AppendLe32(archive, static_cast<uint32_t>(cardType));
@@ -63,18 +65,21 @@ void save(const char* fileName, const CFolderHeader& root, int cardType, std::st
   AppendLe32(archive, statistics.GetDataSize());
   AppendFolder(archive, root, cardType);
   // Whatever fails, the old file stays whole and no temporary file is left. The archive
-  // holds every folder's PINs in the clear: a new image is its owner's alone, and no copy
-  // is readable by others on the way to replacing an existing one (which keeps its mode).
+  // holds every folder's PINs in the clear: a new image is its owner's alone, no copy is
+  // readable by others on the way to replacing an existing one (which keeps its mode), and
+  // another user's file gets it only when it is the file the image was loaded from.
   if (fileName == nullptr) throw File_Ptr::FILE_OPEN_ERROR;
   kv::platform::SaveOptions options;
   options.content = kv::platform::SavedContent::Secret;
   options.newFileMode = 0600;
   options.largestOldContent = kLargestFileReplaced;
+  options.readFrom = readFrom;
   const auto written = kv::platform::SaveFile(
       fileName, std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()), options);
   if (!written && failure != nullptr) *failure = written.Message(fileName);
   if (written.failure == kv::platform::AtomicWriteResult::Failure::Open) throw File_Ptr::FILE_OPEN_ERROR;
   if (!written) throw File_Ptr::FILE_WRITE_ERROR;
+  if (saved != nullptr) *saved = written.saved;
 }
 
 }  // namespace KV520::VfsArchive

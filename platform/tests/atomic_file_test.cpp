@@ -22,6 +22,7 @@
 
 #include "platform/testing/file_mode_trace.h"
 #include "platform/testing/other_users.h"
+#include "platform/testing/save_back.h"
 #include "platform/unique_fd.h"
 #include "platform/testing/temp_dir.h"
 
@@ -65,6 +66,7 @@ using kv::platform::testing::kForeign;
 using kv::platform::testing::kRootNeeded;
 using kv::platform::testing::kShared;
 using kv::platform::testing::kVictim;
+using kv::platform::testing::SaveBack;
 
 TEST(AtomicFile, ReplacesContentKeepsTheModeAndLeavesNoTemporaryFile) {
   kv::platform::testing::TempDir temp;
@@ -535,7 +537,41 @@ TEST(AtomicFile, TheSaveWayKeepsOwnerAndGroup) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ChooseSaveWay(c.file, c.folder, c.writer, c.content), c.way);
+    EXPECT_EQ(ChooseSaveWay(c.file, c.folder, c.writer, c.content, true), c.way);
+  }
+}
+
+// A secret goes into another user's file only when that is the file it was read from:
+// one put at the name beforehand may be there to receive it.
+TEST(AtomicFile, ASecretGoesIntoAnothersFileOnlyWhenItWasReadFromIt) {
+  const FolderFacts groupFolder{0, S_IFDIR | 02770};
+  const FolderFacts othersTmp{kColleague, S_IFDIR | 01777};
+  const WriterFacts victim{kVictim, {kVictim, kShared}};
+  const WriterFacts root{0, {0}};
+  const struct {
+    const char* name;
+    FileFacts file;
+    FolderFacts folder;
+    WriterFacts writer;
+    SavedContent content;
+    SaveWay unread;
+    SaveWay read;
+  } cases[] = {
+      {"another's group-shared image", {kColleague, kShared, 0660}, groupFolder, victim, SavedContent::Secret,
+       SaveWay::RefuseSecret, SaveWay::InPlace},
+      {"root and another's image", {kColleague, kShared, 0660}, groupFolder, root, SavedContent::Secret,
+       SaveWay::RefuseSecret, SaveWay::Replace},
+      {"the /tmp owner's file there", {kColleague, kShared, 0600}, othersTmp, victim, SavedContent::Secret,
+       SaveWay::RefuseSecret, SaveWay::InPlace},
+      {"another's file, ordinary content", {kColleague, kShared, 0660}, groupFolder, victim, SavedContent::Ordinary,
+       SaveWay::InPlace, SaveWay::InPlace},
+      {"the writer's own file", {kVictim, kShared, 0660}, groupFolder, victim, SavedContent::Secret, SaveWay::Replace,
+       SaveWay::Replace},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ChooseSaveWay(c.file, c.folder, c.writer, c.content, false), c.unread);
+    EXPECT_EQ(ChooseSaveWay(c.file, c.folder, c.writer, c.content, true), c.read);
   }
 }
 
@@ -577,11 +613,8 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     const int code = InChild([&] {
       if (!kv::platform::testing::BecomeUser(c.writer, c.writerGroups.front(), c.writerGroups)) return 10;
-      const auto result =
-          c.content == SavedContent::Ordinary ? WriteFileAtomically(file, "new content")
-          : WriteSecretFileAtomically(file, "new content",
-                                      c.content == SavedContent::PrivateKey ? SecretFileMode::OwnerOnly
-                                                                            : SecretFileMode::KeepExisting);
+      // As a program saves a file it read.
+      const auto result = SaveBack(file, "new content", c.content);
       if (!result) std::fprintf(stderr, "%s\n", result.Message(file).c_str());
       return static_cast<bool>(result) ? 0 : 1;
     });
@@ -608,7 +641,7 @@ TEST(AtomicFile, AFailedRewriteInPlacePutsTheOldContentBack) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{16, 16};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
-    const auto result = WriteSecretFileAtomically(file, std::string(4096, 'x'));
+    const auto result = SaveBack(file, std::string(4096, 'x'));
     return result.failure == Failure::Write && result.error == EFBIG && result.backup.empty() ? 0 : 1;
   });
   EXPECT_EQ(code, 0);

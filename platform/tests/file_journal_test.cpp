@@ -31,6 +31,7 @@
 #include "platform/file_lock.h"
 #include "platform/testing/file_mode_trace.h"
 #include "platform/testing/other_users.h"
+#include "platform/testing/save_back.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -41,6 +42,7 @@ using kv::platform::WriteSecretFileAtomically;
 using kv::platform::testing::AsColleague;
 using kv::platform::testing::AsVictim;
 using kv::platform::testing::FileModeTrace;
+using kv::platform::testing::SaveBack;
 using kv::platform::testing::kColleague;
 using kv::platform::testing::kRootNeeded;
 using kv::platform::testing::kShared;
@@ -176,7 +178,7 @@ TEST_F(SharedImage, AKillAtAnyStepOfARewriteInPlaceLeavesTheOldOrTheNewContent) 
     return AsVictim([&] {
       FileModeTrace trace(shared_);
       if (killBefore) trace.KillBefore(*killBefore);
-      if (!WriteSecretFileAtomically(file_, fresh)) return 101;
+      if (!SaveBack(file_, fresh)) return 101;
       return static_cast<int>(std::min<size_t>(trace.Steps().size(), 100));
     });
   };
@@ -215,7 +217,7 @@ TEST_F(SharedImage, AKillAtAnyStepOfARollBackLeavesItForTheNextRead) {
   const std::string old = Pattern('o', 200000), fresh = Pattern('n', 150000);
   const auto interrupted = [&] {
     ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset(old); },
-                       [&] { return static_cast<bool>(WriteSecretFileAtomically(file_, fresh)); }),
+                       [&] { return static_cast<bool>(SaveBack(file_, fresh)); }),
               128 + SIGKILL);
   };
   const auto recover = [&](std::optional<size_t> killBefore) {
@@ -255,7 +257,7 @@ TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
     if (!kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared})) return 3;
     int failed = 0;
     for (int save = 0; save < kSaves; ++save)
-      failed += Succeeds(WriteSecretFileAtomically(file_, Pattern(static_cast<char>(first + save % 3), kSize)), file_);
+      failed += Succeeds(SaveBack(file_, Pattern(static_cast<char>(first + save % 3), kSize)), file_);
     const std::string now = Read(file_);
     return failed != 0 ? 1 : now.size() == kSize && now == Pattern(now[1], kSize) ? 0 : 2;
   };
@@ -289,7 +291,7 @@ TEST_F(SharedImage, ARewriteInPlaceWaitsForAHeldImageOnlyAsLongAsTheLockLimit) {
   Reset("OLD CONTENT");
   const kv::platform::testing::LockHolder other(file_, kColleague);
   EXPECT_EQ(AsVictim([&] {
-              const AtomicWriteResult result = WriteSecretFileAtomically(file_, "new");
+              const AtomicWriteResult result = SaveBack(file_, "new");
               std::fprintf(stderr, "%s\n", result.Message(file_).c_str());
               return result.Message(file_) == "cannot open " + file_.string() +
                                                   " for writing: another program is rewriting it in place, or holds "
@@ -313,7 +315,7 @@ TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
   Reset(old);
   const int cut = AsVictim([&] {
     FileModeTrace trace(shared_);
-    if (!WriteSecretFileAtomically(file_, fresh)) return 101;
+    if (!SaveBack(file_, fresh)) return 101;
     const auto steps = trace.Steps();
     for (size_t i = 0; i < steps.size(); ++i)
       if (steps[i].kind == Kind::Truncate && steps[i].file == "card.kvfs") return static_cast<int>(i);
@@ -337,7 +339,7 @@ TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
     const int code = AsVictim([&] {
       FileModeTrace trace(shared_);
       trace.FailSteps(static_cast<size_t>(cut), c.failing, EIO);
-      const AtomicWriteResult result = WriteSecretFileAtomically(file_, fresh);
+      const AtomicWriteResult result = SaveBack(file_, fresh);
       const std::string message = result.Message(file_);
       std::fprintf(stderr, "%s\n", message.c_str());
       const std::vector<std::filesystem::path> journals = JournalsOf(file_);
@@ -357,7 +359,7 @@ TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
       EXPECT_EQ(KeptIn(journals.front()), old);
       EXPECT_NE(Read(file_), old) << "left half rewritten";
       const int next = c.nextIsASave
-                           ? AsVictim([&] { return Succeeds(WriteSecretFileAtomically(file_, "third"), file_); })
+                           ? AsVictim([&] { return Succeeds(SaveBack(file_, "third"), file_); })
                            : AsColleague([&] { return Succeeds(RecoverInterruptedRewrite(file_), file_); });
       EXPECT_EQ(next, 0);
     }
@@ -377,7 +379,7 @@ TEST_F(SharedImage, AnImageGrownFarBeyondAnyCardIsRefusedBeforeItIsRead) {
     kv::platform::SaveOptions options;
     options.content = kv::platform::SavedContent::Secret;
     options.largestOldContent = 1 << 20;
-    const AtomicWriteResult result = kv::platform::SaveFile(file_, "the session's card", options);
+    const AtomicWriteResult result = SaveBack(file_, "the session's card", options);
     const std::string message = result.Message(file_);
     std::fprintf(stderr, "%s\n", message.c_str());
     return message == "cannot open " + file_.string() +
@@ -398,7 +400,7 @@ TEST_F(SharedImage, AnImageGrownFarBeyondAnyCardIsRefusedBeforeItIsRead) {
 TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamedWithItsOwnerAndTheReason) {
   kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
   ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset("OLD CONTENT"); },
-                     [&] { return static_cast<bool>(WriteSecretFileAtomically(file_, "new")); }),
+                     [&] { return static_cast<bool>(SaveBack(file_, "new")); }),
             128 + SIGKILL);
   const std::vector<std::filesystem::path> journals = JournalsOf(file_);
   ASSERT_EQ(journals.size(), 1u);
@@ -672,7 +674,7 @@ TEST_F(SharedImage, AFileSizeLimitEndsARewriteInPlaceWithTheOldContentBack) {
   const int code = AsVictim([&] {
     const rlimit limit{12000, 12000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-    const AtomicWriteResult result = WriteSecretFileAtomically(file_, fresh);
+    const AtomicWriteResult result = SaveBack(file_, fresh);
     std::fprintf(stderr, "%s\n", result.Message(file_).c_str());
     return result.failure == Failure::Write && result.error == EFBIG && result.backup.empty() ? 0 : 1;
   });

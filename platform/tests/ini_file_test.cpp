@@ -3,7 +3,9 @@
 #include "platform/ini_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -211,6 +213,40 @@ TEST_F(ProfileFile, MissingFileGivesDefaultsAndWritingCreatesAPrivateFile) {
   EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "Bad\nKey", "x", &error));
   EXPECT_NE(error.find("Bad"), std::string::npos) << error;
   EXPECT_EQ(Read(file), "[CONFIG]\nRealCard=2\n");
+}
+
+// Another program (one that ignores the lock) puts a file of its own at the name while an
+// update has the file read: the update writes into neither file and says why. A file
+// grown far beyond any settings file (sparse: no disk is used) is refused before it is read.
+TEST_F(ProfileFile, AnUpdateSavesOnlyIntoTheFileItReadAndReadsNoHugeFile) {
+  const std::filesystem::path away = temp.Path() / "moved.ini";
+  std::ofstream(file) << "[CONFIG]\nRealCard=1\n";
+  for (const auto content : {kv::platform::IniContent::Settings, kv::platform::IniContent::Shared}) {
+    std::string error;
+    EXPECT_FALSE(kv::platform::UpdateIniFile(
+        file, content,
+        [&](IniFile& ini) {
+          std::filesystem::rename(file, away);
+          std::ofstream(file) << "[OTHER]\n";
+          return ini.SetString("CONFIG", "RealCard", "2");
+        },
+        &error));
+    EXPECT_EQ(error, "cannot open " + file.string() +
+                         " for writing: it is no longer the file that was read: another file has been put at its "
+                         "name since, so nothing was written");
+    EXPECT_EQ(Read(file), "[OTHER]\n");
+    EXPECT_EQ(Read(away), "[CONFIG]\nRealCard=1\n");
+    std::filesystem::rename(away, file);
+  }
+
+  ASSERT_EQ(::truncate(file.c_str(), off_t{3} << 30), 0);
+  std::string error;
+  EXPECT_FALSE(kv::platform::LoadIniFile(file, &error));
+  EXPECT_EQ(error, "cannot read " + file.string() +
+                       ": it is 3221225472 bytes long, more than the 1048576 bytes such a file holds; it is left as "
+                       "it is");
+  EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "RealCard", "3", &error));
+  EXPECT_EQ(std::filesystem::file_size(file), uintmax_t{3} << 30);
 }
 
 TEST_F(ProfileFile, UpdatesKeepForeignBytesAndWriteOnlyRealChanges) {

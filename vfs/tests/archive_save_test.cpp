@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -202,6 +204,39 @@ TEST_F(AtomicSave, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   CKV520Vfs image = SomeImage();
   EXPECT_EQ(SaveFailsWith(image, card, VFS_SUB_OPEN_FAILED), 0);
   EXPECT_TRUE(vfs_test::ReadBytes(bait).empty());
+}
+
+// An image saved back to the path it was loaded from (however the path is written) goes
+// into that file only. Where another file has been put at the name
+// since, the save is refused, says why and leaves both files; a copy of the image is
+// refused alike. Where the name is free the file is made anew, and later saves go into
+// the new file. A save to another name is a new save, and saves back go there after it.
+TEST_F(AtomicSave, ASaveBackGoesOnlyIntoTheFileThatWasLoaded) {
+  CKV520Vfs image;
+  ASSERT_EQ(image.Load(target.c_str()), VFS_OK);
+  ASSERT_EQ(image.CreateFolder(0x0001, 2000), VFS_OK);
+  const std::string away = dir.File("moved.kvfs"), planted = dir.File("planted.kvfs");
+  ASSERT_EQ(std::rename(target.c_str(), away.c_str()), 0);
+  vfs_test::WriteBytes(target, {'x'});
+  const CKV520Vfs copy(image);
+  const std::string sameFile = dir.File(".") + "/../" + std::filesystem::path(dir.Path()).filename().string() +
+                               "/card.kvfs";
+  for (const CKV520Vfs* saved : {static_cast<const CKV520Vfs*>(&image), &copy}) {
+    CKV520Vfs attempt(*saved);
+    EXPECT_EQ(SaveFailsWith(attempt, sameFile, VFS_SUB_OPEN_FAILED), 0);
+    EXPECT_NE(attempt.GetSaveFailure().find("it is no longer the file that was read"), std::string::npos)
+        << attempt.GetSaveFailure();
+  }
+  EXPECT_EQ(vfs_test::ReadBytes(target), Bytes{'x'});
+  EXPECT_EQ(vfs_test::ReadBytes(away), old);
+
+  ASSERT_EQ(std::remove(target.c_str()), 0);
+  ASSERT_EQ(image.Save(target.c_str()), VFS_OK);
+  ASSERT_EQ(image.Save(target.c_str()), VFS_OK) << "the new file is the image's file now";
+  ASSERT_EQ(image.Save(planted.c_str()), VFS_OK);
+  ASSERT_EQ(std::rename(away.c_str(), planted.c_str()), 0);
+  EXPECT_EQ(SaveFailsWith(image, planted, VFS_SUB_OPEN_FAILED), 0);
+  EXPECT_EQ(vfs_test::ReadBytes(planted), old);
 }
 
 TEST(SaveWithoutTree, IsRefused) {

@@ -5,6 +5,7 @@
 // that says so; no start hangs and nothing else is written.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/other_users.h"
+#include "platform/testing/temp_dir.h"
 #include "session_runner.h"
 #include "vfs/kv520_vfs.h"
 
@@ -160,6 +162,118 @@ TEST_F(SharedCard, TheColleaguesImageGrownFarBeyondAnyCardIsNotCopiedAside) {
       << result.output;
   EXPECT_EQ(std::filesystem::file_size(card_), static_cast<uintmax_t>(kGrown));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared_), {}), 1);
+}
+
+// The victim's own card (0600) is open in the session; the colleague renames it away and
+// puts a 0660 file of theirs at its name. _exit does not write the card, PINs and all,
+// into the colleague's file: it says the card's file is no longer at the name and ends
+// with status 1; both files keep their content.
+TEST_F(SharedCard, ACardRenamedAwayAndReplacedIsNotSavedIntoTheNewFile) {
+  ASSERT_EQ(::chown(card_.c_str(), kVictim, kShared), 0);
+  ASSERT_EQ(::chmod(card_.c_str(), 0600), 0);
+  const std::string away = shared_ + "/moved.kvfs", before = Contents(card_);
+  const auto result = RunMeddledWith([&] {
+    ASSERT_EQ(kv::platform::testing::AsColleague([&] {
+                if (::rename(card_.c_str(), away.c_str()) != 0) return 1;
+                const int fd = ::open(card_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+                return fd >= 0 && ::fchmod(fd, 0660) == 0 && ::write(fd, "colleague's", 11) == 11 && ::close(fd) == 0
+                           ? 0
+                           : 2;
+              }),
+              0);
+  });
+  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_NE(result.output.find("output: *** Error: cannot open " + card_ +
+                               " for writing: it is no longer the file that was read: another file has been put at "
+                               "its name since, so nothing was written\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("error: saving the virtual card at _exit failed\n"), std::string::npos);
+  EXPECT_EQ(Contents(card_), "colleague's");
+  EXPECT_EQ(Contents(away), before);
+}
+
+// The victim runs a script of theirs (0600) with `save code 0 16 FILE`, FILE in a sticky
+// folder that everyone may write in, where the colleague has put a link to a FIFO the
+// colleague reads, or to /proc/self/fd/3, which is the script itself in the victim's
+// session. `save` follows neither: it says why and the session ends with status 1; the
+// FIFO gets nothing and the script is not overwritten. The victim's own link to the FIFO
+// is followed, as for a file.
+TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
+  kv::platform::testing::TempDir temp("benchhost-outputs-");
+  ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
+  const std::filesystem::path sticky = temp.Path() / "tmp", config = temp.Path() / "config",
+                              script = temp.Path() / "session.txt", fifo = sticky / "their.fifo";
+  std::filesystem::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  std::filesystem::create_directory(config);
+  ASSERT_EQ(::chown(config.c_str(), kVictim, kVictim), 0);
+  const kv::platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.string());
+  ASSERT_EQ(kv::platform::testing::AsColleague([&] {
+              return ::mkfifo(fifo.c_str(), 0622) == 0 && ::chmod(fifo.c_str(), 0622) == 0 &&
+                             ::symlink(fifo.c_str(), (sticky / "pipe.bin").c_str()) == 0 &&
+                             ::symlink("/proc/self/fd/3", (sticky / "fd.bin").c_str()) == 0
+                         ? 0
+                         : 1;
+            }),
+            0);
+  ASSERT_EQ(kv::platform::testing::AsVictim([&] { return ::symlink(fifo.c_str(), (sticky / "mine.bin").c_str()); }),
+            0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const auto drained = [reader] {
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(reader, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+    return got;
+  };
+  // A session of the victim's on the script `save code 0 16 <output>`: its status and output.
+  const auto run = [&](const std::filesystem::path& output, std::string& said) {
+    std::ofstream(script) << "save code 0 16 " << output.string() << "\necho never\n";
+    if (::chown(script.c_str(), kVictim, kVictim) != 0 || ::chmod(script.c_str(), 0600) != 0) return -1;
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(out[1], STDERR_FILENO);
+      ::close_range(3, ~0U, 0);  // so that the script is the session's descriptor 3
+      const char* const argv[] = {BENCHHOST_PROGRAM, "--driver", BENCHCORE_LIBRARY, "--script", script.c_str(),
+                                  "--no-windows", nullptr};
+      if (kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared}))
+        ::execv(argv[0], const_cast<char* const*>(argv));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char buffer[4096];
+    ssize_t n;
+    said.clear();
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+
+  for (const char* link : {"pipe.bin", "fd.bin"}) {
+    SCOPED_TRACE(link);
+    const std::filesystem::path output = sticky / link;
+    std::string said;
+    EXPECT_EQ(run(output, said), 1) << said;
+    EXPECT_NE(said.find("error: cannot open " + output.string() + " for writing: " + output.string() +
+                        " is a link of another user in a folder that others may write in\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("never"), std::string::npos);
+    EXPECT_EQ(Contents(script.string()), "save code 0 16 " + output.string() + "\necho never\n");
+    EXPECT_EQ(drained(), "");
+  }
+  std::string said;
+  EXPECT_EQ(run(sticky / "mine.bin", said), 0) << said;
+  EXPECT_EQ(drained(), std::string(16, '\0'));
+  ::close(reader);
 }
 
 }  // namespace

@@ -27,10 +27,14 @@
 //   RecoverInterruptedRewrite, which readers call before they read, where its writer may
 //   write the file; it is never deleted unread.
 // - A file that holds a secret (PINs, private keys) is written with WriteSecretFileAtomically:
-//   no copy of it is ever in a file that others may read before it is in place.
+//   no copy of it is ever in a file that others may read before it is in place, and it
+//   goes into another user's file only when that is the file it was read from.
+// - A save of content read from a file (SaveOptions::readFrom) lands only in that file:
+//   where another file has been put at its name since it was read, it is refused.
 // - An existing target that is not a regular file, or that this process may not write, is
 //   refused before anything is written; nothing ever waits on a FIFO. WriteOutputFile
-//   writes devices and pipes directly, as a program writing what its user names does.
+//   writes devices and pipes directly, as a program writing what its user names does,
+//   reached only by links that the rule above lets it follow.
 // - The temporary file's name (".<name>.<8 hex digits>.tmp", the name shortened where it
 //   would not fit) fits any target name the file system allows. Temporary files that a
 //   killed writer left are removed by the next save of the same file: a writer holds an
@@ -43,11 +47,25 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kv::platform {
+
+// Which file a path named when it was read: device and inode number and, where the file
+// system keeps it, the birth time (a freed inode number is soon given to another file).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t bornSeconds = -1;  // -1: the file system does not tell
+  uint32_t bornNanoseconds = 0;
+};
+// Whether two identities are of the same file (birth times compared where both are known).
+bool SameFile(const FileIdentity& a, const FileIdentity& b);
+// The identity of an open file; nothing when it cannot be examined.
+std::optional<FileIdentity> IdentityOf(int fd);
 
 struct AtomicWriteResult {
   enum class Failure {
@@ -65,6 +83,9 @@ struct AtomicWriteResult {
   // holds it (the next save or read of the file puts it back), else empty.
   std::filesystem::path backup;
   std::string restoreError;  // why putting the old content back failed, with `backup`
+  // After a save: the file that now holds the content at the path (a replaced file is a
+  // new one), for a caller that saves the same content there again later.
+  std::optional<FileIdentity> saved;
 
   explicit operator bool() const { return failure == Failure::None; }
   // "cannot open <path> for writing: <reason>", "cannot write <path>: <reason>" or
@@ -97,6 +118,11 @@ struct SaveOptions {
   // beside an existing regular file (a folder the user may not write in), the file is
   // rewritten directly, truncated first as fopen's "wb" does.
   bool directWhereNoTemporary = false;
+  // The file the content was read from, for a save back to the path it was read from (as
+  // an editor checks "changed since reading"): where another file has taken that name
+  // since, the save is refused and nothing is written; where the name is free, the file
+  // is made anew. Without it, a secret never goes into a file another user owns.
+  std::optional<FileIdentity> readFrom;
 };
 
 // The file `path` gets `content` whole, as the options say.
@@ -122,8 +148,9 @@ enum class SecretFileMode {
 
 // SaveFile of content that others must not read on the way: the temporary file is 0600
 // through every write and flush; its final bits are given to it just before the rename.
-// Another user's file is never lent to a secret: one that everyone may read, or any for a
-// private key, is refused.
+// Another user's file is never lent to a secret: a secret goes into one only where it is
+// the very file the content was read from (SaveFile with SaveOptions::readFrom) and not
+// everyone may read it; a private key never does.
 AtomicWriteResult WriteSecretFileAtomically(const std::filesystem::path& path, std::string_view content,
                                             SecretFileMode mode = SecretFileMode::KeepExisting);
 AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem::path& file, std::string_view content,
@@ -133,7 +160,8 @@ AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem:
 // it can: a regular file (or a new one) is saved as WriteFileAtomically does, or directly
 // where no temporary file can be made beside it; a device, a pipe or a terminal
 // (/dev/null, /dev/stdout) is opened without waiting (a FIFO nobody reads is refused) and
-// written directly.
+// written directly. The path is walked by the save's link rule whatever it leads to, so
+// another user's link in a folder others may write in sends nothing to a pipe or device.
 AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content,
                                   mode_t newFileMode = 0666);
 
@@ -183,13 +211,15 @@ enum class SaveWay {
   // Another user's file in a sticky folder that others may write in, unless that user owns
   // the folder: such a file may have been put there for this user to fill.
   RefuseSharedFolder,
-  // A secret for another user's file that everyone may read, or a private key for another
-  // user's file at all: its bits or owner would let others read it.
+  // A secret for another user's file that everyone may read or that is not the file the
+  // content was read from, or a private key for another user's file at all: its bits or
+  // owner would let others read it.
   RefuseSecret,
 };
 
-// How a save keeps an existing file's owner and group.
+// How a save keeps an existing file's owner and group. `fileWasRead`: the file is the one
+// the content was read from.
 SaveWay ChooseSaveWay(const FileFacts& file, const FolderFacts& folder, const WriterFacts& writer,
-                      SavedContent content);
+                      SavedContent content, bool fileWasRead = false);
 
 }  // namespace kv::platform

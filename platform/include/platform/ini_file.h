@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -123,9 +124,14 @@ enum class IniContent {
   Shared,
 };
 
+// The longest INI or settings file the kit reads, as an image is bounded by its card: the
+// Keil IDE's Tools.ini and the kit's own settings are a few KiB. A longer one is refused
+// with a message before it is read, never read whole or copied aside for a save.
+inline constexpr uint64_t kLargestIniFile = uint64_t{1} << 20;
+
 // The file's content; a missing file is an empty one. A save of it that was interrupted
 // half way is rolled back first (RecoverInterruptedRewrite). Nothing, with `error`, when
-// the file exists but cannot be read.
+// the file exists but cannot be read or is longer than kLargestIniFile.
 std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error = nullptr);
 
 // Writes the whole file atomically as the kit's settings. A new file gets mode 0600; an
@@ -136,14 +142,18 @@ bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::str
 // file's lock so that concurrent editors in any process lose no change. The lock is the
 // file ".<name>.lock" beside it (left in place), where every process that writes the file
 // finds it whatever its runtime folder; a file reached under two names (a symbolic link)
-// is locked under the name it is updated by. The lock file gets the file's group and is
-// readable by everyone who may write the file (flock needs no more), so that it is usable
-// by all of them; it is 0600 beside a private file. Another holder is waited for at most
+// is locked under the name it is updated by. The lock file gets the file's group and may
+// be opened (for reading, all flock needs) by exactly those who may write the file: 0660
+// beside a 0664 file, so that one who may only read the file cannot hold the lock and stop
+// every update; it is 0600 beside a private file. Another holder is waited for at most
 // LockWaitLimit() (platform/file_lock.h); then the update gives up and says so. When
 // `edit` returns false nothing is written and the result is false.
 bool UpdateIniFile(const std::filesystem::path& file, IniContent content, const std::function<bool(IniFile&)>& edit,
                    std::string* error = nullptr);
 
+// An update saves into the file it read only: where another file has been put at its name
+// since, nothing is written and the update says so.
+//
 // LoadIniFile and UpdateIniFile of the file `file.filename()` in the folder open as
 // `folder`, for a caller that checked that folder and holds it open (settings_file.h):
 // the file is read, its lock taken and its new content written in that very folder, even

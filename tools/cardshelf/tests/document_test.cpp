@@ -163,6 +163,7 @@ TEST_F(DocumentTest, AFailedRewriteInPlaceNamesTheReasonAndTheJournal) {
   const std::filesystem::path shared = platform::testing::MakeGroupFolder(dir_.Path(), "shared");
   const std::filesystem::path image = shared / "card.kvfs";
   const auto reset = [&] {
+    std::filesystem::remove(image);
     ASSERT_EQ(KV520::CKV520Vfs(0).Save(image.c_str()), KV520::VFS_OK);
     ASSERT_EQ(::chown(image.c_str(), platform::testing::kColleague, platform::testing::kShared), 0);
     ASSERT_EQ(::chmod(image.c_str(), 0660), 0);
@@ -174,7 +175,7 @@ TEST_F(DocumentTest, AFailedRewriteInPlaceNamesTheReasonAndTheJournal) {
     return AsVictim([&] {
       ScriptedUser user;
       CCardshelfDoc doc(user);
-      doc.OnNewDocument();
+      if (!doc.OnOpenDocument(image.string())) return 99;
       if (theVfs->CreateFolder(0x0001, 2048) != KV520::VFS_OK) return 100;
       platform::testing::FileModeTrace trace(shared);
       if (failFrom) trace.FailSteps(*failFrom, 100, EIO);

@@ -1,5 +1,6 @@
 // The hexflat program end to end: tiny HEX files in, the bytes of the flat file, the
 // console text and the exit status out.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -309,6 +310,71 @@ TEST(HexflatProgram, OutputsThatAreNoFileToReplaceAreWrittenDirectly) {
   struct stat info {};
   ASSERT_EQ(::stat(out.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, ::geteuid()) << "rewritten in its place";
+}
+
+// In a sticky folder that everyone may write in, the colleague's links name a FIFO the
+// colleague reads and the victim's own standard output (/proc/self/fd/1): hexflat run by
+// the victim, with its output appended to its log, follows neither (the usage text, status
+// 1), so the FIFO gets nothing and the log is not cut. The victim's own link to the same
+// FIFO is followed, as for a file.
+TEST(HexflatProgram, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
+  using kv::platform::testing::kVictim;
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  WriteFileBytes(dir / "in.hex", Rec(0x0000, Ramp(1, 16)) + kEof);
+  ASSERT_EQ(::chmod((dir / "in.hex").c_str(), 0644), 0);
+  const fs::path sticky = dir / "tmp", log = dir / "victim.log", fifo = sticky / "their.fifo";
+  fs::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  WriteFileBytes(log, "earlier lines\n");
+  ASSERT_EQ(::chown(log.c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(kv::platform::testing::AsColleague([&] {
+              return ::mkfifo(fifo.c_str(), 0622) == 0 && ::chmod(fifo.c_str(), 0622) == 0 &&
+                             ::symlink(fifo.c_str(), (sticky / "out.bin").c_str()) == 0 &&
+                             ::symlink("/proc/self/fd/1", (sticky / "log.bin").c_str()) == 0
+                         ? 0
+                         : 1;
+            }),
+            0);
+  ASSERT_EQ(kv::platform::testing::AsVictim([&] { return ::symlink(fifo.c_str(), (sticky / "mine.bin").c_str()); }),
+            0);
+  // The colleague's end of the FIFO, read once the victim is done.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const auto drained = [reader] {
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(reader, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+    return got;
+  };
+  // hexflat as the victim, its standard output appended to the log; the exit status.
+  const auto run = [&](const fs::path& output) {
+    return kv::platform::testing::AsVictim([&] {
+      const int out = ::open(log.c_str(), O_WRONLY | O_APPEND);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) return 126;
+      const std::string program = Hexflat(), input = (dir / "in.hex").string(), target = output.string();
+      char* const args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(input.c_str()),
+                            const_cast<char*>(target.c_str()), nullptr};
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::execv(args[0], args);
+        ::_exit(127);
+      }
+      int status = 0;
+      if (child < 0 || ::waitpid(child, &status, 0) != child) return 125;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    });
+  };
+
+  EXPECT_EQ(run(sticky / "out.bin"), 1);
+  EXPECT_EQ(drained(), "");
+  EXPECT_EQ(run(sticky / "log.bin"), 1);
+  EXPECT_EQ(ReadFileBytes(log), "earlier lines\n" + std::string(kUsage) + kUsage);
+  EXPECT_EQ(run(sticky / "mine.bin"), 0);
+  EXPECT_EQ(drained(), Ramp(1, 16));
+  ::close(reader);
 }
 
 }  // namespace

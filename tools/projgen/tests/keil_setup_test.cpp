@@ -2,10 +2,12 @@
 // installation candidates and whole set-ups on fake installation trees.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -102,9 +104,11 @@ TEST(RegisterDriver, NoFreeKeyIsAWriteFailureAndChangesNothing) {
 // A Keil folder shared by a group (root:shared, 2775) holding the colleague's Tools.ini
 // (0664): it holds no secret, so the victim's set-up writes the entry into it as into any
 // shared file, which stays the colleague's, of the group and 0664. The lock file beside it
-// is one that every member can take, the colleague included. A member who holds it makes
-// the set-up give up after the lock limit, saying why; a lock file that an older set-up
-// left 0600 names its owner, and that owner's next set-up makes it usable again.
+// is one that every member can take, the colleague included, and nobody else (0660): an
+// outsider, who may read Tools.ini but not write it, cannot even open it. A member who
+// holds it makes the set-up give up after the lock limit, saying why; a lock file that an
+// older set-up left 0600 names its owner and who may remove it (in this group folder, the
+// group's members), and that owner's next set-up makes it usable again.
 TEST(RegisterDriver, ASharedToolsIniIsUsableByEveryMemberOfItsGroup) {
   using platform::testing::AsColleague;
   using platform::testing::AsVictim;
@@ -143,8 +147,17 @@ TEST(RegisterDriver, ASharedToolsIniIsUsableByEveryMemberOfItsGroup) {
   EXPECT_EQ(info(ini).st_gid, kShared);
   EXPECT_EQ(info(ini).st_mode & 07777, 0664u);
   EXPECT_EQ(info(lock).st_gid, kShared);
-  EXPECT_EQ(info(lock).st_mode & 07777, 0664u);
+  EXPECT_EQ(info(lock).st_mode & 07777, 0660u);
   EXPECT_EQ(AsColleague(registers(DriverEntryResult::AlreadyPresent)), 0) << "the lock the victim made";
+  constexpr uid_t kOutsider = 1502;  // in no group of the file's
+  EXPECT_EQ(platform::testing::InChild([&] {
+              if (!platform::testing::BecomeUser(kOutsider, kOutsider, {kOutsider})) return 10;
+              if (::access(ini.c_str(), R_OK) != 0 || ::access(ini.c_str(), W_OK) == 0) return 11;
+              const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+              return fd < 0 && errno == EACCES ? 0 : 1;
+            }),
+            0)
+      << "an outsider can hold the lock";
 
   {
     const platform::testing::LockHolder colleague(lock, kColleague);
@@ -156,13 +169,48 @@ TEST(RegisterDriver, ASharedToolsIniIsUsableByEveryMemberOfItsGroup) {
 
   ASSERT_EQ(::chown(lock.c_str(), kVictim, kVictim), 0);
   ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
-  EXPECT_EQ(AsColleague(registers(DriverEntryResult::WriteFailed, "(it belongs to user 1500, mode 0600; that user or "
-                                                                  "root can remove it)")),
+  EXPECT_EQ(AsColleague(registers(DriverEntryResult::WriteFailed,
+                                   "(it belongs to user 1500, mode 0600; the folder's owner, the members of its group "
+                                   "1600 and root can remove it)")),
             0);
   EXPECT_EQ(AsVictim(registers(DriverEntryResult::AlreadyPresent)), 0);
-  EXPECT_EQ(info(lock).st_mode & 07777, 0664u);
+  EXPECT_EQ(info(lock).st_mode & 07777, 0660u);
   EXPECT_EQ(AsColleague(registers(DriverEntryResult::AlreadyPresent)), 0);
   EXPECT_EQ(ReadFile(ini), before + "TDRV1=" + kEntry + "\r\n");
+}
+
+// The colleague's shared Tools.ini grown to 3 GiB (a sparse file: no disk is used): the
+// victim's set-up refuses it with its size before reading it, under a memory limit far
+// below it, copies nothing of it aside, and leaves it as it is.
+TEST(RegisterDriver, AToolsIniGrownFarBeyondAnyIsRefusedBeforeItIsRead) {
+  using platform::testing::kColleague;
+  using platform::testing::kShared;
+  if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
+  platform::testing::TempDir temp("projgen-grown-");
+  const fs::path keil = platform::testing::MakeGroupFolder(temp.Path(), "Keil", 02775);
+  const fs::path ini = keil / "TOOLS.INI";
+  WriteFile(ini, "[C51]\r\n");
+  ASSERT_EQ(::chown(ini.c_str(), kColleague, kShared), 0);
+  ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
+  constexpr off_t kGrown = off_t{3} << 30;
+  ASSERT_EQ(::truncate(ini.c_str(), kGrown), 0);
+  EXPECT_EQ(platform::testing::AsVictim([&] {
+#ifndef __SANITIZE_ADDRESS__  // whose shadow memory alone is far beyond such a limit
+              const rlimit memory{off_t{1} << 30, off_t{1} << 30};
+              if (::setrlimit(RLIMIT_AS, &memory) != 0) return 10;
+#endif
+              std::string why;
+              if (RegisterDriver(ini.string(), &why) != DriverEntryResult::WriteFailed) return 1;
+              std::fprintf(stderr, "%s\n", why.c_str());
+              return why == "cannot read " + ini.string() +
+                                ": it is 3221225472 bytes long, more than the 1048576 bytes such a file holds; it is "
+                                "left as it is"
+                         ? 0
+                         : 2;
+            }),
+            0);
+  EXPECT_EQ(fs::file_size(ini), static_cast<uintmax_t>(kGrown));
+  EXPECT_EQ(std::distance(fs::directory_iterator(keil), {}), 2) << "Tools.ini and its lock only";
 }
 
 TEST(KeilCandidates, TwoRegistryValuesGiveAtMostTwoExistingFolders) {

@@ -29,6 +29,8 @@ class File_Ptr {
   void write(const void* buffer, size_t itemSize, size_t count);
   void seek(long offset, int origin);  // FILE_SEEK_ERROR
   long tell();                         // FILE_TELL_ERROR
+  // The open file's descriptor (for examining which file it is).
+  int descriptor() const { return ::fileno(m_file.get()); }
 
  private:
   struct Closer {

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "vfs/file_ptr.h"
 #include "vfs/folder_header.h"
 
@@ -45,12 +47,19 @@ class archive_format_exception : public std::exception {};
 constexpr uint64_t kLargestFileReplaced = uint64_t{1} << 20;
 
 // Throws File_Ptr::FILE_EXCEPTION, with the reason in words in `failure` when given.
-void save(const char* fileName, const CFolderHeader& root, int cardType, std::string* failure = nullptr);
+// `readFrom`: the file the tree was loaded from, for a save back to its path; the save
+// then goes into that file only (platform/atomic_file.h, SaveOptions::readFrom). `saved`
+// receives the file that holds the archive after a save.
+void save(const char* fileName, const CFolderHeader& root, int cardType, std::string* failure = nullptr,
+          const std::optional<kv::platform::FileIdentity>& readFrom = std::nullopt,
+          std::optional<kv::platform::FileIdentity>* saved = nullptr);
 
-// On success `root` and `cardType` receive the archive's tree and card type. A save of
-// the file that was interrupted half way is rolled back first; where that cannot be done,
-// FILE_OPEN_ERROR is thrown with the reason in words in `failure` when given. Throws
-// File_Ptr::FILE_EXCEPTION or archive_format_exception and then leaves both untouched.
-void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure = nullptr);
+// On success `root` and `cardType` receive the archive's tree and card type, and
+// `identity`, when given, the file they were read from. A save of the file that was
+// interrupted half way is rolled back first; where that cannot be done, FILE_OPEN_ERROR is
+// thrown with the reason in words in `failure` when given. Throws File_Ptr::FILE_EXCEPTION
+// or archive_format_exception and then leaves them untouched.
+void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure = nullptr,
+          std::optional<kv::platform::FileIdentity>* identity = nullptr);
 
 }  // namespace KV520::VfsArchive

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "vfs/access_check.h"
 #include "vfs/file_header.h"
 #include "vfs/folder_header.h"
@@ -42,6 +44,10 @@ class CVirtualFileSystem {
   virtual bool IsDepthAllowed(uint32_t pathLength) const;
   virtual ~CVirtualFileSystem();
   // Writes the image to a .kvfs archive (atomically: the old file survives any failure).
+  // A save to the path the image was loaded from (or last saved to) goes into that very
+  // file only: where another file has been put at its name since, it is refused with
+  // VFS_SUB_OPEN_FAILED and GetSaveFailure says so; where the name is free, the file is
+  // made anew. Another user's file never gets the image's PINs unless it is that file.
   virtual VfsResult Save(const char* fileName);
   // Why the last Save failed, in words for a person (UTF-8; the file's path, the reason and,
   // where its old content is kept in a journal beside it, that journal); empty after a
@@ -163,6 +169,10 @@ class CVirtualFileSystem {
   VfsSubError m_subError = VFS_SUB_NONE;
   std::string m_saveFailure;
   std::string m_loadFailure;
+  // The file the tree was last loaded from or saved to, and its path (absolute); copies
+  // of the image share it.
+  std::string m_filePath;
+  std::optional<kv::platform::FileIdentity> m_fileIdentity;
 };
 
 }  // namespace KV520
