@@ -4,6 +4,8 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -298,8 +300,9 @@ int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   if (a.device != b.device || a.inode != b.inode) return false;
-  return a.bornSeconds < 0 || b.bornSeconds < 0 ||
-         (a.bornSeconds == b.bornSeconds && a.bornNanoseconds == b.bornNanoseconds);
+  if (a.bornSeconds >= 0 && b.bornSeconds >= 0)
+    return a.bornSeconds == b.bornSeconds && a.bornNanoseconds == b.bornNanoseconds;
+  return a.generation < 0 || b.generation < 0 || a.generation == b.generation;
 }
 
 std::optional<FileIdentity> IdentityOf(int fd) {
@@ -313,7 +316,10 @@ std::optional<FileIdentity> IdentityOf(int fd) {
   if ((info.stx_mask & STATX_BTIME) != 0) {
     identity.bornSeconds = info.stx_btime.tv_sec;
     identity.bornNanoseconds = info.stx_btime.tv_nsec;
+    return identity;
   }
+  int generation = 0;
+  if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) identity.generation = static_cast<uint32_t>(generation);
   return identity;
 }
 

@@ -4,10 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,21 +25,6 @@ constexpr std::string_view kSetAsideEnd = ".old";
 constexpr size_t kLongestLine = 256;
 constexpr int kNameAttempts = 64;
 
-// What tells a file from another that later takes its inode number: its birth time, or
-// where the file system keeps none, its generation.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  bool hasBirth = false;
-  int64_t birthSeconds = 0;
-  uint32_t birthNanoseconds = 0;
-  bool hasGeneration = false;
-  uint32_t generation = 0;
-
-  bool Known() const { return hasBirth || hasGeneration; }
-  bool operator==(const FileIdentity&) const = default;
-};
-
 struct JournalLine {
   FileIdentity file;
   uint64_t size = 0;  // of the old content after the line
@@ -50,38 +32,17 @@ struct JournalLine {
   size_t length = 0;  // of the line with its line feed
 };
 
-// The identity of the open file `fd` (not an O_PATH descriptor).
-bool IdentityOf(int fd, FileIdentity& identity) {
-  struct statx info {};
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0) return false;
-  identity = {};
-  identity.device = makedev(info.stx_dev_major, info.stx_dev_minor);
-  identity.inode = info.stx_ino;
-  if ((info.stx_mask & STATX_BTIME) != 0) {
-    identity.hasBirth = true;
-    identity.birthSeconds = info.stx_btime.tv_sec;
-    identity.birthNanoseconds = info.stx_btime.tv_nsec;
-    return true;
-  }
-  int generation = 0;
-  if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) {
-    identity.hasGeneration = true;
-    identity.generation = static_cast<uint32_t>(generation);
-  }
-  return true;
-}
-
 std::string LineOf(const FileIdentity& file, uint64_t size, uid_t writer) {
   std::string line(kMagic);
   line += " dev=" + std::to_string(file.device) + " ino=" + std::to_string(file.inode) + " birth=";
-  if (file.hasBirth) {
+  if (file.bornSeconds >= 0) {
     char nanoseconds[16];
-    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", file.birthNanoseconds);
-    line += std::to_string(file.birthSeconds) + "." + nanoseconds;
+    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", file.bornNanoseconds);
+    line += std::to_string(file.bornSeconds) + "." + nanoseconds;
   } else {
     line += "-";
   }
-  line += " generation=" + (file.hasGeneration ? std::to_string(file.generation) : std::string("-"));
+  line += " generation=" + (file.generation >= 0 ? std::to_string(file.generation) : std::string("-"));
   line += " size=" + std::to_string(size) + " writer=" + std::to_string(writer) + "\n";
   return line;
 }
@@ -128,16 +89,16 @@ bool ReadLine(int fd, JournalLine& line) {
     return false;
   if (birth != "-") {
     const size_t dot = birth.find('.');
-    if (dot == std::string_view::npos || !ParseNumber(birth.substr(0, dot), line.file.birthSeconds) ||
-        !ParseNumber(birth.substr(dot + 1), line.file.birthNanoseconds))
+    if (dot == std::string_view::npos || !ParseNumber(birth.substr(0, dot), line.file.bornSeconds) ||
+        line.file.bornSeconds < 0 || !ParseNumber(birth.substr(dot + 1), line.file.bornNanoseconds))
       return false;
-    line.file.hasBirth = true;
   }
   if (generation != "-") {
-    if (!ParseNumber(generation, line.file.generation)) return false;
-    line.file.hasGeneration = true;
+    uint32_t number = 0;
+    if (!ParseNumber(generation, number)) return false;
+    line.file.generation = number;
   }
-  return line.file.Known();
+  return line.file.Distinct();
 }
 
 std::filesystem::path Beside(const std::filesystem::path& file, const std::string& name) {
@@ -319,11 +280,12 @@ AtomicWriteResult RollBackJournal(const Target& target, int targetFd, const stru
     if (!reader) reader.Reset(::openat(folder, target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     probe = reader.Get();
   }
-  FileIdentity file;
+  const std::optional<FileIdentity> identity = probe < 0 ? std::nullopt : IdentityOf(probe);
   struct stat folderInfo {};
-  if (probe < 0 || !IdentityOf(probe, file) || file.device != info.st_dev || file.inode != info.st_ino ||
+  if (!identity || identity->device != info.st_dev || identity->inode != info.st_ino ||
       ::fstat(folder, &folderInfo) != 0)
     return {};
+  const FileIdentity& file = *identity;
   for (const std::string& name : names) {
     bool done = false;
     if (AtomicWriteResult result = Consider(target, targetFd, info, file, folderInfo, name, done); !result || done)
@@ -359,8 +321,8 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   if (info.st_dev != old.st_dev || info.st_ino != old.st_ino) return Fail(Failure::Open, EAGAIN);
   if (options.largestOldContent != 0 && static_cast<uint64_t>(info.st_size) > options.largestOldContent)
     return Fail(Failure::Open, EFBIG);
-  FileIdentity identity;
-  if (!IdentityOf(reader.Get(), identity) || !identity.Known()) {
+  const std::optional<FileIdentity> identity = IdentityOf(reader.Get());
+  if (!identity || !identity->Distinct()) {
     return Fail(Failure::Open, EOPNOTSUPP,
                 "it belongs to another user or group, and its file system cannot tell it from another file put in "
                 "its place, so it cannot be rewritten in place safely");
@@ -375,7 +337,7 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   // The journal holds what the target holds, for whoever may read the target: its group
   // and bits, read added for those who may write it and so must be able to roll it back.
   // Where the writer cannot give it the target's group, the group has no access to it.
-  const std::string line = LineOf(identity, static_cast<uint64_t>(info.st_size), ::geteuid());
+  const std::string line = LineOf(*identity, static_cast<uint64_t>(info.st_size), ::geteuid());
   int error = WriteAll(journal.Fd(), line);
   if (error == 0) error = CopyFrom(reader.Get(), 0, journal.Fd(), static_cast<off_t>(line.size()));
   if (error == 0) {

@@ -61,8 +61,16 @@ struct FileIdentity {
   ino_t inode = 0;
   int64_t bornSeconds = -1;  // -1: the file system does not tell
   uint32_t bornNanoseconds = 0;
+  // Where no birth time is kept, the inode's generation (not told through an O_PATH
+  // descriptor); -1 where that is not told either.
+  int64_t generation = -1;
+
+  // Whether the identity tells this file from a later one that takes its inode number.
+  bool Distinct() const { return bornSeconds >= 0 || generation >= 0; }
+  bool operator==(const FileIdentity&) const = default;
 };
-// Whether two identities are of the same file (birth times compared where both are known).
+// Whether two identities are of the same file (birth times, else generations, compared
+// where both are known).
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // The identity of an open file; nothing when it cannot be examined.
 std::optional<FileIdentity> IdentityOf(int fd);
