@@ -155,6 +155,23 @@ TEST_F(DialogKeys, NewFileIsMadeByEnterExceptOnCancel) {
                               });
 }
 
+// At open the focus is in the new file's ID field with the proposed "0001" selected: the ID
+// the user types replaces it, and Enter makes the file with that ID.
+TEST_F(DialogKeys, AnIdTypedAtOpenReplacesTheProposedOne) {
+  NewImage();
+  View()->runDialog = AsUser([](QDialog& dialog) {
+    auto& d = dynamic_cast<CNewFileDialog&>(dialog);
+    ASSERT_EQ(QApplication::focusWidget(), d.idEdit);
+    EXPECT_EQ(d.idEdit->selectedText(), "0001");
+    QTest::keyClicks(QApplication::focusWidget(), "0005");
+    EXPECT_EQ(d.idEdit->text(), "0005");
+    input::PressOnFocus(Qt::Key_Return);
+  });
+  frame_->OnCommand(ID_NEW_FILE);
+  EXPECT_NE(Entry("\\0005"), nullptr);
+  EXPECT_EQ(Entry("\\0001"), nullptr);
+}
+
 // Enter on "..." browses for a disk file and leaves the dialog open; Escape then closes it.
 TEST_F(DialogKeys, ImportRunsTheFocusedButton) {
   using D = CImportFileDialog;
