@@ -141,11 +141,11 @@ void CPageInit::OnStart() {
   }
 }
 
-void CPageInit::ReportResult(int result) {
+void CPageInit::ReportResult(const CCopyVfsDialog& run, int result) {
   if (result == kNoToken) {
     ShowTokenforgeMessage(this, kNoTokenText);
   } else if (result != 0) {
-    ShowTokenforgeMessage(this, OperationFailedText(QStringLiteral("初始化KV520"), static_cast<uint32_t>(result)));
+    ShowTokenforgeMessage(this, run.FailureText(QStringLiteral("初始化KV520"), result));
   } else {
     ShowTokenforgeMessage(this, QStringLiteral("初始化完毕！"));
   }
@@ -158,7 +158,8 @@ void CPageInit::RunWorker(const InitOptions& options, int mode, int (*worker)(CC
   run.batch = 0;
   run.mode = mode;
   CCopyVfsDialog dialog(run, this);
-  ReportResult(worker(dialog));
+  const int result = worker(dialog);
+  ReportResult(dialog, result);
 }
 
 void CPageInit::RunFormat(const InitOptions& options) { RunWorker(options, kModeFormat, FormatToken); }
