@@ -312,6 +312,22 @@ TEST_F(DialogKeys, HardwareInformationIsStoredByEnterExceptOnCancel) {
   }
 }
 
+// The hardware serial field, full with its 16 digits, has them selected at open: a serial
+// typed then replaces them.
+TEST_F(DialogKeys, ASerialTypedAtOpenReplacesTheShownOne) {
+  KV520::CKV520Vfs image(0);
+  CHardInforDialog dialog(image);
+  RunAsUser(dialog, [&](QDialog&) {
+    ASSERT_EQ(QApplication::focusWidget(), dialog.serialEdit);
+    EXPECT_EQ(dialog.serialEdit->selectedText().size(), 16);
+    QTest::keyClicks(QApplication::focusWidget(), "0102030405060708");
+    input::PressOnFocus(Qt::Key_Return);
+  });
+  uint8_t serial[8];
+  image.GetHardwareSerial(serial);
+  EXPECT_EQ(std::vector<uint8_t>(serial, serial + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 TEST_F(DialogKeys, TheAboutBoxClosesOnEnter) {
   CAboutDlg about;
   EXPECT_EQ(RunAsUser(about, [](QDialog&) { input::PressOnFocus(Qt::Key_Return); }), QDialog::Accepted);
