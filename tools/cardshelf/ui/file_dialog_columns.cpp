@@ -3,9 +3,11 @@
 
 #include <QAbstractProxyModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
 #include <QTreeView>
 
@@ -68,6 +70,11 @@ void LocalizeFileDialogColumns(QFileDialog* dialog) {
   auto* columns = new CFileDialogColumns(view);
   view->setItemDelegateForColumn(kSizeColumn, columns);
   view->setItemDelegateForColumn(kDateColumn, columns);
+  // The date column is as wide as Qt makes it for its own dates; a date in this locale may
+  // be wider, and would be cut.
+  const QString widest = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat);
+  const int needed = view->fontMetrics().horizontalAdvance(widest) + 4 * view->fontMetrics().averageCharWidth();
+  if (view->header()->sectionSize(kDateColumn) < needed) view->header()->resizeSection(kDateColumn, needed);
 }
 
 void LocalizeEveryFileDialog() {

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QHeaderView>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,7 @@ TEST(QtTranslations, TheFileDialogsColumnsSpeakChineseToo) {
   EXPECT_EQ(shown(file, 3),
             chinese.toString(QFileInfo(QString::fromStdString((folder.Path() / "empty.txt").string())).lastModified(),
                              QLocale::ShortFormat));
+  EXPECT_GE(view->header()->sectionSize(3), view->fontMetrics().horizontalAdvance(shown(file, 3)));
   EXPECT_EQ(shown(sub, 1), QString());
   EXPECT_EQ(shown(sub, 2), QStringLiteral("文件夹"));
   EXPECT_EQ(shown(file, 2), QStringLiteral("纯文本文档"));  // text/plain, by its name

@@ -25,7 +25,8 @@ class CFileDialogColumns : public QStyledItemDelegate {
 };
 
 // Gives the detail view of `dialog` (Qt's own widgets, not a desktop's native dialog) the
-// delegate for its size and date columns, once.
+// delegate for its size and date columns, and a date column wide enough for its dates,
+// once.
 void LocalizeFileDialogColumns(QFileDialog* dialog);
 
 // From now on every QFileDialog of the application gets LocalizeFileDialogColumns as it is
