@@ -30,8 +30,11 @@ DeveloperPin DefaultPin() {
 std::filesystem::path DeviceSettingsFile() { return platform::ConfigDir() / "kv520_32.ini"; }
 
 std::string DeveloperPinTooLong(std::string_view section, std::string_view key, size_t bytes) {
-  return "[" + std::string(section) + "] " + std::string(key) + " is " + std::to_string(bytes) +
-         " bytes long; a developer PIN has at most " + std::to_string(DeveloperPin{}.size());
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
+  std::string text = "[";
+  text.append(section).append("] ").append(key).append(" is ").append(std::to_string(bytes));
+  text.append(" bytes long; a developer PIN has at most ").append(std::to_string(DeveloperPin{}.size()));
+  return text;
 }
 
 std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings, std::string* why) {
