@@ -157,9 +157,11 @@ void CCopyVfsDialog::OnBatchStepTimer() {
   }
   (result == 0 ? successes_ : failures_) += 1;
   progress_->setValue(0);
-  // A token refused for an option or a setting got nothing; the operator is told why, as
-  // the next token would fail alike.
-  if (!refusal_.isEmpty()) {
+  // A token refused for an option or a setting got nothing, and every token after it would
+  // fail alike: the operator is told why, once for each reason, the failures it causes
+  // being counted as any other.
+  if (!refusal_.isEmpty() && refusal_ != refusalShown_) {
+    refusalShown_ = refusal_;
     ShowCounts();
     ShowTokenforgeMessage(PromptOwner(), FailureText(BatchOperation(options_.mode), result));
   }

@@ -60,6 +60,7 @@ class CCopyVfsDialog : public QDialog {
 
   InitOptions options_;
   QString refusal_;
+  QString refusalShown_;  // the last refusal a batch step told the operator
   QProgressBar* progress_;
   QLabel* status_;
   QLabel* successLabel_;

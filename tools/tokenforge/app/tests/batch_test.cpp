@@ -37,15 +37,15 @@ struct BatchOutcome {
 // Starts a batch on the page with `tokens` tokens, all pulled out; plugs them in one after
 // another (the previous one pulled out once it has been counted) and closes the dialog
 // after the last. The first prompt gets the default PIN with both boxes checked; with
-// `refused`, no prompt is expected but a message for each token, which is accepted.
-BatchOutcome RunBatch(TokenBench& bench, unsigned tokens, CPageInit& page, bool refused = false) {
+// `messages`, no prompt is expected but that many messages, which are accepted.
+BatchOutcome RunBatch(TokenBench& bench, unsigned tokens, CPageInit& page, unsigned messages = 0) {
   bench.UnplugAll(tokens);
   BatchOutcome outcome;
   ModalDriver driver;
   CCopyVfsDialog* batch = nullptr;
   driver.Then<CCopyVfsDialog>([&](CCopyVfsDialog* d) { batch = d; });
-  if (refused) {
-    for (unsigned i = 0; i < tokens; ++i) driver.AcceptMessage();
+  if (messages > 0) {
+    for (unsigned i = 0; i < messages; ++i) driver.AcceptMessage();
   } else {
     driver.Then<CAUTOCHECKPSD>([](CAUTOCHECKPSD* d) {
       QTest::mouseClick(d->AutoVerifyBox(), Qt::LeftButton, {}, QPoint(6, d->AutoVerifyBox()->height() / 2));
@@ -115,8 +115,9 @@ TEST_F(BatchTest, ImageThatCannotBeLoadedCountsEveryTokenAsAFailure) {
 }
 
 // A setting the format cannot use fails every token of the batch before anything is sent
-// to it, so no token is left erased; each failure is explained: the failure's text, then
-// the file (or folder) and what is wrong with it.
+// to it, so no token is left erased; the first failure is explained: the failure's text,
+// then the file (or folder) and what is wrong with it. The next, for the same reason, is
+// only counted.
 TEST_F(BatchTest, AnUnusableSettingFailsEveryTokenSendsItNothingAndSaysWhy) {
   struct Case {
     const char* name;
@@ -133,17 +134,16 @@ TEST_F(BatchTest, AnUnusableSettingFailsEveryTokenSendsItNothingAndSaysWhy) {
     SCOPED_TRACE(c.name);
     testing::SettingsHome settings(c.ini, c.mode);
     TokenBench bench(2);
-    const BatchOutcome outcome = RunBatch(bench, 2, page_, true);
+    const BatchOutcome outcome = RunBatch(bench, 2, page_, 1);
     EXPECT_EQ(outcome.successes, 0);
     EXPECT_EQ(outcome.failures, 2);
     EXPECT_EQ(outcome.lastCommandOfEachToken, (std::vector<std::string>(2, "")));  // not one command
     const QString lead = OperationFailedText(QStringLiteral("初始化KV520"), KV_E_INVALID_PARAMETER) + "\n";
-    ASSERT_EQ(outcome.messages.size(), 2);
-    for (const QString& message : outcome.messages) {
-      EXPECT_TRUE(message.startsWith(lead)) << message.toStdString();
-      EXPECT_NE(message.indexOf(QString::fromStdString(settings.Folder().string() + c.reason)), -1)
-          << message.toStdString();
-    }
+    ASSERT_EQ(outcome.messages.size(), 1);
+    const QString& message = outcome.messages.front();
+    EXPECT_TRUE(message.startsWith(lead)) << message.toStdString();
+    EXPECT_NE(message.indexOf(QString::fromStdString(settings.Folder().string() + c.reason)), -1)
+        << message.toStdString();
   }
 }
 
