@@ -2,9 +2,9 @@
 #include "ui/program_command_line.h"
 
 #include "platform/command_line.h"
+#include "ui/display_environment.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string_view>
 
@@ -96,13 +96,8 @@ std::string ProgramCommandLine::VersionText() const { return platform::VersionLi
 
 std::string ProgramCommandLine::RefusalText() const { return platform::RefusalText(usage_.name, refusal_); }
 
-bool ProgramCommandLine::HasDisplay(const std::function<const char*(const char*)>& environment) const {
-  if (toolkitNamesDisplay_) return true;
-  for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = environment(variable);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
+bool ProgramCommandLine::HasDisplay(const EnvironmentLookup& environment) const {
+  return toolkitNamesDisplay_ || EnvironmentNamesDisplay(environment);
 }
 
 std::string ProgramCommandLine::NoDisplayText() const {
@@ -116,7 +111,7 @@ std::optional<int> ProgramCommandLine::Answer() const {
     return status;
   // Checked here, before QApplication: without a display Qt ends the program with an abort
   // and a paragraph about reinstalling it.
-  if (!HasDisplay([](const char* name) { return std::getenv(name); })) {
+  if (!toolkitNamesDisplay_ && !EnvironmentNamesDisplay()) {
     std::fputs(NoDisplayText().c_str(), stderr);
     return kNoDisplayStatus;
   }

@@ -14,12 +14,12 @@
 //   }
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/command_line.h"
+#include "ui/display_environment.h"
 
 namespace kv::ui {
 
@@ -53,9 +53,8 @@ class ProgramCommandLine {
   std::string RefusalText() const;
 
   // Whether the toolkit has somewhere to show windows: a -platform or -display option, or
-  // one of QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY set in `environment` (a lookup
-  // such as getenv; nullptr or "" for a variable that is not set).
-  bool HasDisplay(const std::function<const char*(const char*)>& environment) const;
+  // what `environment` names (ui/display_environment.h).
+  bool HasDisplay(const EnvironmentLookup& environment) const;
   // "<program>: no display to show windows on: DISPLAY is not set (...)\n"
   std::string NoDisplayText() const;
 
