@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "dialogs/edit_dialog.h"
@@ -14,16 +13,12 @@
 #include "dialogs/message_box.h"
 #include "dialogs/setup_dialog.h"
 #include "setup_services.h"
+#include "ui/display_environment.h"
 #include "ui/hex_edit.h"
 #include "ui/qt_translations.h"
 
 namespace benchcore {
 namespace {
-
-bool Set(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0';
-}
 
 class CQtDialogs : public CDriverUi {
  public:
@@ -71,7 +66,7 @@ class CQtDialogs : public CDriverUi {
 
 bool EnsureQtApplication() {
   if (QCoreApplication::instance() != nullptr) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-  if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
+  if (!kv::ui::EnvironmentNamesDisplay()) return false;
   static int argc = 1;
   static char name[] = "benchcore";
   static char* argv[] = {name, nullptr};

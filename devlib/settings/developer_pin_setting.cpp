@@ -29,20 +29,35 @@ DeveloperPin DefaultPin() {
 
 std::filesystem::path DeviceSettingsFile() { return platform::ConfigDir() / "kv520_32.ini"; }
 
-std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings) {
+std::string DeveloperPinTooLong(std::string_view section, std::string_view key, size_t bytes) {
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of + here.
+  std::string text = "[";
+  text.append(section).append("] ").append(key).append(" is ").append(std::to_string(bytes));
+  text.append(" bytes long; a developer PIN has at most ").append(std::to_string(DeveloperPin{}.size()));
+  return text;
+}
+
+std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings, std::string* why) {
   if (!settings.Value(kSection, kKey)) return DefaultPin();
   std::string value = KV520::PinTextToGbk(settings.GetString(kSection, kKey, ""));
-  if (value.size() > DeveloperPin{}.size()) return std::nullopt;
+  if (value.size() > DeveloperPin{}.size()) {
+    if (why != nullptr) *why = DeveloperPinTooLong(kSection, kKey, value.size());
+    std::fill(value.begin(), value.end(), '\0');
+    return std::nullopt;
+  }
   DeveloperPin pin{};
   std::memcpy(pin.data(), value.data(), value.size());
   std::fill(value.begin(), value.end(), '\0');
   return pin;
 }
 
-std::optional<DeveloperPin> AtrDeveloperPin() {
-  const std::optional<platform::IniFile> settings = platform::LoadSettingsFile(DeviceSettingsFile());
+std::optional<DeveloperPin> AtrDeveloperPin(std::string* why) {
+  const std::filesystem::path file = DeviceSettingsFile();
+  const std::optional<platform::IniFile> settings = platform::LoadSettingsFile(file, why);
   if (!settings) return std::nullopt;
-  return DeveloperPinFromSettings(*settings);
+  std::optional<DeveloperPin> pin = DeveloperPinFromSettings(*settings, why);
+  if (!pin && why != nullptr) *why = file.string() + ": " + *why;
+  return pin;
 }
 
 }  // namespace kv::devlib

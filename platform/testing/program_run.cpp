@@ -32,8 +32,8 @@ std::string ReadAll(const fs::path& file) {
 }
 
 // The caller's environment with the home, the XDG folders, the registry file and the Qt
-// platform replaced, no display and none of the kit's folder variables.
-std::vector<std::string> FreshEnvironment(const fs::path& home) {
+// platform replaced (or removed), no display and none of the kit's folder variables.
+std::vector<std::string> FreshEnvironment(const fs::path& home, RunPlatform platform) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -50,7 +50,11 @@ std::vector<std::string> FreshEnvironment(const fs::path& home) {
   variables["XDG_CACHE_HOME"] = (home / ".cache").string();
   variables["XDG_RUNTIME_DIR"] = (home / "runtime").string();
   variables["KV_REGISTRY_FILE"] = (home / ".config/kv520/registry.ini").string();
-  variables["QT_QPA_PLATFORM"] = kMissingPlatform;
+  if (platform == RunPlatform::Missing) {
+    variables["QT_QPA_PLATFORM"] = kMissingPlatform;
+  } else {
+    variables.erase("QT_QPA_PLATFORM");
+  }
   std::vector<std::string> environment;
   for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
   return environment;
@@ -58,7 +62,7 @@ std::vector<std::string> FreshEnvironment(const fs::path& home) {
 
 }  // namespace
 
-ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args) {
+ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args, RunPlatform platform) {
   std::string pattern = (fs::temp_directory_path() / "kv520-program-run-XXXXXX").string();
   ProgramRun run;
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -74,7 +78,7 @@ ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::str
   std::vector<char*> argp;
   for (std::string& a : argv) argp.push_back(a.data());
   argp.push_back(nullptr);
-  std::vector<std::string> environment = FreshEnvironment(home);
+  std::vector<std::string> environment = FreshEnvironment(home, platform);
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

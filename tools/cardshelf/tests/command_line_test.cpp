@@ -25,5 +25,9 @@ TEST(CardshelfCommandLine, AnswersHelpAndVersionAndRefusesTheRestBeforeAnyWindow
   kv::ui::testing::ExpectCommandLineAnswers(CARDSHELF_PROGRAM, cases);
 }
 
+TEST(CardshelfCommandLine, WithoutADisplaySaysWhatToSetInOneLine) {
+  kv::ui::testing::ExpectNoDisplayAnswer(CARDSHELF_PROGRAM, "cardshelf");
+}
+
 }  // namespace
 }  // namespace kv::cardshelf

@@ -155,6 +155,23 @@ TEST_F(DialogKeys, NewFileIsMadeByEnterExceptOnCancel) {
                               });
 }
 
+// At open the focus is in the new file's ID field with the proposed "0001" selected: the ID
+// the user types replaces it, and Enter makes the file with that ID.
+TEST_F(DialogKeys, AnIdTypedAtOpenReplacesTheProposedOne) {
+  NewImage();
+  View()->runDialog = AsUser([](QDialog& dialog) {
+    auto& d = dynamic_cast<CNewFileDialog&>(dialog);
+    ASSERT_EQ(QApplication::focusWidget(), d.idEdit);
+    EXPECT_EQ(d.idEdit->selectedText(), "0001");
+    QTest::keyClicks(QApplication::focusWidget(), "0005");
+    EXPECT_EQ(d.idEdit->text(), "0005");
+    input::PressOnFocus(Qt::Key_Return);
+  });
+  frame_->OnCommand(ID_NEW_FILE);
+  EXPECT_NE(Entry("\\0005"), nullptr);
+  EXPECT_EQ(Entry("\\0001"), nullptr);
+}
+
 // Enter on "..." browses for a disk file and leaves the dialog open; Escape then closes it.
 TEST_F(DialogKeys, ImportRunsTheFocusedButton) {
   using D = CImportFileDialog;
@@ -293,6 +310,22 @@ TEST_F(DialogKeys, HardwareInformationIsStoredByEnterExceptOnCancel) {
     });
     EXPECT_EQ(image.GetCustomerNumber(), c.done ? 0x12345678u : 0x11111111u);
   }
+}
+
+// The hardware serial field, full with its 16 digits, has them selected at open: a serial
+// typed then replaces them.
+TEST_F(DialogKeys, ASerialTypedAtOpenReplacesTheShownOne) {
+  KV520::CKV520Vfs image(0);
+  CHardInforDialog dialog(image);
+  RunAsUser(dialog, [&](QDialog&) {
+    ASSERT_EQ(QApplication::focusWidget(), dialog.serialEdit);
+    EXPECT_EQ(dialog.serialEdit->selectedText().size(), 16);
+    QTest::keyClicks(QApplication::focusWidget(), "0102030405060708");
+    input::PressOnFocus(Qt::Key_Return);
+  });
+  uint8_t serial[8];
+  image.GetHardwareSerial(serial);
+  EXPECT_EQ(std::vector<uint8_t>(serial, serial + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(DialogKeys, TheAboutBoxClosesOnEnter) {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionToolBar>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "main_frame.h"
 #include "platform/testing/temp_dir.h"
 #include "scripted_user.h"
+#include "status_pane.h"
 #include "tree_dialog.h"
 #include "ui/alpha_toolbar.h"
 #include "ui/cool_dialog_bar.h"
@@ -121,6 +123,33 @@ TEST_F(FrameTest, ANewImageShowsTheRootAloneAtPathRoot) {
   EXPECT_TRUE(Rows().isEmpty());
   EXPECT_FALSE(Enabled(ID_DELETE_FOLDER));
   EXPECT_FALSE(Enabled(ID_UNUSED_BUTTON1));
+}
+
+// In a narrow window the status bar's panes give way: none is drawn over another, and each
+// shows its whole text, its text cut with "…" to the pane's width, or (no room) nothing.
+TEST_F(FrameTest, TheStatusPanesOfANarrowWindowNeverOverlap) {
+  frame_->resize(300, 200);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+  QCoreApplication::processEvents();
+  QStatusBar* bar = frame_->statusBar();
+  ASSERT_LE(bar->width(), 300);
+  std::vector<QLabel*> panes;
+  for (QLabel* pane : bar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (pane->isVisible()) panes.push_back(pane);
+  }
+  ASSERT_EQ(panes.size(), 5u);  // the prompt, two empty panes, path and free space
+  EXPECT_TRUE(std::find(panes.begin(), panes.end(), frame_->PathPane()) != panes.end());
+  for (size_t i = 0; i < panes.size(); ++i) {
+    SCOPED_TRACE(panes[i]->text().toStdString());
+    const QRect r = panes[i]->geometry();
+    EXPECT_TRUE(bar->rect().contains(r)) << r.x() << "+" << r.width();
+    for (size_t j = i + 1; j < panes.size(); ++j)
+      EXPECT_FALSE(r.intersects(panes[j]->geometry())) << panes[j]->text().toStdString();
+    const QString shown = ShownStatusText(*panes[i]);
+    EXPECT_LE(panes[i]->fontMetrics().horizontalAdvance(shown), panes[i]->contentsRect().width());
+    const bool cut = shown.endsWith(QChar(0x2026)) && panes[i]->text().startsWith(shown.chopped(1));
+    EXPECT_TRUE(shown == panes[i]->text() || shown.isEmpty() || cut) << shown.toStdString();
+  }
 }
 
 TEST_F(FrameTest, FoldersShowInCreationOrderAndSelectingOneMakesItCurrent) {

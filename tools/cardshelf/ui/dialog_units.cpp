@@ -1,6 +1,8 @@
 // Conversion of dialog units to pixels from the dialog font's measurements.
 #include "ui/dialog_units.h"
 
+#include "ui/dialog_first_focus.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QWidget>
@@ -40,6 +42,7 @@ void DialogUnits::Place(QWidget* widget, int x, int y, int cx, int cy) const {
 
 void DialogUnits::SizeDialog(QWidget* dialog, int cx, int cy) const {
   dialog->setFixedSize(Size(cx, cy));
+  SelectTextOnFirstFocus(dialog);
 }
 
 }  // namespace kv::ui

@@ -2,6 +2,7 @@
 #include "ui/program_command_line.h"
 
 #include "platform/command_line.h"
+#include "ui/display_environment.h"
 
 #include <cstdio>
 #include <span>
@@ -60,6 +61,7 @@ ProgramCommandLine::ProgramCommandLine(int argc, char** argv, const ProgramUsage
       // The toolkit's options, with one dash or two.
       const std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
       if (Contains(kToolkitOptionsWithValue, name)) {
+        toolkitNamesDisplay_ = toolkitNamesDisplay_ || name == "platform" || name == "display";
         toolkitArgv_.push_back(argv[i]);
         if (i + 1 < argc) {
           toolkitArgv_.push_back(argv[++i]);
@@ -94,8 +96,26 @@ std::string ProgramCommandLine::VersionText() const { return platform::VersionLi
 
 std::string ProgramCommandLine::RefusalText() const { return platform::RefusalText(usage_.name, refusal_); }
 
+bool ProgramCommandLine::HasDisplay(const EnvironmentLookup& environment) const {
+  return toolkitNamesDisplay_ || EnvironmentNamesDisplay(environment);
+}
+
+std::string ProgramCommandLine::NoDisplayText() const {
+  return std::string(usage_.name) +
+         ": no display to show windows on: DISPLAY is not set (start it from a desktop session, or set "
+         "QT_QPA_PLATFORM=offscreen to run it without showing windows)\n";
+}
+
 std::optional<int> ProgramCommandLine::Answer() const {
-  return platform::AnswerCommandLine(action_, usage_.name, action_ == Action::Help ? HelpText() : "", refusal_);
+  if (auto status = platform::AnswerCommandLine(action_, usage_.name, action_ == Action::Help ? HelpText() : "", refusal_))
+    return status;
+  // Checked here, before QApplication: without a display Qt ends the program with an abort
+  // and a paragraph about reinstalling it.
+  if (!toolkitNamesDisplay_ && !EnvironmentNamesDisplay()) {
+    std::fputs(NoDisplayText().c_str(), stderr);
+    return kNoDisplayStatus;
+  }
+  return std::nullopt;
 }
 
 }  // namespace kv::ui

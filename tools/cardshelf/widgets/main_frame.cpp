@@ -25,6 +25,7 @@
 #include "frame_controls.h"
 #include "icons.h"
 #include "import_edit_dialogs.h"
+#include "status_pane.h"
 #include "tree_dialog.h"
 #include "ui/alpha_toolbar.h"
 #include "ui/cool_dialog_bar.h"
@@ -33,6 +34,9 @@
 
 namespace kv::cardshelf {
 namespace {
+
+// The width of the status bar's two empty panes.
+constexpr int kEmptyPaneWidth = 60;
 
 // Status-bar prompt and tooltip of each command ("prompt\ntooltip").
 const char* PromptOf(int id) {
@@ -266,22 +270,23 @@ void CMainFrame::CreateToolBar() {
 
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
-  auto* message = new QLabel(QString::fromUtf8(text::kIdlePrompt), bar);
+  // The prompt pane takes the room the others leave; every pane gives way in a narrow
+  // window (CStatusPane) rather than being drawn over its neighbour.
+  auto* message = new CStatusPane(0, bar);
+  message->setFrameShape(QFrame::NoFrame);
+  message->setText(QString::fromUtf8(text::kIdlePrompt));
   bar->addWidget(message, 1);
   auto pane = [bar](int width) {
-    auto* label = new QLabel(bar);
-    label->setFrameShape(QFrame::Panel);
-    label->setFrameShadow(QFrame::Sunken);
-    if (width > 0) label->setFixedWidth(width);
+    auto* label = new CStatusPane(width, bar);
     bar->addPermanentWidget(label);
     return label;
   };
-  pane(0)->setMinimumWidth(60);
+  pane(kEmptyPaneWidth);
   m_pathPane = pane(160);
   m_pathPane->setText(QString::fromUtf8(text::kPathPaneInitial));
   m_freePane = pane(200);
   m_freePane->setText(QString::fromUtf8(text::kFreePane));
-  pane(0)->setMinimumWidth(60);
+  pane(kEmptyPaneWidth);
 }
 
 void CMainFrame::UpdateTitle() {

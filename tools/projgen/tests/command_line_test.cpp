@@ -15,5 +15,9 @@ TEST(ProjgenCommandLine, AnswersHelpAndVersionAndRefusesTheRestBeforeAnyWindow) 
   kv::ui::testing::ExpectCommandLineAnswers(PROJGEN_PROGRAM, cases);
 }
 
+TEST(ProjgenCommandLine, WithoutADisplaySaysWhatToSetInOneLine) {
+  kv::ui::testing::ExpectNoDisplayAnswer(PROJGEN_PROGRAM, "projgen");
+}
+
 }  // namespace
 }  // namespace kv::projgen

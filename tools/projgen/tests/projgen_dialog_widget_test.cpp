@@ -113,6 +113,19 @@ TEST_F(ProjgenWidgetTest, KeilPathDialogListsCandidatesSortedWithTheFirstSelecte
   EXPECT_EQ(dialog.PathCombo()->currentText(), "/opt/keil/alpha");
 }
 
+// At open the focus is in the path list with the first candidate selected: a path typed
+// then replaces it.
+TEST_F(ProjgenWidgetTest, KeilPathTypedAtOpenReplacesTheFirstCandidate) {
+  const std::vector<std::string> candidates{"/opt/keil/Zeta", "/opt/keil/alpha"};
+  CGetKeilPathDlg dialog(candidates, prompts_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitFor([&dialog] { return QApplication::activeWindow() == &dialog; }));
+  ASSERT_EQ(QApplication::focusWidget(), dialog.PathCombo());
+  EXPECT_EQ(dialog.PathCombo()->lineEdit()->selectedText(), "/opt/keil/alpha");
+  QTest::keyClicks(QApplication::focusWidget(), "/srv/keil");
+  EXPECT_EQ(dialog.PathCombo()->currentText(), "/srv/keil");
+}
+
 // Enter where the user tabbed to: a focused button is pressed and no other; from the
 // fields and the mode list the default OK generates the project.
 TEST_F(ProjgenWidgetTest, EnterPressesTheFocusedButtonElseOk) {

@@ -15,5 +15,9 @@ TEST(SysprobeCommandLine, AnswersHelpAndVersionAndRefusesTheRestBeforeAnyWindow)
   kv::ui::testing::ExpectCommandLineAnswers(SYSPROBE_PROGRAM, cases);
 }
 
+TEST(SysprobeCommandLine, WithoutADisplaySaysWhatToSetInOneLine) {
+  kv::ui::testing::ExpectNoDisplayAnswer(SYSPROBE_PROGRAM, "sysprobe");
+}
+
 }  // namespace
 }  // namespace kv::sysprobe

@@ -25,6 +25,11 @@ constexpr int kArrivalStepMs = 300;
 constexpr int kPresenceAfterBatchMs = 2000;
 const QString kCopyingText = QStringLiteral("正在使用复制文件系统到KV520中...");
 
+// The operation a batch step's failure names, as a single run of the same mode does.
+QString BatchOperation(int mode) {
+  return mode == kModeCopyImage ? QStringLiteral("从虚拟文件系统复制KV520") : QStringLiteral("初始化KV520");
+}
+
 }  // namespace
 
 CCopyVfsDialog::CCopyVfsDialog(const InitOptions& options, QWidget* parent)
@@ -71,6 +76,11 @@ int CCopyVfsDialog::exec() {
   return QDialog::exec();
 }
 
+QString CCopyVfsDialog::FailureText(const QString& operation, int result) const {
+  const QString text = OperationFailedText(operation, static_cast<uint32_t>(result));
+  return refusal_.isEmpty() ? text : text + QLatin1Char('\n') + refusal_;
+}
+
 QString CCopyVfsDialog::StatusText() const { return status_->text(); }
 
 void CCopyVfsDialog::SetStatus(const QString& text) {
@@ -99,7 +109,7 @@ void CCopyVfsDialog::OnSingleCopyTimer() {
     FinishWith(QStringLiteral("%1操作失败, 错误信息：%2!")
                    .arg(QStringLiteral("从虚拟文件系统复制KV520"), QStringLiteral("无法启动复制线程")));
   } else if (result != 0) {
-    FinishWith(OperationFailedText(QStringLiteral("从虚拟文件系统复制KV520"), static_cast<uint32_t>(result)));
+    FinishWith(FailureText(QStringLiteral("从虚拟文件系统复制KV520"), result));
   } else {
     FinishWith(QStringLiteral("成功完成复制"));
   }
@@ -147,6 +157,14 @@ void CCopyVfsDialog::OnBatchStepTimer() {
   }
   (result == 0 ? successes_ : failures_) += 1;
   progress_->setValue(0);
+  // A token refused for an option or a setting got nothing, and every token after it would
+  // fail alike: the operator is told why, once for each reason, the failures it causes
+  // being counted as any other.
+  if (!refusal_.isEmpty() && refusal_ != refusalShown_) {
+    refusalShown_ = refusal_;
+    ShowCounts();
+    ShowTokenforgeMessage(PromptOwner(), FailureText(BatchOperation(options_.mode), result));
+  }
   theBatchStepIdle = true;
   ShowCounts();
 }

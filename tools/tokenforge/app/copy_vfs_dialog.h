@@ -21,6 +21,14 @@ class CCopyVfsDialog : public QDialog {
   CCopyVfsDialog(const InitOptions& options, QWidget* parent = nullptr);
 
   const InitOptions& Options() const { return options_; }
+  // Why the last worker run on this dialog refused before its first device call (an
+  // option or a setting it cannot use, naming the file and key), or empty. The workers
+  // set it.
+  const QString& Refusal() const { return refusal_; }
+  void SetRefusal(const QString& why) { refusal_ = why; }
+  // "<operation>操作失败, 错误信息：<the result's text>!", then the refusal's reason on a
+  // line of its own when the worker gave one.
+  QString FailureText(const QString& operation, int result) const;
   QProgressBar* Progress() const { return progress_; }
   QString StatusText() const;
   int SuccessCount() const { return successes_; }
@@ -51,6 +59,8 @@ class CCopyVfsDialog : public QDialog {
   void FinishWith(const QString& message);
 
   InitOptions options_;
+  QString refusal_;
+  QString refusalShown_;  // the last refusal a batch step told the operator
   QProgressBar* progress_;
   QLabel* status_;
   QLabel* successLabel_;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "tokenforge/dev_pin_prompt.h"
@@ -17,11 +18,12 @@ namespace kv::tokenforge {
 std::filesystem::path TokenforgeSettingsFile();
 
 // The PIN from settings text: the default without the key; nothing for a value longer
-// than 24 bytes.
-std::optional<DevPinBytes> FormatDevPinFromSettings(std::string_view text);
+// than 24 bytes, with the reason in `why` ("[Format] DeveloperPin is 25 bytes long; ...").
+std::optional<DevPinBytes> FormatDevPinFromSettings(std::string_view text, std::string* why = nullptr);
 
 // The PIN from the settings file; nothing when the file cannot be read, its folder is not
-// trusted (another user owns it or may write in it) or its value is unusable.
-std::optional<DevPinBytes> FormatDevPin();
+// trusted (another user owns it or may write in it) or its value is unusable, with the
+// reason, which names the file or its folder, in `why`.
+std::optional<DevPinBytes> FormatDevPin(std::string* why = nullptr);
 
 }  // namespace kv::tokenforge

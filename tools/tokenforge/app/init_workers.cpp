@@ -56,9 +56,19 @@ uint32_t SetAtrAndCustomer(KVContext* context, const InitOptions& options) {
 // The inputs and settings a worker's device steps use, checked before the first device
 // call so that a refusal never leaves a token erased: the page's texts, and the device
 // library's set-ATR PIN setting, which it would otherwise refuse only after the erase.
-bool RefusedBeforeDevice(const InitOptions& options) {
-  if (InitOptionsRefusal(options)) return true;
-  return options.atrFlag != 0 && !devlib::AtrDeveloperPin();
+// A refusal is noted on the dialog with its reason.
+bool RefusedBeforeDevice(CCopyVfsDialog& dialog) {
+  const InitOptions& options = dialog.Options();
+  if (const std::optional<QString> refusal = InitOptionsRefusal(options)) {
+    dialog.SetRefusal(*refusal);
+    return true;
+  }
+  std::string why;
+  if (options.atrFlag != 0 && !devlib::AtrDeveloperPin(&why)) {
+    dialog.SetRefusal(QString::fromStdString(why));
+    return true;
+  }
+  return false;
 }
 
 // The steps every worker shares around its own: find and open the first token, blink the
@@ -98,12 +108,17 @@ std::optional<QString> InitOptionsRefusal(const InitOptions& options) {
 
 int FormatToken(CCopyVfsDialog& dialog) {
   const InitOptions& options = dialog.Options();
+  dialog.SetRefusal({});
   // Everything the format uses is checked before the first device call, so that a
   // refusal never leaves a token erased: the options and settings, and the PIN the new
   // root is verified with (an unusable setting is not sent).
-  if (RefusedBeforeDevice(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);
-  std::optional<DevPinBytes> pin = FormatDevPin();
-  if (!pin) return static_cast<int>(KV_E_INVALID_PARAMETER);
+  if (RefusedBeforeDevice(dialog)) return static_cast<int>(KV_E_INVALID_PARAMETER);
+  std::string why;
+  std::optional<DevPinBytes> pin = FormatDevPin(&why);
+  if (!pin) {
+    dialog.SetRefusal(QString::fromStdString(why));
+    return static_cast<int>(KV_E_INVALID_PARAMETER);
+  }
   const int result = RunOnFirstToken(options, [&](KVContext* context) -> int {
     const uint8_t empty = KV_TOKEN_TYPE_EMPTY, dongle = KV_TOKEN_TYPE_DONGLE;
     KVControl(context, KV_SET_DEVICE_TYPE, &empty, 1, nullptr, 0, nullptr);
@@ -124,6 +139,7 @@ int FormatToken(CCopyVfsDialog& dialog) {
 }
 
 int MakeEmptyToken(CCopyVfsDialog& dialog) {
+  dialog.SetRefusal({});
   return RunOnFirstToken(dialog.Options(), [&](KVContext* context) -> int {
     if (uint32_t result = KVChangeDir(context, "\\"); result != KV_S_SUCCESS) return static_cast<int>(result);
     if (uint32_t result = Prompt(context, dialog); result != KV_S_SUCCESS) return static_cast<int>(result);
@@ -135,7 +151,8 @@ int MakeEmptyToken(CCopyVfsDialog& dialog) {
 
 int CopyImageToToken(CCopyVfsDialog& dialog) {
   const InitOptions& options = dialog.Options();
-  if (RefusedBeforeDevice(options)) return static_cast<int>(KV_E_INVALID_PARAMETER);  // nothing sent
+  dialog.SetRefusal({});
+  if (RefusedBeforeDevice(dialog)) return static_cast<int>(KV_E_INVALID_PARAMETER);  // nothing sent
   return RunOnFirstToken(options, [&](KVContext* context) -> int {
     if (uint32_t result = KVChangeDir(context, "\\"); result != KV_S_SUCCESS) return static_cast<int>(result);
     if (uint32_t result = Prompt(context, dialog); result != KV_S_SUCCESS) return static_cast<int>(result);

@@ -39,7 +39,9 @@ struct InitOptions {
 std::optional<QString> InitOptionsRefusal(const InitOptions& options);
 
 // Format and copy check their options (InitOptionsRefusal) and format its settings before
-// the first device call: refused, they answer KV_E_INVALID_PARAMETER and send nothing.
+// the first device call: refused, they answer KV_E_INVALID_PARAMETER, send nothing and
+// note the reason on the dialog (CCopyVfsDialog::Refusal: the option's text, or the
+// settings file, key and what is wrong with it).
 int FormatToken(CCopyVfsDialog& dialog);
 int MakeEmptyToken(CCopyVfsDialog& dialog);
 int CopyImageToToken(CCopyVfsDialog& dialog);

@@ -16,11 +16,14 @@
 #include "ui/dialog_button.h"
 #include "ui/dialog_units.h"
 #include "ui/file_filter.h"
+#include "ui/pin_field.h"
 
 namespace kv::tokenforge {
 namespace {
 
-constexpr int kMaxSeedLength = 256;  // characters typed; the seed sent is checked in bytes
+// The seed is sent as its GBK bytes, at most 256 (InitOptionsRefusal): the field holds no
+// more, a Chinese character taking two.
+constexpr size_t kMaxSeedBytes = 256;
 
 }  // namespace
 
@@ -40,7 +43,7 @@ CPageInit::CPageInit(QWidget* parent) : CTokenPage(parent) {
   du.Place(customerBox_, 14, 66, 112, 10);
   customerBox_->setChecked(true);
   seedEdit_ = new QLineEdit(this);
-  seedEdit_->setMaxLength(kMaxSeedLength);
+  ui::LimitPinField(seedEdit_, kMaxSeedBytes);
   du.Place(seedEdit_, 128, 64, 176, 13);
   atrBox_ = new QCheckBox(QStringLiteral("修改ATR："), this);
   du.Place(atrBox_, 14, 84, 112, 10);
@@ -138,11 +141,11 @@ void CPageInit::OnStart() {
   }
 }
 
-void CPageInit::ReportResult(int result) {
+void CPageInit::ReportResult(const CCopyVfsDialog& run, int result) {
   if (result == kNoToken) {
     ShowTokenforgeMessage(this, kNoTokenText);
   } else if (result != 0) {
-    ShowTokenforgeMessage(this, OperationFailedText(QStringLiteral("初始化KV520"), static_cast<uint32_t>(result)));
+    ShowTokenforgeMessage(this, run.FailureText(QStringLiteral("初始化KV520"), result));
   } else {
     ShowTokenforgeMessage(this, QStringLiteral("初始化完毕！"));
   }
@@ -155,7 +158,8 @@ void CPageInit::RunWorker(const InitOptions& options, int mode, int (*worker)(CC
   run.batch = 0;
   run.mode = mode;
   CCopyVfsDialog dialog(run, this);
-  ReportResult(worker(dialog));
+  const int result = worker(dialog);
+  ReportResult(dialog, result);
 }
 
 void CPageInit::RunFormat(const InitOptions& options) { RunWorker(options, kModeFormat, FormatToken); }

@@ -44,7 +44,7 @@ class CPageInit : public CTokenPage {
   void RunFormat(const InitOptions& options);
   void RunMakeEmpty(const InitOptions& options);
   void RunCopyImage(const InitOptions& options);
-  void ReportResult(int result);
+  void ReportResult(const CCopyVfsDialog& run, int result);
 
   QRadioButton* modeRadios_[3];
   QCheckBox* customerBox_;

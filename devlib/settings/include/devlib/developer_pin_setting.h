@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/ini_file.h"
 
@@ -24,12 +26,18 @@ using DeveloperPin = std::array<uint8_t, 24>;
 
 std::filesystem::path DeviceSettingsFile();
 
-// The PIN of a settings file; nothing when the value's GBK bytes are more than 24.
-std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings);
+// Why a developer-PIN setting of `bytes` GBK bytes is refused, for the settings of the
+// kit that hold one: "[<section>] <key> is <bytes> bytes long; a developer PIN has at
+// most 24".
+std::string DeveloperPinTooLong(std::string_view section, std::string_view key, size_t bytes);
+
+// The PIN of a settings file; nothing when the value's GBK bytes are more than 24, with
+// the reason in `why` ("[KVControl] DeveloperPin is 25 bytes long; ...").
+std::optional<DeveloperPin> DeveloperPinFromSettings(const platform::IniFile& settings, std::string* why = nullptr);
 
 // The PIN of the settings file; nothing when the file exists but cannot be read, its
 // folder is not trusted (another user owns it or may write in it) or its value is
-// unusable.
-std::optional<DeveloperPin> AtrDeveloperPin();
+// unusable, with the reason, which names the file or its folder, in `why`.
+std::optional<DeveloperPin> AtrDeveloperPin(std::string* why = nullptr);
 
 }  // namespace kv::devlib

@@ -2,6 +2,7 @@
 // arguments are refused, the toolkit's options go to QApplication, "--" ends the options.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,43 @@ TEST(ProgramCommandLine, TextsNameTheProgramAndItsOperands) {
   EXPECT_EQ(toolHelp.rfind("Usage: tool [OPTION]...\nDoes its work in a window.\n", 0), 0u) << toolHelp;
   EXPECT_EQ(toolHelp.find("  --  "), std::string::npos);  // nothing to put after "--"
   EXPECT_STRNE(platform::KitVersion(), "");
+}
+
+TEST(ProgramCommandLine, HasADisplayWhenTheToolkitIsToldWhereToShowWindows) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    bool display;
+  };
+  const Case cases[] = {
+      {{}, {}, false},
+      {{}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, false},
+      {{}, {{"HOME", "/home/u"}, {"XDG_SESSION_TYPE", "tty"}}, false},
+      {{}, {{"DISPLAY", ":0"}}, true},
+      {{}, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+      {{}, {{"QT_QPA_PLATFORM", "offscreen"}}, true},
+      {{"-platform", "offscreen"}, {}, true},
+      {{"--display", ":1"}, {}, true},
+      {{"-style", "Fusion"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "tool");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const ProgramCommandLine line(static_cast<int>(args.size()), argv.data(), kTool);
+    const bool display = line.HasDisplay([&](const char* name) -> const char* {
+      const auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    });
+    EXPECT_EQ(display, c.display) << ::testing::PrintToString(c.args) << " " << ::testing::PrintToString(c.environment);
+  }
+  char name[] = "tool";
+  char* argv[] = {name, nullptr};
+  const std::string text = ProgramCommandLine(1, argv, kTool).NoDisplayText();
+  EXPECT_EQ(text.rfind("tool: no display", 0), 0u) << text;
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 // Qt's standard dialogs and buttons in Chinese beside the kit's Chinese windows.
 #include <QApplication>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QHeaderView>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/temp_dir.h"
+#include "ui/file_dialog_columns.h"
 #include "ui/qt_translations.h"
 
 namespace kv::ui {
@@ -44,6 +52,43 @@ TEST(QtTranslations, StandardButtonsAndTheFileDialogSpeakChinese) {
   auto* fileName = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
   ASSERT_NE(fileName, nullptr);
   EXPECT_FALSE(fileName->text().contains(QStringLiteral("File"))) << fileName->text().toStdString();
+}
+
+// The file dialog's detail view whatever the desktop's locale (the tests run in C.UTF-8 or
+// whatever the machine has): a folder's type, a file's size, type and date read Chinese.
+TEST(QtTranslations, TheFileDialogsColumnsSpeakChineseToo) {
+  ASSERT_TRUE(InstallQtTranslations());
+  const platform::testing::TempDir folder("qt-translations-");
+  std::filesystem::create_directory(folder.Path() / "sub");
+  std::ofstream(folder.Path() / "empty.txt").close();
+  QFileDialog dialog(nullptr, QString(), QString::fromStdString(folder.Path().string()));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
+  QModelIndex file, sub;
+  for (int row = 0; row < 2; ++row) {
+    const QModelIndex name = view->model()->index(row, 0, view->rootIndex());
+    (name.data().toString() == "sub" ? sub : file) = name;
+  }
+  ASSERT_TRUE(file.isValid() && sub.isValid());
+  const auto shown = [&](const QModelIndex& name, int column) {
+    auto* delegate = qobject_cast<CFileDialogColumns*>(view->itemDelegateForColumn(column));
+    const QModelIndex cell = name.siblingAtColumn(column);
+    return delegate != nullptr ? CFileDialogColumns::Text(cell) : cell.data().toString();
+  };
+  const QLocale chinese(QLocale::Chinese, QLocale::China);
+  EXPECT_EQ(shown(file, 1), chinese.formattedDataSize(0));
+  EXPECT_EQ(shown(file, 1), QStringLiteral("0 字节"));
+  EXPECT_EQ(shown(file, 3),
+            chinese.toString(QFileInfo(QString::fromStdString((folder.Path() / "empty.txt").string())).lastModified(),
+                             QLocale::ShortFormat));
+  EXPECT_GE(view->header()->sectionSize(3), view->fontMetrics().horizontalAdvance(shown(file, 3)));
+  EXPECT_EQ(shown(sub, 1), QString());
+  EXPECT_EQ(shown(sub, 2), QStringLiteral("文件夹"));
+  EXPECT_EQ(shown(file, 2), QStringLiteral("纯文本文档"));  // text/plain, by its name
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "copy_vfs_dialog.h"
+#include "kv520_32.h"
 #include "page_init.h"
 #include "settings_home.h"
 #include "token_bench.h"
 #include "tokenforge/batch_flags.h"
 #include "tokenforge/dev_pin_prompt.h"
+#include "tokenforge/messages.h"
 #include "tokenforge/testing/modal_driver.h"
 #include "tokenforge/testing/test_application.h"
 #include "vfs/card_type.h"
@@ -34,17 +36,22 @@ struct BatchOutcome {
 
 // Starts a batch on the page with `tokens` tokens, all pulled out; plugs them in one after
 // another (the previous one pulled out once it has been counted) and closes the dialog
-// after the last. The first prompt gets the default PIN with both boxes checked.
-BatchOutcome RunBatch(TokenBench& bench, unsigned tokens, CPageInit& page) {
+// after the last. The first prompt gets the default PIN with both boxes checked; with
+// `messages`, no prompt is expected but that many messages, which are accepted.
+BatchOutcome RunBatch(TokenBench& bench, unsigned tokens, CPageInit& page, unsigned messages = 0) {
   bench.UnplugAll(tokens);
   BatchOutcome outcome;
   ModalDriver driver;
   CCopyVfsDialog* batch = nullptr;
   driver.Then<CCopyVfsDialog>([&](CCopyVfsDialog* d) { batch = d; });
-  driver.Then<CAUTOCHECKPSD>([](CAUTOCHECKPSD* d) {
-    QTest::mouseClick(d->AutoVerifyBox(), Qt::LeftButton, {}, QPoint(6, d->AutoVerifyBox()->height() / 2));
-    TypeAndAccept(d->PinEdit(), QString::fromLatin1(KV520::CardDefaultDevPin(0)));
-  });
+  if (messages > 0) {
+    for (unsigned i = 0; i < messages; ++i) driver.AcceptMessage();
+  } else {
+    driver.Then<CAUTOCHECKPSD>([](CAUTOCHECKPSD* d) {
+      QTest::mouseClick(d->AutoVerifyBox(), Qt::LeftButton, {}, QPoint(6, d->AutoVerifyBox()->height() / 2));
+      TypeAndAccept(d->PinEdit(), QString::fromLatin1(KV520::CardDefaultDevPin(0)));
+    });
+  }
   unsigned plugged = 0;
   QTimer operatorHand;  // what the person at the desk does
   QObject::connect(&operatorHand, &QTimer::timeout, [&] {
@@ -107,15 +114,37 @@ TEST_F(BatchTest, ImageThatCannotBeLoadedCountsEveryTokenAsAFailure) {
   EXPECT_EQ(outcome.failures, 2);
 }
 
-// A settings folder the kit refuses (others may write in it, no sticky bit) fails every
-// token of the batch before anything is sent to it: no token is left erased.
-TEST_F(BatchTest, ARefusedSettingsFolderFailsEveryTokenAndSendsItNothing) {
-  testing::SettingsHome settings("", std::filesystem::perms(0775));
-  TokenBench bench(2);
-  const BatchOutcome outcome = RunBatch(bench, 2, page_);
-  EXPECT_EQ(outcome.successes, 0);
-  EXPECT_EQ(outcome.failures, 2);
-  EXPECT_EQ(outcome.lastCommandOfEachToken, (std::vector<std::string>(2, "")));  // not one command
+// A setting the format cannot use fails every token of the batch before anything is sent
+// to it, so no token is left erased; the first failure is explained: the failure's text,
+// then the file (or folder) and what is wrong with it. The next, for the same reason, is
+// only counted.
+TEST_F(BatchTest, AnUnusableSettingFailsEveryTokenSendsItNothingAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    std::filesystem::perms mode;
+    std::string reason;  // after the folder
+  };
+  const Case cases[] = {
+      {"a folder others may write in", "", std::filesystem::perms(0775), ""},
+      {"a PIN of 25 bytes", "[Format]\nDeveloperPin=" + std::string(25, '4') + "\n", std::filesystem::perms(0755),
+       "/tokenforge.ini: [Format] DeveloperPin is 25 bytes long; a developer PIN has at most 24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SettingsHome settings(c.ini, c.mode);
+    TokenBench bench(2);
+    const BatchOutcome outcome = RunBatch(bench, 2, page_, 1);
+    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_EQ(outcome.failures, 2);
+    EXPECT_EQ(outcome.lastCommandOfEachToken, (std::vector<std::string>(2, "")));  // not one command
+    const QString lead = OperationFailedText(QStringLiteral("初始化KV520"), KV_E_INVALID_PARAMETER) + "\n";
+    ASSERT_EQ(outcome.messages.size(), 1);
+    const QString& message = outcome.messages.front();
+    EXPECT_TRUE(message.startsWith(lead)) << message.toStdString();
+    EXPECT_NE(message.indexOf(QString::fromStdString(settings.Folder().string() + c.reason)), -1)
+        << message.toStdString();
+  }
 }
 
 TEST_F(BatchTest, TwoTokensAtOnceAreRefusedWithAMessageAndNothingCounted) {

@@ -15,5 +15,9 @@ TEST(TokenforgeCommandLine, AnswersHelpAndVersionAndRefusesTheRestBeforeAnyWindo
   kv::ui::testing::ExpectCommandLineAnswers(TOKENFORGE_PROGRAM, cases);
 }
 
+TEST(TokenforgeCommandLine, WithoutADisplaySaysWhatToSetInOneLine) {
+  kv::ui::testing::ExpectNoDisplayAnswer(TOKENFORGE_PROGRAM, "tokenforge");
+}
+
 }  // namespace
 }  // namespace kv::tokenforge

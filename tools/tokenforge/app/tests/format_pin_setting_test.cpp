@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include "copy_vfs_dialog.h"
@@ -99,9 +100,71 @@ TEST(FormatPinSetting, ARefusedSettingsFolderSendsNothingToTheToken) {
   driver.AcceptMessage().CancelUnexpected();
   ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.StartButton()));
   EXPECT_TRUE(driver.Done());
-  EXPECT_EQ(driver.Messages(), QStringList{OperationFailedText(QStringLiteral("初始化KV520"), KV_E_INVALID_PARAMETER)});
+  // The failure's text first, then why: the folder and what is wrong with it.
+  ASSERT_EQ(driver.Messages().size(), 1);
+  const QString message = driver.Messages().front();
+  EXPECT_TRUE(message.startsWith(OperationFailedText(QStringLiteral("初始化KV520"), KV_E_INVALID_PARAMETER) + "\n"))
+      << message.toStdString();
+  EXPECT_NE(message.indexOf(QString::fromStdString("the settings folder cannot be used: " + settings.Folder().string())),
+            -1)
+      << message.toStdString();
   EXPECT_EQ(driver.Unexpected(), QStringList{});  // no developer-PIN prompt either
   EXPECT_EQ(bench.Commands(0), before);
+}
+
+// A developer PIN of 25 bytes, in Tokenforge's settings (the format's PIN) or in the device
+// library's (the set-ATR PIN), stops a format or an image copy started on the page before
+// anything is sent; the message names the file and the key after the failure's text.
+TEST(FormatPinSetting, AnUnusablePinSettingIsNamedAndNothingIsSent) {
+  testing::TestApplication();
+  const std::string tooLong = "DeveloperPin=" + std::string(25, '4') + "\n";
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string ini;
+    int mode;
+    const char* operation;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"format, tokenforge.ini", "tokenforge.ini", "[Format]\n" + tooLong, kModeFormat, "初始化KV520",
+       "[Format] DeveloperPin is 25 bytes long; a developer PIN has at most 24"},
+      {"format, kv520_32.ini", "kv520_32.ini", "[KVControl]\n" + tooLong, kModeFormat, "初始化KV520",
+       "[KVControl] DeveloperPin is 25 bytes long; a developer PIN has at most 24"},
+      {"copy, kv520_32.ini", "kv520_32.ini", "[KVControl]\n" + tooLong, kModeCopyImage, "从虚拟文件系统复制KV520",
+       "[KVControl] DeveloperPin is 25 bytes long; a developer PIN has at most 24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SettingsHome settings("");
+    std::ofstream(settings.Folder() / c.file) << c.ini;
+    testing::TokenBench bench(1);
+    CPageInit page;
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    if (c.mode == kModeCopyImage) {
+      ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.ModeRadio(kModeCopyImage), Qt::LeftButton, QPoint(6, 6)));
+      ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.PathEdit()));
+      QTest::keyClicks(page.PathEdit(), QStringLiteral("/nonexistent/image.kvfs"));
+    }
+    ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.SeedEdit()));
+    QTest::keyClicks(page.SeedEdit(), QStringLiteral("seed"));
+    ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.AtrEdit()));
+    QTest::keyClicks(page.AtrEdit(), QStringLiteral("ATR"));
+    const std::vector<std::string> before = bench.Commands(0);
+
+    testing::ModalDriver driver;
+    if (c.mode == kModeCopyImage) driver.Then<CCopyVfsDialog>([](CCopyVfsDialog*) {});  // the copy's own dialog
+    driver.AcceptMessage().CancelUnexpected();
+    ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.StartButton()));
+    EXPECT_TRUE(driver.Done());
+    const QString path = QString::fromStdString((settings.Folder() / c.file).string());
+    EXPECT_EQ(driver.Messages(),
+              QStringList{OperationFailedText(QString::fromUtf8(c.operation), KV_E_INVALID_PARAMETER) + "\n" + path +
+                          ": " + QString::fromUtf8(c.reason)});
+    EXPECT_EQ(driver.Unexpected(), QStringList{});
+    EXPECT_EQ(bench.Commands(0), before);
+  }
 }
 
 

@@ -291,6 +291,33 @@ TEST_F(PageInitTest, AChineseAtrIsCountedInItsBytes) {
   EXPECT_EQ(std::string(atr.begin(), atr.end()), platform::Utf16ToGbk(u"一二三四五六七八"));
 }
 
+// The seed field holds what the token takes, 256 GBK bytes: of 200 Chinese characters typed
+// it keeps 128, which the page then accepts; after one Latin character, 127 and one more
+// Latin character.
+TEST_F(PageInitTest, TheSeedFieldKeepsWhatFitsInTheBytesSent) {
+  const QChar seed(0x79CD);  // 种
+  struct Case {
+    const char* name;
+    QString typed;
+    QString kept;
+  };
+  const Case cases[] = {
+      {"200 Chinese characters", QString(200, seed), QString(128, seed)},
+      {"1 Latin, 200 Chinese, 2 Latin", QStringLiteral("x") + QString(200, seed) + QStringLiteral("yz"),
+       QStringLiteral("x") + QString(127, seed) + QStringLiteral("y")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_.SeedEdit()->clear();
+    ASSERT_TRUE(ClickWhereDrawn(page_.SeedEdit()));
+    ui::testing::TypeText(page_.SeedEdit(), c.typed);
+    EXPECT_EQ(page_.SeedEdit()->text(), c.kept);
+    InitOptions options = page_.TakeFields();
+    options.atr = QStringLiteral("A");
+    EXPECT_EQ(InitOptionsRefusal(options), std::nullopt);
+  }
+}
+
 TEST_F(PageInitTest, EmptySeedIsRefusedButMakeEmptyIgnoresBothOptions) {
   ModalDriver driver;
   driver.AcceptMessage();

@@ -21,10 +21,19 @@ struct ProgramRun {
   bool startedWindowSystem = false;  // the program got as far as starting Qt's platform
 };
 
+// The window system a run finds. There is never a display (DISPLAY and WAYLAND_DISPLAY
+// are not set).
+enum class RunPlatform {
+  // QT_QPA_PLATFORM names a platform that does not exist, so a program that starts its
+  // window system ends there at once (with Qt's own failure) instead of showing a window.
+  Missing,
+  // QT_QPA_PLATFORM is not set either: a terminal without a desktop, such as an ssh login.
+  Unset,
+};
+
 // Runs `program` with `args`. HOME, the XDG folders and the kit's registry file point
-// into a new empty folder; the Qt platform is one that does not exist, so a program that
-// starts its window system ends there at once (with Qt's own failure) instead of showing
-// a window. A program still running after a minute is killed.
-ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args);
+// into a new empty folder. A program still running after a minute is killed.
+ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args,
+                          RunPlatform platform = RunPlatform::Missing);
 
 }  // namespace kv::platform::testing

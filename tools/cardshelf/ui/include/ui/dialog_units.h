@@ -48,7 +48,8 @@ class DialogUnits {
   }
   // Places a child control at its designed rectangle.
   void Place(QWidget* widget, int x, int y, int cx, int cy) const;
-  // Gives a dialog its designed client size (fixed, as the templates are).
+  // Gives a dialog its designed client size (fixed, as the templates are), and its first
+  // focus's selection (ui/dialog_first_focus.h).
   void SizeDialog(QWidget* dialog, int cx, int cy) const;
 
  private:

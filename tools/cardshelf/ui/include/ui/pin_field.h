@@ -1,7 +1,8 @@
 // PIN fields that hold no more than the PIN takes. A PIN's length counts its GBK bytes
 // (vfs/pin_text.h: a Chinese character takes two), so a character count such as
 // QLineEdit::setMaxLength would let a field show more than is stored or sent. A limited
-// field cuts every edit to what fits: what it shows is exactly the PIN.
+// field cuts every edit to what fits: what it shows is exactly the PIN. Other texts that go
+// to a token as their GBK bytes are limited alike (Tokenforge's customer seed, 256 bytes).
 //
 //   kv::ui::LimitPinField(devPinEdit, 24);
 //   kv::ui::LimitPinField(pinEdit, 24, kv::ui::PinFieldOverflow::Cut,

@@ -3,7 +3,8 @@
 // status 2), and the toolkit's own options (-platform NAME, -style NAME, -display HOST,
 // ...) are set apart for QApplication. Nothing is written and no window opens before the
 // command line is accepted. The version line and the refusal are those of every program
-// of the kit (platform/command_line.h).
+// of the kit (platform/command_line.h). A program with no display to open its windows on
+// says so in one line and ends with status 1 (the toolkit would abort with a signal).
 //
 //   int main(int argc, char** argv) {
 //     kv::ui::ProgramCommandLine line(argc, argv, {"cardshelf", "[IMAGE]", "Opens ...", 1});
@@ -18,8 +19,12 @@
 #include <vector>
 
 #include "platform/command_line.h"
+#include "ui/display_environment.h"
 
 namespace kv::ui {
+
+// The exit status of a window program that has no display.
+inline constexpr int kNoDisplayStatus = 1;
 
 struct ProgramUsage {
   const char* name;         // the program's file name, as typed
@@ -47,8 +52,16 @@ class ProgramCommandLine {
   std::string VersionText() const;
   std::string RefusalText() const;
 
+  // Whether the toolkit has somewhere to show windows: a -platform or -display option, or
+  // what `environment` names (ui/display_environment.h).
+  bool HasDisplay(const EnvironmentLookup& environment) const;
+  // "<program>: no display to show windows on: DISPLAY is not set (...)\n"
+  std::string NoDisplayText() const;
+
   // Prints the help or version on standard output, or the refusal on standard error, and
-  // answers the exit status (0, or 2 for a refusal); nothing when the program is to run.
+  // answers the exit status (0, or 2 for a refusal); without a display (HasDisplay of the
+  // process's environment), prints NoDisplayText on standard error and answers
+  // kNoDisplayStatus; nothing when the program is to run.
   std::optional<int> Answer() const;
 
   // argv[0] and the toolkit's own options with their values, for QApplication; the
@@ -63,6 +76,7 @@ class ProgramCommandLine {
   std::vector<std::string> operands_;
   std::vector<char*> toolkitArgv_;
   int toolkitArgc_ = 0;
+  bool toolkitNamesDisplay_ = false;  // -platform or -display given
 };
 
 }  // namespace kv::ui
