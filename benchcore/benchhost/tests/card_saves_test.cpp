@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/other_users.h"
+#include "platform/testing/planted_pipe.h"
 #include "platform/testing/temp_dir.h"
 #include "session_runner.h"
 #include "vfs/kv520_vfs.h"
@@ -203,32 +204,13 @@ TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
   if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
   kv::platform::testing::TempDir temp("benchhost-outputs-");
   ASSERT_EQ(::chmod(temp.Path().c_str(), 0755), 0);
-  const std::filesystem::path sticky = temp.Path() / "tmp", config = temp.Path() / "config",
-                              script = temp.Path() / "session.txt", fifo = sticky / "their.fifo";
-  std::filesystem::create_directory(sticky);
-  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const std::filesystem::path config = temp.Path() / "config", script = temp.Path() / "session.txt";
   std::filesystem::create_directory(config);
   ASSERT_EQ(::chown(config.c_str(), kVictim, kVictim), 0);
   const kv::platform::testing::ScopedEnv home("XDG_CONFIG_HOME", config.string());
-  ASSERT_EQ(kv::platform::testing::AsColleague([&] {
-              return ::mkfifo(fifo.c_str(), 0622) == 0 && ::chmod(fifo.c_str(), 0622) == 0 &&
-                             ::symlink(fifo.c_str(), (sticky / "pipe.bin").c_str()) == 0 &&
-                             ::symlink("/proc/self/fd/3", (sticky / "fd.bin").c_str()) == 0
-                         ? 0
-                         : 1;
-            }),
-            0);
-  ASSERT_EQ(kv::platform::testing::AsVictim([&] { return ::symlink(fifo.c_str(), (sticky / "mine.bin").c_str()); }),
-            0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  const auto drained = [reader] {
-    std::string got;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(reader, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
-    return got;
-  };
+  const std::filesystem::path sticky = temp.Path() / "tmp";
+  const kv::platform::testing::PlantedPipe planted(sticky, {{"pipe.bin", "FIFO"}, {"fd.bin", "/proc/self/fd/3"}});
+  const kv::platform::testing::ProgramForOthers benchhost(BENCHHOST_PROGRAM), driver(BENCHCORE_LIBRARY);
   // A session of the victim's on the script `save code 0 16 <output>`: its status and output.
   const auto run = [&](const std::filesystem::path& output, std::string& said) {
     std::ofstream(script) << "save code 0 16 " << output.string() << "\necho never\n";
@@ -240,7 +222,9 @@ TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
       ::dup2(out[1], STDOUT_FILENO);
       ::dup2(out[1], STDERR_FILENO);
       ::close_range(3, ~0U, 0);  // so that the script is the session's descriptor 3
-      const char* const argv[] = {BENCHHOST_PROGRAM, "--driver", BENCHCORE_LIBRARY, "--script", script.c_str(),
+      ::alarm(kv::platform::testing::kChildBound.count());
+      const std::string program = benchhost.String(), library = driver.String();
+      const char* const argv[] = {program.c_str(), "--driver", library.c_str(), "--script", script.c_str(),
                                   "--no-windows", nullptr};
       if (kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared}))
         ::execv(argv[0], const_cast<char* const*>(argv));
@@ -252,9 +236,7 @@ TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
     said.clear();
     while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(n));
     ::close(out[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return child < 0 ? -1 : kv::platform::testing::WaitForChild(child);
   };
 
   for (const char* link : {"pipe.bin", "fd.bin"}) {
@@ -268,12 +250,11 @@ TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
         << said;
     EXPECT_EQ(said.find("never"), std::string::npos);
     EXPECT_EQ(Contents(script.string()), "save code 0 16 " + output.string() + "\necho never\n");
-    EXPECT_EQ(drained(), "");
+    EXPECT_EQ(planted.Drained(), "");
   }
   std::string said;
-  EXPECT_EQ(run(sticky / "mine.bin", said), 0) << said;
-  EXPECT_EQ(drained(), std::string(16, '\0'));
-  ::close(reader);
+  EXPECT_EQ(run(planted.Mine(), said), 0) << said;
+  EXPECT_EQ(planted.Drained(), std::string(16, '\0'));
 }
 
 }  // namespace

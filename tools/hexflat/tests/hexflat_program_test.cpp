@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/testing/other_users.h"
+#include "platform/testing/planted_pipe.h"
 #include "program_runner.h"
 
 namespace {
@@ -324,37 +325,17 @@ TEST(HexflatProgram, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   WriteFileBytes(dir / "in.hex", Rec(0x0000, Ramp(1, 16)) + kEof);
   ASSERT_EQ(::chmod((dir / "in.hex").c_str(), 0644), 0);
-  const fs::path sticky = dir / "tmp", log = dir / "victim.log", fifo = sticky / "their.fifo";
-  fs::create_directory(sticky);
-  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const fs::path sticky = dir / "tmp", log = dir / "victim.log";
   WriteFileBytes(log, "earlier lines\n");
   ASSERT_EQ(::chown(log.c_str(), kVictim, kVictim), 0);
-  ASSERT_EQ(kv::platform::testing::AsColleague([&] {
-              return ::mkfifo(fifo.c_str(), 0622) == 0 && ::chmod(fifo.c_str(), 0622) == 0 &&
-                             ::symlink(fifo.c_str(), (sticky / "out.bin").c_str()) == 0 &&
-                             ::symlink("/proc/self/fd/1", (sticky / "log.bin").c_str()) == 0
-                         ? 0
-                         : 1;
-            }),
-            0);
-  ASSERT_EQ(kv::platform::testing::AsVictim([&] { return ::symlink(fifo.c_str(), (sticky / "mine.bin").c_str()); }),
-            0);
-  // The colleague's end of the FIFO, read once the victim is done.
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
-  const auto drained = [reader] {
-    std::string got;
-    char buffer[256];
-    ssize_t n;
-    while ((n = ::read(reader, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
-    return got;
-  };
+  const kv::platform::testing::PlantedPipe planted(sticky, {{"out.bin", "FIFO"}, {"log.bin", "/proc/self/fd/1"}});
+  const kv::platform::testing::ProgramForOthers hexflat(Hexflat());
   // hexflat as the victim, its standard output appended to the log; the exit status.
   const auto run = [&](const fs::path& output) {
     return kv::platform::testing::AsVictim([&] {
       const int out = ::open(log.c_str(), O_WRONLY | O_APPEND);
       if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) return 126;
-      const std::string program = Hexflat(), input = (dir / "in.hex").string(), target = output.string();
+      const std::string program = hexflat.String(), input = (dir / "in.hex").string(), target = output.string();
       char* const args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(input.c_str()),
                             const_cast<char*>(target.c_str()), nullptr};
       const pid_t child = ::fork();
@@ -362,19 +343,16 @@ TEST(HexflatProgram, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
         ::execv(args[0], args);
         ::_exit(127);
       }
-      int status = 0;
-      if (child < 0 || ::waitpid(child, &status, 0) != child) return 125;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return child < 0 ? 125 : kv::platform::testing::WaitForChild(child);
     });
   };
 
   EXPECT_EQ(run(sticky / "out.bin"), 1);
-  EXPECT_EQ(drained(), "");
+  EXPECT_EQ(planted.Drained(), "");
   EXPECT_EQ(run(sticky / "log.bin"), 1);
   EXPECT_EQ(ReadFileBytes(log), "earlier lines\n" + std::string(kUsage) + kUsage);
-  EXPECT_EQ(run(sticky / "mine.bin"), 0);
-  EXPECT_EQ(drained(), Ramp(1, 16));
-  ::close(reader);
+  EXPECT_EQ(run(planted.Mine()), 0);
+  EXPECT_EQ(planted.Drained(), Ramp(1, 16));
 }
 
 }  // namespace
