@@ -133,6 +133,18 @@ std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& fi
   return Load(folder, file.filename().c_str(), file, error);
 }
 
+std::optional<std::string> ReadIniText(const std::filesystem::path& file, std::string* why) {
+  std::string reason;
+  std::optional<FileIdentity> identity;
+  std::optional<std::string> text = ReadWholeFile(AT_FDCWD, file.c_str(), reason, identity);
+  if (text && !identity) reason = std::strerror(ENOENT);  // a missing file reads as empty there
+  if (!text || !identity) {
+    SetError(why, "cannot read " + file.string() + ": " + reason);
+    return std::nullopt;
+  }
+  return text;
+}
+
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error) {
   // The kit's settings hold PINs: no copy of their content is ever readable by others.
   return Saved(WriteSecretFileAtomically(file, ini.Text()), file, error);

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/desktop_entry.h"
+#include "platform/ini_file.h"
 #include "platform/shell.h"
 
 namespace benchcore::dialogs {
@@ -41,11 +41,9 @@ std::vector<std::filesystem::path> ApplicationFolders() {
 std::optional<std::string> DesktopEntryExec(const std::string& desktopId) {
   if (desktopId.empty() || desktopId.find('/') != std::string::npos) return std::nullopt;
   for (const std::filesystem::path& folder : ApplicationFolders()) {
-    std::ifstream entry(folder / desktopId, std::ios::binary);
-    if (!entry) continue;
-    std::ostringstream text;
-    text << entry.rdbuf();
-    return kv::platform::DesktopEntryValue(text.str(), "Exec");
+    const std::optional<std::string> text = kv::platform::ReadIniText(folder / desktopId);
+    if (!text) continue;
+    return kv::platform::DesktopEntryValue(*text, "Exec");
   }
   return std::nullopt;
 }

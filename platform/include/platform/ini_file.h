@@ -134,6 +134,11 @@ inline constexpr uint64_t kLargestIniFile = uint64_t{1} << 20;
 // the file exists but cannot be read or is longer than kLargestIniFile.
 std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error = nullptr);
 
+// The text of an INI-format file of another program that the kit only reads (a desktop
+// entry, the desktop's MIME defaults), bounded as above: nothing, with the reason in `why`
+// when given, where it is missing, cannot be read or is longer than kLargestIniFile.
+std::optional<std::string> ReadIniText(const std::filesystem::path& file, std::string* why = nullptr);
+
 // Writes the whole file atomically as the kit's settings. A new file gets mode 0600; an
 // existing one keeps its mode; a symbolic link is followed. The folder must exist.
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error = nullptr);

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -30,18 +29,10 @@ std::filesystem::path FromEnvironment(const char* variable, const char* homeRela
   return home.empty() ? home : home / homeRelative;
 }
 
-std::optional<std::string> ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Writes `content` unless the file already holds it. False with an error on failure.
 bool WriteIfChanged(const std::filesystem::path& path, const std::string& content, bool& changed,
                     RegistrationResult& result) {
-  changed = ReadText(path) != content;
+  changed = platform::ReadIniText(path) != content;
   if (!changed) return true;
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
@@ -115,13 +106,20 @@ RegistrationResult RegisterFileType(const RegistrationFolders& folders, const st
 
   // The default application: set only while nothing else is the type's default.
   const std::filesystem::path list = folders.configHome / "mimeapps.list";
-  platform::IniFile defaults(ReadText(list).value_or(""));
-  const std::optional<std::string> current = defaults.Value(kDefaultsGroup, kKvfsMimeType);
-  std::string currentFirst;
-  if (current) currentFirst = current->substr(0, current->find(';'));
-  if (!current || currentFirst.empty() || currentFirst == kDesktopFileName) {
-    defaults.SetString(kDefaultsGroup, kKvfsMimeType, std::string(kDesktopFileName) + ";");
-    if (WriteIfChanged(list, defaults.Text(), changed, result)) result.defaultSet = true;
+  // A list that cannot be read, or too long for one, is left as it is: writing it anew
+  // would lose the defaults of every other type.
+  std::string why;
+  if (std::optional<platform::IniFile> defaults = platform::LoadIniFile(list, &why); !defaults) {
+    result.ok = false;
+    result.errors.push_back(why);
+  } else {
+    const std::optional<std::string> current = defaults->Value(kDefaultsGroup, kKvfsMimeType);
+    std::string currentFirst;
+    if (current) currentFirst = current->substr(0, current->find(';'));
+    if (!current || currentFirst.empty() || currentFirst == kDesktopFileName) {
+      defaults->SetString(kDefaultsGroup, kKvfsMimeType, std::string(kDesktopFileName) + ";");
+      if (WriteIfChanged(list, defaults->Text(), changed, result)) result.defaultSet = true;
+    }
   }
   if (result.mimePackageChanged || !std::filesystem::exists(mimeFolder / "mime.cache")) RefreshMimeDatabase(mimeFolder);
   return result;

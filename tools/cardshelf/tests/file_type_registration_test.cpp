@@ -142,5 +142,23 @@ TEST_F(RegistrationTest, XdgMimeNamesCardshelfForKvfsFiles) {
   EXPECT_EQ(FirstLine(env + "xdg-mime query default " + kKvfsMimeType), kDesktopFileName);
 }
 
+// A defaults list too long to be one is left as it is, and said to be: written anew it
+// would lose every other type's default. The type itself is still registered.
+TEST_F(RegistrationTest, ADefaultsListTooLongToReadIsLeftAsItIs) {
+  std::filesystem::create_directories(list_.parent_path());
+  const std::string others = "[Default Applications]\ntext/plain=editor.desktop;\n";
+  std::ofstream(list_, std::ios::binary) << others;
+  std::filesystem::resize_file(list_, 2 << 20);
+  const RegistrationResult result = RegisterFileType(folders_, program_);
+  EXPECT_FALSE(result.ok);
+  EXPECT_FALSE(result.defaultSet);
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_NE(result.errors[0].find(list_.string()), std::string::npos) << result.errors[0];
+  EXPECT_NE(result.errors[0].find("bytes long"), std::string::npos) << result.errors[0];
+  EXPECT_EQ(std::filesystem::file_size(list_), 2u << 20);
+  EXPECT_EQ(ReadAll(list_).substr(0, others.size()), others);
+  EXPECT_NE(ReadAll(desktop_).find("MimeType=application/x-kvvfs-document;\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kv::cardshelf
