@@ -577,15 +577,49 @@ TEST_F(SharedImage, TheOwnerPutsBackAColleaguesJournalWhereTheColleagueMayWriteT
 
 // The journal line that ties a journal to `file`, as another user can forge it from what
 // stat shows of the file.
-std::string ForgedLine(const std::filesystem::path& file, uid_t writer, size_t size) {
+// `bornEarlier` seconds taken from its birth time make it the line of an earlier file that
+// had the same inode number.
+std::string ForgedLine(const std::filesystem::path& file, uid_t writer, size_t size, long long bornEarlier = 0) {
   struct statx info {};
   if (::statx(AT_FDCWD, file.c_str(), 0, STATX_INO | STATX_BTIME, &info) != 0) return {};
+  info.stx_btime.tv_sec -= bornEarlier;
   char line[256];
   std::snprintf(line, sizeof line, "KV520 rewrite journal 1 dev=%llu ino=%llu birth=%lld.%09u generation=- size=%zu writer=%u\n",
                 static_cast<unsigned long long>(makedev(info.stx_dev_major, info.stx_dev_minor)),
                 static_cast<unsigned long long>(info.stx_ino), static_cast<long long>(info.stx_btime.tv_sec),
                 info.stx_btime.tv_nsec, size, static_cast<unsigned>(writer));
   return line;
+}
+
+// What a file that took an earlier file's inode number finds beside it: a journal of the
+// victim's, whose writer died rewriting the colleague's 0666 file, but made for the earlier
+// file of that name and number (born a second before). This does not wait for the file
+// system to hand the number out again, which another program may take first.
+TEST_F(SharedImage, AJournalOfAnEarlierFileWithTheSameInodeNumberIsSetAside) {
+  const auto pub = temp_.Path() / "pub";
+  std::filesystem::create_directory(pub);
+  ASSERT_EQ(::chown(pub.c_str(), kColleague, kColleague), 0);
+  ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
+  const auto file = pub / "c2.txt";
+  std::ofstream(file) << "the colleague's later save";
+  ASSERT_EQ(::chown(file.c_str(), kColleague, kColleague), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  const std::string old = "OLD-CONTENT-0123456789";
+  const auto journal = pub / ".c2.txt.5a5a5a5a.bak";
+  ASSERT_EQ(AsVictim([&] {
+              std::ofstream(journal) << ForgedLine(file, kVictim, old.size(), 1) << old;
+              return ::chmod(journal.c_str(), 0644);  // readable by the file's readers, as a rewrite makes it
+            }),
+            0);
+  std::string told;
+  EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
+  EXPECT_EQ(Read(file), "the colleague's later save");
+  EXPECT_NE(told.find("holds the old content of an earlier file named " + file.string() +
+                      ", not of this one: it is set aside as "),
+            std::string::npos)
+      << told;
+  EXPECT_TRUE(JournalsOf(file).empty());
+  EXPECT_EQ(KeptIn(pub / ".c2.txt.5a5a5a5a.old"), old);
 }
 
 // The victim's 0600 image in a sticky folder open to all. The colleague puts at journal
