@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -105,13 +106,23 @@ std::filesystem::path Beside(const std::filesystem::path& file, const std::strin
   return file.has_parent_path() ? file.parent_path() / name : std::filesystem::path(name);
 }
 
-std::string UserText(uid_t uid) {
+// What the user database says of `uid`: the name and the primary group; nothing for a
+// user it does not know.
+struct UserEntry {
+  std::string name;
+  gid_t group = 0;
+};
+std::optional<UserEntry> LookUpUser(uid_t uid) {
   std::vector<char> buffer(4096);
   struct passwd entry {};
   struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-    return "user " + std::string(found->pw_name);
-  return "user " + std::to_string(uid);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
+  return UserEntry{found->pw_name, found->pw_gid};
+}
+
+std::string UserText(uid_t uid) {
+  const std::optional<UserEntry> user = LookUpUser(uid);
+  return "user " + (user ? user->name : std::to_string(uid));
 }
 
 // The journal and its owner, for messages: "<path> (of user <name>)".
@@ -126,15 +137,12 @@ void Tell(const std::string& text) { std::fprintf(stderr, "kv520: %s\n", text.c_
 // where the folder does not give that group to every file made in it; or a folder in which
 // only its owner and that group's members may make files.
 bool MemberOf(uid_t user, gid_t group, const struct stat& journal, const struct stat& folder) {
-  std::vector<char> buffer(4096);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+  if (const std::optional<UserEntry> known = LookUpUser(user)) {
     std::vector<gid_t> groups(64);
     int count = static_cast<int>(groups.size());
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    if (::getgrouplist(known->name.c_str(), known->group, groups.data(), &count) < 0) {
       groups.resize(static_cast<size_t>(count));
-      if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+      if (::getgrouplist(known->name.c_str(), known->group, groups.data(), &count) < 0) return false;
     }
     return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
   }
