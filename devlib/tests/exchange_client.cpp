@@ -17,11 +17,11 @@
 //           one the last successful open read;
 //   O       closes the context and opens it again;
 //   K       prints "key" and the slot's channel key in hexadecimal (no call);
-//   M<s>:<b> a 150-byte echo whose answer (three reports) the token damages: only its
+//   M<s>:<b>[/<n>] a 150-byte echo (or <n> bytes) whose answer the token damages: only its
 //           first <s> reports are sent (0: all) and report <b> - 1 goes out at offset
 //           0x0400 (0: none);
-//   any other letter, with an optional <ms>: echoes "ANS", the letter and the tag, held
-//   <ms> milliseconds by the token.
+//   any other letter, with an optional <ms> and /<n>: echoes "ANS", the letter and the tag
+//   (and filler up to <n> bytes), held <ms> milliseconds by the token.
 // Each call prints "<letter> ok", "<letter> failed <code>" or "<letter> WRONG".
 // Exit code 0 when every call succeeded with its own answer, 1 when any call returned
 // success with a wrong answer, 3 when calls failed but no answer was wrong.
@@ -68,6 +68,12 @@ void ReadSerial(const char* hex) {
   for (int i = 0; i < 8; ++i) gSerial[i] = kv::platform::HexByte(hex[2 * i], hex[2 * i + 1]).value_or(0);
 }
 
+// The data length a step gives after '/', else `otherwise`.
+size_t StepLength(const std::string& step, size_t otherwise) {
+  const size_t slash = step.find('/');
+  return slash == std::string::npos ? otherwise : std::strtoul(step.c_str() + slash + 1, nullptr, 10);
+}
+
 // One call of --steps: what the step's letter asks for, checked against what it must answer.
 uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& right) {
   const int ms = std::atoi(step.c_str() + 1);
@@ -93,7 +99,7 @@ uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& rig
     }
     case 'M': {
       const char* bad = std::strchr(step.c_str(), ':');
-      std::vector<uint8_t> data(150);
+      std::vector<uint8_t> data(StepLength(step, 150));
       for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(tag + i);
       kv::devlib::CardCommand command = kv::devlib::testing::MakeCommand(0xD3, data, static_cast<uint8_t>(ms),
                                                              static_cast<uint8_t>(bad ? std::atoi(bad + 1) : 0));
@@ -109,7 +115,8 @@ uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& rig
       return r;
     }
     default: {
-      const std::vector<uint8_t> data = {'A', 'N', 'S', static_cast<uint8_t>(step[0]), static_cast<uint8_t>(tag)};
+      std::vector<uint8_t> data = {'A', 'N', 'S', static_cast<uint8_t>(step[0]), static_cast<uint8_t>(tag)};
+      for (size_t i = data.size(); i < StepLength(step, data.size()); ++i) data.push_back(static_cast<uint8_t>(tag * 7 + i));
       std::vector<uint8_t> answer;
       const uint32_t r = kv::devlib::testing::Echo(context, data, answer, static_cast<uint16_t>(ms));
       right = answer == data;
