@@ -32,9 +32,10 @@ bool RsaPublicBlock(uint8_t* output, uint32_t* outputLength, const uint8_t* inpu
 // succeeds. A failed request gives its code and leaves `channelKey` as it was; an answer
 // that is not below the modulus gives KV_E_COMM_ERROR and leaves it zero.
 // A key answer travels in plain, alike on every handle, so while the token is busy the
-// answer taken may be that of another handle's key request given up. Then the key taken is
-// one the token holds for no command of this handle's: the token cannot read them, and
-// answers none (the call fails at the time limit, and leaves the key behind in turn).
+// answer taken may be that of a key request given up before (another handle's, or this
+// one's). Then the key taken is not the one the token holds for this handle: the token
+// cannot read its commands and answers none (the call fails at the time limit, and leaves
+// the key behind in turn).
 uint32_t AgreeChannelKey(OpenDevice& device, uint8_t* channelKey);
 
 // KVOpen's key exchange: AgreeChannelKey on the context's slot, under the token's lock.
