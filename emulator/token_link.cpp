@@ -68,7 +68,7 @@ std::vector<HidReport> TokenLink::OnReport(ConnectionId from, const HidReport& r
   active_ = false;
   const CardResponse response = token_.Process(std::span(command_.data(), total_), session);
   // The session may have a new key now (the key request), but the answer travels like
-  // its command: the key request's in plain, every other under the key it was read with.
+  // its command: the key request's in plain, every other under the connection's key.
   return AnswerReports(response.Bytes(), plain_, plain_ ? nullptr : session.channelKey->data(), response.damage);
 }
 
