@@ -25,9 +25,11 @@ bool IsPlainKeyRequestStart(const HidReport& r) {
          r[kData + 1] == kKeyRequestIns;
 }
 
+// A command report as the token reads it: in plain, or deciphered under the connection's
+// key (which the caller has checked it holds).
 HidReport Decipher(const HidReport& raw, bool plain, const TokenSession& session) {
   HidReport out = raw;
-  if (!plain) protocol::TokenDecipherCommand(&raw[1], &out[1], session.channelKey.data());
+  if (!plain) protocol::TokenDecipherCommand(&raw[1], &out[1], session.channelKey->data());
   return out;
 }
 
@@ -66,13 +68,17 @@ std::vector<HidReport> TokenLink::OnReport(ConnectionId from, const HidReport& r
   active_ = false;
   const CardResponse response = token_.Process(std::span(command_.data(), total_), session);
   // The session may have a new key now (the key request), but the answer travels like
-  // its command: the key request's in plain.
-  return AnswerReports(response.Bytes(), plain_, session.channelKey.data(), response.damage);
+  // its command: the key request's in plain, every other under the connection's key.
+  return AnswerReports(response.Bytes(), plain_, plain_ ? nullptr : session.channelKey->data(), response.damage);
 }
 
 bool TokenLink::StartCommand(ConnectionId from, const HidReport& raw, TokenSession& session) {
   active_ = false;
   const bool plain = IsPlainKeyRequestStart(raw);
+  // A connection that has agreed no key sends nothing the token can read but the key
+  // request. Were its reports read under some fixed key, every such connection would
+  // share that key, and one's answer could pass for another's.
+  if (!plain && !session.channelKey) return false;
   const HidReport r = Decipher(raw, plain, session);
   const uint32_t total = GetBe16(&r[kTotal]);
   if (total < kCommandHeaderSize || total > kMaxCommandBytes || GetBe16(&r[kOffset]) != 0 ||

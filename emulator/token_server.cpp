@@ -110,12 +110,11 @@ struct TokenServer::Worker {
 };
 
 // The token takes reports in the order they reached the daemon's sockets, whichever
-// connections they came on. A token answers commands in the order they reach it, and the
-// device library relies on it: commands go out only under the device lock, so when a
-// command sent later has been answered, every earlier command's answer has been sent.
-// Taking the sockets that poll finds ready in connection order would break that whenever
-// several wait at once (the daemon was stopped, or the token busy): a command of an older
-// connection sent last would be answered first.
+// connections they came on, as a real token takes the reports of every handle through its
+// one pipe and answers the commands in the order they reach it. Taking the sockets that
+// poll finds ready in connection order would break that whenever several wait at once (the
+// daemon was stopped, or the token busy): a command of an older connection sent last would
+// be answered first.
 //
 // So every connection stamps its messages with the kernel's receive time (SO_TIMESTAMPNS,
 // set before the connection's hello, so before its client can send), and the thread works

@@ -1,4 +1,4 @@
-// Named mutexes as lock files held open, with the record their holders share.
+// Named mutexes as lock files held open.
 #include "platform/named_mutex.h"
 
 #include <fcntl.h>
@@ -37,8 +37,9 @@ std::string LockFileName(const std::string& name) {
 namespace {
 
 // Why a file found under the lock file's name cannot be the lock file; empty when it can.
-// The library writes its record into the file, so it must be this user's own plain file
-// and nothing else besides.
+// It must be this user's own plain file and nothing else besides: a file another user
+// owns or reaches by another name is one they could hold locked, so that every holder
+// waits for them.
 std::string Unfit(const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return "it is a symbolic link, not a lock file";
   if (S_ISDIR(st.st_mode)) return "it is a folder, not a lock file";
@@ -136,22 +137,6 @@ NamedMutex::Guard::Guard(std::shared_ptr<State> state, std::unique_lock<std::mut
 
 NamedMutex::Guard::~Guard() {
   if (state_ && threads_.owns_lock()) FileLock::UnlockOpenFile(state_->file.Get());
-}
-
-size_t NamedMutex::Guard::ReadRecord(std::span<uint8_t> record) const {
-  ssize_t got;
-  do {
-    got = ::pread(state_->file.Get(), record.data(), record.size(), 0);
-  } while (got < 0 && errno == EINTR);
-  return got > 0 ? static_cast<size_t>(got) : 0;
-}
-
-bool NamedMutex::Guard::WriteRecord(std::span<const uint8_t> record) const {
-  ssize_t put;
-  do {
-    put = ::pwrite(state_->file.Get(), record.data(), record.size(), 0);
-  } while (put < 0 && errno == EINTR);
-  return put == static_cast<ssize_t>(record.size());
 }
 
 }  // namespace kv::platform

@@ -1,9 +1,8 @@
 // Exchange throughput of the device library, beside the bound of a USB full-speed token
 // (one 64-byte report per millisecond each way):
 //   - a 1030-byte command (18 reports out, 1 in) against kvtokend through LockedExchange
-//     (the device lock and the token's record in the lock file) and, as the reference of
-//     the same run, through HidExchange alone on the same open device: their ratio is the
-//     cost of the lock;
+//     (the device lock) and, as the reference of the same run, through HidExchange alone
+//     on the same open device: their ratio is the cost of the lock;
 //   - the same locked command from 1, 4 and 16 processes at once, each with the token open
 //     on its own handle: all processes' exchanges per second;
 //   - a 1028-byte echo (18 reports out, 18 in) against kvtokend,
@@ -88,7 +87,7 @@ void BM_Command1030AgainstKvtokend(benchmark::State& state) {
 }
 BENCHMARK(BM_Command1030AgainstKvtokend)->UseRealTime();
 
-// The reference: the same exchange on the same device without the lock and the record.
+// The reference: the same exchange on the same device without the lock.
 void BM_Command1030WithoutTheLock(benchmark::State& state) {
   auto& slot = Token().slot;
   auto device = kv::devlib::DeviceHandles().Get(slot.hDevice);

@@ -6,8 +6,9 @@
 //
 // Input: a byte choosing the call, a byte of its arguments, then per command sent an
 // answer: a byte (low 5 bits: report count; bit 7: the reports go out unenciphered, as
-// garbage does) and that many 64-byte report payloads, enciphered under the channel key
-// as a token does unless bit 7 is set.
+// garbage does) and that many 64-byte report payloads, enciphered under the slot's channel
+// key as a token does unless bit 7 is set or the command is the plain key request (which a
+// call sends before its next command once an exchange failed for want of its answer).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,7 +38,7 @@ struct Answers {
   FuzzInput* input = nullptr;
   int commands = 0;
 
-  std::vector<HidReport> Next() {
+  std::vector<HidReport> Next(bool plain) {
     ++commands;
     const uint8_t head = input->Byte();
     std::vector<HidReport> reports;
@@ -46,22 +47,26 @@ struct Answers {
       const auto [bytes, size] = input->Take(protocol::kReportPayloadSize);
       std::memcpy(&payload[1], bytes, size);
       HidReport wire = payload;
-      if (!(head & 0x80)) protocol::TokenEncipherAnswer(&payload[1], &wire[1], kChannelKey);
+      if (!plain && !(head & 0x80)) protocol::TokenEncipherAnswer(&payload[1], &wire[1], ChannelKey());
       reports.push_back(wire);
     }
     return reports;
   }
 
+  static const uint8_t* ChannelKey() { return kv::devlib::DeviceSlots[0].bChannelKey; }
+
   // Called with each report written: after the last report of a command, its answer.
   std::vector<HidReport> OnWrite(const HidReport& written) {
+    static const uint8_t kKeyRequest[] = {0, 0, 6, 0, 0, 0, 6, 0, protocol::kKeyRequestIns, 'G', 'K', 0, 0};
+    if (std::memcmp(written.data(), kKeyRequest, sizeof kKeyRequest) == 0) return Next(true);
     HidReport plain{};
-    protocol::TokenDecipherCommand(&written[1], &plain[1], kChannelKey);
+    protocol::TokenDecipherCommand(&written[1], &plain[1], ChannelKey());
     const uint32_t total = protocol::GetBe16(&plain[protocol::kReportTotal]);
     const uint32_t offset = protocol::GetBe16(&plain[protocol::kReportOffset]);
     KV_FUZZ_CHECK(total >= protocol::kCommandHeaderSize && total <= protocol::kMaxCommandBytes);
     KV_FUZZ_CHECK(plain[protocol::kReportLength] == protocol::ChunkLengthAt(total, offset));
     if (offset + plain[protocol::kReportLength] < total) return {};
-    return Next();
+    return Next(false);
   }
 };
 
@@ -70,18 +75,19 @@ struct OpenSlot {
   OpenSlot() : lockDir("kv520-fuzz-") {
     auto& slot = kv::devlib::DeviceSlots[0];
     slot.bOpened = 1;
-    std::memcpy(slot.bChannelKey, kChannelKey, sizeof kChannelKey);
     slot.hMutex = kv::devlib::MutexHandles().Insert(
         std::make_shared<kv::devlib::DeviceMutex>(kv::platform::NamedMutex("kv520-fuzz-token", lockDir.Path())));
   }
 
-  // A new device (with nothing owed) answering from `answers`.
+  // A new device answering from `answers`, on which the slot's key is agreed.
   void Attach(Answers& answers) {
     auto& slot = kv::devlib::DeviceSlots[0];
     if (slot.hDevice != 0) kv::devlib::DeviceHandles().Close(slot.hDevice);
-    slot.hDevice = kv::devlib::DeviceHandles().Insert(
-        std::make_shared<kv::devlib::OpenDevice>(std::make_unique<kv::platform::testing::ScriptedHidDevice>(
-            [&answers](const HidReport& written) { return answers.OnWrite(written); })));
+    auto device = std::make_shared<kv::devlib::OpenDevice>(std::make_unique<kv::platform::testing::ScriptedHidDevice>(
+        [&answers](const HidReport& written) { return answers.OnWrite(written); }));
+    device->keyAgreed = true;
+    std::memcpy(slot.bChannelKey, kChannelKey, sizeof kChannelKey);
+    slot.hDevice = kv::devlib::DeviceHandles().Insert(std::move(device));
   }
 
   kv::platform::testing::TempDir lockDir;

@@ -192,9 +192,9 @@ typedef enum KV_TOKEN_TYPE KV_TOKEN_TYPE;
  * (KV_E_INVALID_CONTEXT), then its arguments in the order given, and sends nothing when an
  * argument is refused. A failure of the token comes back as the code of its status word;
  * a token that does not answer in time gives KV_E_COMM_ERROR, and the context's next call
- * waits for that late answer (failing with KV_E_COMM_ERROR while it does not come) rather
- * than take it for its own; a call never succeeds with another call's answer. A device
- * that is gone as a call starts gives KV_E_ERROR_UNKNOWN, also while an answer is owed.
+ * first agrees a new channel key with the token, so that the late answer, enciphered under
+ * the old one, is never taken for its own: a call never succeeds with another call's
+ * answer. A device that is gone as a call starts gives KV_E_ERROR_UNKNOWN.
  * A pointer documented as required gives KV_E_INVALID_PARAMETER when it is NULL, unless
  * said otherwise.
  */
@@ -223,7 +223,8 @@ KVAPI uint32_t KVEnum(KVContext* contexts, uint32_t* count);
  * bID and dwAtrLen (16) are filled. Returns KV_E_INVALID_CONTEXT for a slot index of 128 or
  * more, KV_E_ALREADY_OPENED for an open slot (which stays as it was), KV_E_KEY_REMOVED when
  * the device cannot be opened (the slot stays closed). A failure of the key exchange or of
- * the information read leaves the slot open: call KVClose before opening it again.
+ * the information read leaves the slot open: call KVClose before opening it again (a
+ * call on it meanwhile first agrees a channel key).
  */
 KVAPI uint32_t KVOpen(KVContext* context);
 

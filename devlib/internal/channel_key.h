@@ -1,9 +1,11 @@
 // The channel key: the raw RSA public-key operation with the key built into the library,
-// and the key request that KVOpen makes.
+// and the key request that KVOpen makes and that a handle without a usable key makes
+// before its next command.
 #pragma once
 
 #include <cstdint>
 
+#include "internal/device_slots.h"
 #include "kv520_32.h"
 
 namespace kv::devlib {
@@ -24,10 +26,19 @@ extern const RsaPublicKey kRsaPublicKey;
 bool RsaPublicBlock(uint8_t* output, uint32_t* outputLength, const uint8_t* input,
                     uint32_t inputLength, const RsaPublicKey& key);
 
-// Sends the plain key request (00 47 47 4B 00 00) on the context's slot and keeps the
-// first eight bytes of the answer's public-key transform as the slot's channel key.
-// An answer that is not below the modulus gives KV_E_COMM_ERROR and leaves the slot
-// without a key (zero).
+// Sends the plain key request (00 47 47 4B 00 00) on `device`, whose token lock the caller
+// holds, and keeps the first eight bytes of the answer's public-key transform in
+// `channelKey`; the handle has a usable key again (OpenDevice::keyAgreed) only when this
+// succeeds. A failed request gives its code and leaves `channelKey` as it was; an answer
+// that is not below the modulus gives KV_E_COMM_ERROR and leaves it zero.
+// A key answer travels in plain, alike on every handle, so while the token is busy the
+// answer taken may be that of a key request given up before (another handle's, or this
+// one's). Then the key taken is not the one the token holds for this handle: the token
+// cannot read its commands and answers none (the call fails at the time limit, and leaves
+// the key behind in turn).
+uint32_t AgreeChannelKey(OpenDevice& device, uint8_t* channelKey);
+
+// KVOpen's key exchange: AgreeChannelKey on the context's slot, under the token's lock.
 uint32_t ExchangeChannelKey(KVContext* context);
 
 }  // namespace kv::devlib

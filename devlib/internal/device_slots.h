@@ -6,7 +6,6 @@
 
 #include "internal/device_mutex.h"
 #include "internal/handle_table.h"
-#include "internal/owed_answers.h"
 #include "kv520_32.h"
 #include "platform/hid.h"
 
@@ -24,12 +23,17 @@ struct DeviceSlot {
   uint8_t bReserved;        // set to 0 by KVEnum
 };
 
-// An open device: its HID handle and the answer its input is still owed (read and written
-// only under the slot's mutex). Both live from KVOpen to KVClose.
+// An open device: its HID handle and whether the slot's channel key is usable on it. Both
+// live from KVOpen to KVClose; the flag is read and written only under the slot's mutex.
 struct OpenDevice {
   explicit OpenDevice(std::unique_ptr<platform::HidDevice> device) : hid(std::move(device)) {}
   std::unique_ptr<platform::HidDevice> hid;
-  OwedAnswer owed;
+  // Set when a key request on this handle succeeded (AgreeChannelKey); cleared as the next
+  // key request goes out and when an exchange on the handle ends without its whole answer
+  // (KV_E_COMM_ERROR). That answer may still come, enciphered under the key the token
+  // holds for this handle; once the handle has agreed a new key, nothing enciphered under
+  // the old one can pass for an answer of its. A new handle has no usable key.
+  bool keyAgreed = false;
 };
 
 // Zero at load; KVEnum fills paths, KVOpen and KVClose open and close slots.

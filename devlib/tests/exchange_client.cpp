@@ -1,7 +1,7 @@
 // A client process of the exchange stress tests: opens the first token and runs
 // exchanges on several threads, each answer checked against what its thread sent.
 //   devlib_exchange_client <threads> <exchanges per thread> <tag> [--program ID] [--slow MS]
-//                          [--steps STEPS] [--serial HEX]
+//                          [--steps STEPS] [--serial HEX] [--stress MS]
 // --program ID: every other exchange executes the probe program ID (already in the
 // token's root) with random input; its answer must be the input echoed behind its length.
 // --slow MS: sends one echo the token holds for MS milliseconds, after printing "sending"
@@ -17,15 +17,23 @@
 //           one the last successful open read;
 //   O       closes the context and opens it again;
 //   K       prints "key" and the slot's channel key in hexadecimal (no call);
-//   M<s>:<b> a 150-byte echo whose answer (three reports) the token damages: only its
+//   M<s>:<b>[/<n>] a 150-byte echo (or <n> bytes) whose answer the token damages: only its
 //           first <s> reports are sent (0: all) and report <b> - 1 goes out at offset
 //           0x0400 (0: none);
-//   any other letter, with an optional <ms>: echoes "ANS", the letter and the tag, held
-//   <ms> milliseconds by the token.
+//   any other letter, with an optional <ms> and /<n>: echoes "ANS", the letter and the tag
+//   (and filler up to <n> bytes), held <ms> milliseconds by the token.
 // Each call prints "<letter> ok", "<letter> failed <code>" or "<letter> WRONG".
+// --stress MS: prints "opened" or "open failed <code>", then calls for MS milliseconds on
+// one thread (also after a failed open): echoes of 1 to 1022 random bytes that name the
+// process and the call, one in 20 held 1 to 300 ms by the token, each under a report
+// limit of 2 to 2000 ms (log-uniform). Prints "tally <calls> <failed> <wrong>" every 20
+// calls and at the end, then "done"; then waits for a line on standard input and makes
+// one more call at a 3000 ms limit: "after ok", "after failed <code>" or "after WRONG".
 // Exit code 0 when every call succeeded with its own answer, 1 when any call returned
 // success with a wrong answer, 3 when calls failed but no answer was wrong.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +76,12 @@ void ReadSerial(const char* hex) {
   for (int i = 0; i < 8; ++i) gSerial[i] = kv::platform::HexByte(hex[2 * i], hex[2 * i + 1]).value_or(0);
 }
 
+// The data length a step gives after '/', else `otherwise`.
+size_t StepLength(const std::string& step, size_t otherwise) {
+  const size_t slash = step.find('/');
+  return slash == std::string::npos ? otherwise : std::strtoul(step.c_str() + slash + 1, nullptr, 10);
+}
+
 // One call of --steps: what the step's letter asks for, checked against what it must answer.
 uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& right) {
   const int ms = std::atoi(step.c_str() + 1);
@@ -93,7 +107,7 @@ uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& rig
     }
     case 'M': {
       const char* bad = std::strchr(step.c_str(), ':');
-      std::vector<uint8_t> data(150);
+      std::vector<uint8_t> data(StepLength(step, 150));
       for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(tag + i);
       kv::devlib::CardCommand command = kv::devlib::testing::MakeCommand(0xD3, data, static_cast<uint8_t>(ms),
                                                              static_cast<uint8_t>(bad ? std::atoi(bad + 1) : 0));
@@ -109,7 +123,8 @@ uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& rig
       return r;
     }
     default: {
-      const std::vector<uint8_t> data = {'A', 'N', 'S', static_cast<uint8_t>(step[0]), static_cast<uint8_t>(tag)};
+      std::vector<uint8_t> data = {'A', 'N', 'S', static_cast<uint8_t>(step[0]), static_cast<uint8_t>(tag)};
+      for (size_t i = data.size(); i < StepLength(step, data.size()); ++i) data.push_back(static_cast<uint8_t>(tag * 7 + i));
       std::vector<uint8_t> answer;
       const uint32_t r = kv::devlib::testing::Echo(context, data, answer, static_cast<uint16_t>(ms));
       right = answer == data;
@@ -167,6 +182,56 @@ int RunSteps(KVContext& context, int tag, const std::string& steps) {
   return wrong ? 1 : failed ? 3 : 0;
 }
 
+// One echo of --stress, of random bytes that name the process and the call: its result,
+// and in `right` whether the answer was the echo's own.
+uint32_t StressCall(KVContext& context, int tag, uint32_t call, std::mt19937& rng, uint16_t holdMs, bool& right) {
+  std::vector<uint8_t> data(1 + rng() % 1022);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  const uint8_t name[6] = {static_cast<uint8_t>(tag), static_cast<uint8_t>(tag >> 8), static_cast<uint8_t>(call),
+                           static_cast<uint8_t>(call >> 8), static_cast<uint8_t>(call >> 16),
+                           static_cast<uint8_t>(call >> 24)};
+  std::memcpy(data.data(), name, std::min(data.size(), sizeof name));
+  std::vector<uint8_t> answer;
+  const uint32_t r = kv::devlib::testing::Echo(context, data, answer, holdMs);
+  right = answer == data;
+  return r;
+}
+
+int RunStress(KVContext& context, int tag, int ms) {
+  std::mt19937 rng(std::random_device{}());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  uint32_t calls = 0, failed = 0, wrong = 0;
+  auto tally = [&] {
+    std::printf("tally %u %u %u\n", calls, failed, wrong);
+    std::fflush(stdout);
+  };
+  while (std::chrono::steady_clock::now() < end) {
+    const int limit = static_cast<int>(std::exp(std::uniform_real_distribution<double>(std::log(2.0), std::log(2000.0))(rng)));
+    ::setenv(kv::platform::kReportTimeoutVariable, std::to_string(limit).c_str(), 1);
+    const uint16_t hold = rng() % 20 == 0 ? static_cast<uint16_t>(1 + rng() % 300) : 0;
+    bool right = false;
+    const uint32_t r = StressCall(context, tag, calls, rng, hold, right);
+    ++calls;
+    if (r != KV_S_SUCCESS) ++failed;
+    else if (!right) ++wrong;
+    if (calls % 20 == 0) tally();
+  }
+  tally();
+  std::printf("done\n");
+  std::fflush(stdout);
+  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+  }
+  ::setenv(kv::platform::kReportTimeoutVariable, "3000", 1);
+  bool right = false;
+  const uint32_t r = StressCall(context, tag, calls, rng, 0, right);
+  if (r != KV_S_SUCCESS)
+    std::printf("after failed %08X\n", r);
+  else
+    std::printf("after %s\n", right ? "ok" : "WRONG");
+  std::fflush(stdout);
+  return wrong != 0 || (r == KV_S_SUCCESS && !right) ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,7 +247,9 @@ int main(int argc, char** argv) {
   int slowMs = 0;
   const char* steps = nullptr;
   const char* serial = nullptr;
+  int stressMs = 0;
   for (int i = 4; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--stress") == 0) stressMs = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--program") == 0) program = argv[i + 1];
     if (std::strcmp(argv[i], "--slow") == 0) slowMs = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--steps") == 0) steps = argv[i + 1];
@@ -198,13 +265,13 @@ int main(int argc, char** argv) {
   const uint32_t opened = KVOpen(&context);
   if (opened == KV_S_SUCCESS) std::memcpy(gSerial, context.bID, sizeof gSerial);
   if (serial != nullptr) ReadSerial(serial);
-  if (steps != nullptr) {
+  if (steps != nullptr || stressMs > 0) {
     if (opened == KV_S_SUCCESS)
       std::printf("opened\n");
     else
       std::printf("open failed %08X\n", opened);
     std::fflush(stdout);
-    const int code = RunSteps(context, tag, steps);
+    const int code = stressMs > 0 ? RunStress(context, tag, stressMs) : RunSteps(context, tag, steps);
     KVClose(&context);
     return opened != KV_S_SUCCESS && code == 0 ? 3 : code;
   }

@@ -105,15 +105,17 @@ TEST_F(ExchangeIntegrity, ATimedOutCommandsLateAnswerIsNeverTakenForTheNext) {
 }
 
 // Process A (report limit 1 s) sends a command the token works on for 3 s, gives up on it,
-// and 300 ms later sends two more. Process B (limit 1.5 s) opens the token while it still
+// and 300 ms later sends three more. Process B (limit 1.5 s) opens the token while it still
 // works and times out too. Neither the token's late answer nor B's time-out may make one
-// of A's later calls succeed with the answer of the slow command; once the token is idle,
-// A's calls get their own answers. Without B the same holds.
+// of A's later calls succeed with the answer of the slow command. A call made while the
+// token is still busy may fail (its key request may take the late answer of a key request
+// given up before it, A's own or B's); once the token is idle, A's next call gets its own
+// answer. Without B the same holds.
 TEST_F(ExchangeIntegrity, AnotherProcesssTimeOutNeverHandsThisProcessAnOldAnswer) {
   for (int round = 0; round < 4; ++round) {
     const bool withB = round != 0;
     SCOPED_TRACE(withB ? "with B, round " + std::to_string(round) : std::string("without B"));
-    Client a = Spawn({"0", "0", "65", "--steps", "S3000,P300,Q,R"}, "1000");
+    Client a = Spawn({"0", "0", "65", "--steps", "S3000,P300,Q,R,T"}, "1000");
     std::vector<Client> others;
     if (withB) {
       ::usleep(1150 * 1000);
@@ -131,10 +133,10 @@ TEST_F(ExchangeIntegrity, AnotherProcesssTimeOutNeverHandsThisProcessAnOldAnswer
     EXPECT_EQ(output.find("WRONG"), std::string::npos) << "a call succeeded with another call's answer:\n"
                                                        << output;
     EXPECT_EQ(output.rfind("opened\nS failed F0000003\n", 0), 0u) << "the slow command timed out:\n" << output;
-    EXPECT_NE(output.find("R ok\n"), std::string::npos) << "the token is idle again:\n" << output;
+    EXPECT_NE(output.find("T ok\n"), std::string::npos) << "the token is idle again:\n" << output;
   }
 
-  // The notes the processes left do not keep a later open from working.
+  // The calls the processes gave up do not keep a later open from working.
   KVContext context{};
   Open(context);
   std::vector<uint8_t> answer;

@@ -1,13 +1,27 @@
 // Several processes with several threads each send commands to one token at once: every
 // answer must reach its sender, and the token must never see one exchange's reports
-// interleaved with another's.
+// interleaved with another's. And, run by hand, a long stress of processes that give up
+// calls and are killed.
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "client_process.h"
 #include "device_helpers.h"
 #include "emulator/testing/token_daemon.h"
+#include "platform/testing/temp_dir.h"
 
 extern char** environ;
 
@@ -61,6 +75,113 @@ TEST(ExchangeStress, ProcessesAndThreadsNeverInterleave) {
   EXPECT_EQ(s.commands, uint32_t{kProcesses * (kThreads * kExchanges + 3) + 3 + 1});
   EXPECT_EQ(s.keyRequests, uint32_t{kProcesses + 1});
   EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+}
+
+}  // namespace
+
+namespace {
+
+using kv::devlib::testing::Client;
+using kv::devlib::testing::Go;
+using kv::devlib::testing::NextLine;
+using kv::devlib::testing::Spawn;
+using kv::devlib::testing::Wait;
+
+// A process of the stress below and what it has told.
+struct Stressed {
+  Client client;
+  std::string pending;  // output not yet a whole line
+  uint32_t calls = 0, failed = 0, wrong = 0;
+  bool openFailed = false, done = false;
+
+  // Takes what the process printed (read without blocking).
+  void Read() {
+    char buffer[512];
+    const ssize_t got = ::read(client.output, buffer, sizeof buffer);
+    if (got <= 0) return;
+    pending.append(buffer, static_cast<size_t>(got));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+      const std::string line = pending.substr(0, end);
+      if (line.rfind("open failed", 0) == 0) openFailed = true;
+      if (line == "done") done = true;
+      std::sscanf(line.c_str(), "tally %u %u %u", &calls, &failed, &wrong);
+    }
+  }
+};
+
+// Run by hand (a disabled test, not in CI), for example for 200 s:
+//   KV_STRESS_SECONDS=200 build/devlib/devlib_device_tests
+//     --gtest_also_run_disabled_tests --gtest_filter='ExchangeStress.DISABLED_*'
+// 40 processes call for KV_STRESS_SECONDS (default 60) with report limits of 2 to 2000 ms,
+// giving up the calls the token holds longer, while one of them is killed with SIGKILL
+// every 0.3 to 1.5 s and a new one takes its place. Every answer is checked. Once the token
+// is idle, every process still there makes one call at a 3 s limit: none may be locked out.
+TEST(ExchangeStress, DISABLED_FortyProcessesGivingUpAndKilled) {
+  kv::emulator::testing::TokenDaemon daemon(1);
+  const char* seconds = std::getenv("KV_STRESS_SECONDS");
+  const auto length = std::chrono::seconds(seconds != nullptr ? std::atoi(seconds) : 60);
+  const auto end = std::chrono::steady_clock::now() + length;
+  std::mt19937 rng(std::random_device{}());
+  int next = 1;
+  auto start = [&] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    auto process = std::make_unique<Stressed>();
+    process->client = Spawn({"0", "0", std::to_string(next++), "--stress", std::to_string(std::max<int64_t>(left.count(), 1))});
+    ::fcntl(process->client.output, F_SETFL, O_NONBLOCK);
+    return process;
+  };
+  std::vector<std::unique_ptr<Stressed>> processes;
+  for (int i = 0; i < 40; ++i) processes.push_back(start());
+
+  uint32_t calls = 0, failed = 0, wrong = 0, kills = 0, failedOpens = 0;
+  auto count = [&](const Stressed& p) {
+    calls += p.calls;
+    failed += p.failed;
+    wrong += p.wrong;
+    failedOpens += p.openFailed ? 1 : 0;
+  };
+  auto nextKill = std::chrono::steady_clock::now();
+  for (;;) {
+    std::vector<pollfd> polls;
+    for (const auto& p : processes) polls.push_back(pollfd{p->client.output, POLLIN, 0});
+    ::poll(polls.data(), polls.size(), 50);
+    for (const auto& p : processes) p->Read();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < end - std::chrono::seconds(2) && now >= nextKill) {
+      const size_t victim = rng() % processes.size();
+      ::kill(processes[victim]->client.pid, SIGKILL);
+      processes[victim]->Read();
+      Wait(processes[victim]->client);
+      count(*processes[victim]);
+      ++kills;
+      processes[victim] = start();
+      nextKill = now + std::chrono::milliseconds(300 + rng() % 1200);
+    }
+    if (std::all_of(processes.begin(), processes.end(), [](const auto& p) { return p->done; })) break;
+  }
+
+  {
+    // A call of this process goes out behind every other: once it is answered, so are they.
+    kv::platform::testing::ScopedEnv limit(kv::platform::kReportTimeoutVariable, "30000");
+    KVContext context{};
+    ASSERT_EQ(kv::devlib::testing::OpenFirstToken(context), KV_S_SUCCESS);
+    EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+  }
+  int lockedOut = 0;
+  for (const auto& p : processes) {
+    ::fcntl(p->client.output, F_SETFL, 0);
+    Go(p->client);
+    const std::string after = NextLine(p->client);
+    if (after == "after WRONG") ++wrong;
+    if (after != "after ok" && after != "after WRONG") ++lockedOut;
+    EXPECT_EQ(after, "after ok") << "process " << p->client.pid;
+    Wait(p->client);
+    count(*p);
+  }
+  std::printf("stress: %u calls (%u failed), %u wrong, %d locked out, %u kills, %u failed opens, %lld s\n", calls,
+              failed, wrong, lockedOut, kills, failedOpens, static_cast<long long>(length.count()));
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(lockedOut, 0);
 }
 
 }  // namespace

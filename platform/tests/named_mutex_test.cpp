@@ -131,12 +131,7 @@ TEST(NamedMutexLocking, AnUnusableLockFolderSaysWhy) {
 TEST(NamedMutexLocking, ARemovedLockFileIsOpenedAgain) {
   TempDir temp;
   NamedMutex mutex("token", temp.Path());
-  {
-    auto guard = mutex.Acquire();
-    ASSERT_TRUE(guard);
-    const uint8_t record[4] = {1, 2, 3, 4};
-    EXPECT_TRUE(guard->WriteRecord(record));
-  }
+  ASSERT_TRUE(mutex.Acquire());
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "replaced" : "removed");
     fs::remove(mutex.LockFile());
@@ -149,29 +144,8 @@ TEST(NamedMutexLocking, ARemovedLockFileIsOpenedAgain) {
     other.reset();
     auto guard = mutex.Acquire();
     ASSERT_TRUE(guard);
-    uint8_t back[4] = {9, 9, 9, 9};
-    EXPECT_EQ(guard->ReadRecord(back), 0u) << "a new file holds no record";
+    EXPECT_FALSE(NamedMutex("token", temp.Path()).TryAcquire()) << "the file there now is the one locked";
   }
-}
-
-// The record is written in place: the file is never shortened, and a read gives what is
-// there, up to the record's size.
-TEST(NamedMutexLocking, TheRecordIsWrittenInPlace) {
-  TempDir temp;
-  NamedMutex mutex("token", temp.Path());
-  {
-    std::FILE* f = std::fopen(mutex.LockFile().c_str(), "w");
-    std::fputs("0123456789abcdefghij", f);
-    std::fclose(f);
-  }
-  auto guard = mutex.Acquire();
-  ASSERT_TRUE(guard);
-  const uint8_t record[6] = {'R', 'E', 'C', 'O', 'R', 'D'};
-  EXPECT_TRUE(guard->WriteRecord(record));
-  EXPECT_EQ(fs::file_size(mutex.LockFile()), 20u);
-  uint8_t back[8] = {};
-  EXPECT_EQ(guard->ReadRecord(back), 8u);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(back), 8), "RECORD67");
 }
 
 // A lock file that cannot be one: the acquisition fails and says why; nothing is written

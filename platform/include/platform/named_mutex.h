@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace kv::platform {
@@ -31,14 +30,6 @@ class NamedMutex {
     Guard(Guard&& other) noexcept = default;
     Guard& operator=(Guard&&) = delete;
     ~Guard();
-
-    // A fixed-size record that holders leave in the lock file for the next holder, in this
-    // or any other process (the device library keeps its notes of owed answers there). Read
-    // fills `record` from the start of the file and returns the bytes it got (fewer when
-    // the file is shorter). Write puts `record` at the start of the file in place, with one
-    // write, and never shortens the file; false when it was not written whole.
-    size_t ReadRecord(std::span<uint8_t> record) const;
-    bool WriteRecord(std::span<const uint8_t> record) const;
 
    private:
     friend class NamedMutex;

@@ -1,8 +1,9 @@
 // Calls that give up while the token is busy, in real processes against kvtokend: every
 // call either fails or succeeds with its own command's answer, whatever happens meanwhile
-// (many channels owing answers, a stalled daemon, another channel's answer that reads as a
-// broken one, a damaged, removed or restored lock file, a key request given up, a daemon
-// gone for good), and once the token is idle again new processes open and work.
+// (many channels giving up, inputs so full that answers are dropped, a stalled daemon,
+// another channel's answer that reads as a broken one, a failed open, a damaged, removed or
+// replaced lock file, a key request given up, a damaged answer, a daemon gone for good),
+// and once the token is idle again every context works on its next call.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -25,7 +27,6 @@
 #include "emulator/testing/token_daemon.h"
 #include "internal/channel_key.h"
 #include "internal/device_mutex.h"
-#include "internal/owed_answers.h"
 #include "platform/hex_digits.h"
 #include "platform/hid.h"
 #include "platform/named_mutex.h"
@@ -70,9 +71,9 @@ std::string Steps(std::initializer_list<std::string> steps) {
   return joined;
 }
 
-class OwedAnswerScenarios : public ::testing::Test {
+class GivenUpCalls : public ::testing::Test {
  protected:
-  explicit OwedAnswerScenarios(TokenDaemon::Options options = {}) : daemon_(std::move(options)) {}
+  explicit GivenUpCalls(TokenDaemon::Options options = {}) : daemon_(std::move(options)) {}
 
   void Open(KVContext& context) { ASSERT_EQ(kv::devlib::testing::OpenFirstToken(context), KV_S_SUCCESS); }
 
@@ -118,8 +119,8 @@ class OwedAnswerScenarios : public ::testing::Test {
 
 // A long command is given up after 20 ms; then 15 or 19 other processes give up on a file
 // information request while it runs; then all ask again with a 3 s limit. Each gets its own
-// answers, however many channels owe one.
-TEST_F(OwedAnswerScenarios, SixteenAndTwentyChannelsOwingAnswersEachGetTheirOwn) {
+// answers, however many channels gave up a call.
+TEST_F(GivenUpCalls, SixteenAndTwentyChannelsThatGaveUpEachGetTheirOwn) {
   MakeFiles(20);
   for (const int channels : {16, 20}) {
     SCOPED_TRACE(std::to_string(channels) + " channels");
@@ -142,9 +143,9 @@ TEST_F(OwedAnswerScenarios, SixteenAndTwentyChannelsOwingAnswersEachGetTheirOwn)
 
 // kvtokend stopped for half a second: A (the newer connection) gives up on a 30 ms command,
 // then B (the older one) asks for the serial number and A for file information. The token
-// takes the commands in the order they were sent, so B's answer shows that A's owed answer
-// has come, and A's next call gets its own answer.
-TEST_F(OwedAnswerScenarios, AStalledDaemonAnswersInTheOrderSentWhicheverConnectionIsOlder) {
+// takes the commands in the order they were sent: B gets its answer, and A's next call
+// agrees a new key behind them and gets its own.
+TEST_F(GivenUpCalls, AStalledDaemonAnswersInTheOrderSentWhicheverConnectionIsOlder) {
   MakeFiles(1);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -168,9 +169,9 @@ TEST_F(OwedAnswerScenarios, AStalledDaemonAnswersInTheOrderSentWhicheverConnecti
 
 // The token processes reports in the order they reached its socket, not in the order of
 // its connections: with the daemon stopped, the newer connection sends first.
-class ArrivalOrder : public OwedAnswerScenarios {
+class ArrivalOrder : public GivenUpCalls {
  protected:
-  ArrivalOrder() : OwedAnswerScenarios(TokenDaemon::Options{1, true, {"--command-log"}}) {}
+  ArrivalOrder() : GivenUpCalls(TokenDaemon::Options{1, true, {"--command-log"}}) {}
 };
 
 TEST_F(ArrivalOrder, TheTokenTakesCommandsInTheOrderTheyArrived) {
@@ -218,11 +219,12 @@ TEST_F(ArrivalOrder, TheTokenTakesCommandsInTheOrderTheyArrived) {
   EXPECT_EQ(KVClose(&older), KV_S_SUCCESS);
 }
 
-// A process gives up on a slow command; then its lock file is emptied, removed, cut or
-// filled with garbage (and another process's call may be answered on the new record). The
-// record then shows nothing of the owed answer, so the process waits for that answer
-// before its next command goes out, and never takes it for the next command's.
-TEST_F(OwedAnswerScenarios, ADamagedOrRemovedLockFileNeverMeansNothingIsOwed) {
+// A process gives up on a slow command; then its lock file is emptied, removed, cut,
+// filled with garbage or replaced by an older copy (and another process's call may be
+// answered meanwhile). The lock file holds nothing the exchanges rely on: the process's
+// next calls get their own answers.
+TEST_F(GivenUpCalls, ADamagedRemovedOrReplacedLockFileChangesNoAnswer) {
+  const fs::path copy = daemon_.Folder() / "lock-copy";
   struct Damage {
     const char* what;
     std::function<void(const fs::path&)> apply;
@@ -233,16 +235,18 @@ TEST_F(OwedAnswerScenarios, ADamagedOrRemovedLockFileNeverMeansNothingIsOwed) {
       {"filled with garbage",
        [](const fs::path& f) {
          std::ofstream out(f, std::ios::binary | std::ios::in);
-         for (int i = 0; i < 64; ++i) out.put(static_cast<char>(0xA5 ^ i * 37));
+         for (int i = 0; i < 600; ++i) out.put(static_cast<char>(0xA5 ^ i * 37));
        }},
+      {"replaced by an older copy", [&](const fs::path& f) { fs::rename(copy, f); }},
   };
   for (const Damage& damage : damages) {
     for (const bool anotherCallFirst : {false, true}) {
       SCOPED_TRACE(std::string(damage.what) + (anotherCallFirst ? ", another process's call answered first" : ""));
       Client a = Spawn({"0", "0", "1", "--steps", "L100,E1000,G,L3000,Y,Z"});
       ASSERT_EQ(NextLine(a), "opened");
-      ASSERT_EQ(NextLine(a), "E failed F0000003");
       ASSERT_TRUE(fs::exists(LockFile()));
+      fs::copy_file(LockFile(), copy, fs::copy_options::overwrite_existing);
+      ASSERT_EQ(NextLine(a), "E failed F0000003");
       damage.apply(LockFile());
       if (anotherCallFirst) {
         Client b = Spawn({"0", "0", "2", "--steps", "B"}, "3000");
@@ -256,7 +260,7 @@ TEST_F(OwedAnswerScenarios, ADamagedOrRemovedLockFileNeverMeansNothingIsOwed) {
 
 // A lock file that cannot be used makes every call fail with KV_E_COMM_ERROR, and the
 // library says why on standard error, once per open.
-TEST_F(OwedAnswerScenarios, AnUnusableLockFileSaysWhyOncePerOpen) {
+TEST_F(GivenUpCalls, AnUnusableLockFileSaysWhyOncePerOpen) {
   fs::create_directories(daemon_.LockDir());
   fs::permissions(daemon_.LockDir(), fs::perms::owner_all);
   const fs::path file = LockFile();
@@ -325,13 +329,14 @@ TEST_F(OwedAnswerScenarios, AnUnusableLockFileSaysWhyOncePerOpen) {
 
 // A long command is given up after 1 s; another process opens meanwhile and its key
 // request times out (it stays, holding its connection). Once the token is idle, new
-// processes open it and work, also after a restart of the daemon.
-TEST_F(OwedAnswerScenarios, AKeyRequestGivenUpLocksNoLaterOpenOut) {
+// processes open it and work, also after a restart of the daemon; the two processes that
+// gave up work on their next calls, the one whose open failed too.
+TEST_F(GivenUpCalls, AKeyRequestGivenUpLocksNoLaterOpenOut) {
   const std::string serial = Serial();
-  Client slow = Spawn({"0", "0", "1", "--steps", "S3000,G"}, "1000");
+  Client slow = Spawn({"0", "0", "1", "--steps", "S3000,G,N", "--serial", serial}, "1000");
   ASSERT_EQ(NextLine(slow), "opened");
   std::this_thread::sleep_for(200ms);
-  Client opener = Spawn({"0", "0", "2", "--steps", "G"}, "1000");
+  Client opener = Spawn({"0", "0", "2", "--steps", "G,N", "--serial", serial}, "1000");
   EXPECT_EQ(NextLine(opener), "open failed F0000003");
   EXPECT_EQ(NextLine(slow), "S failed F0000003");
   std::this_thread::sleep_for(2500ms);  // the token is idle again
@@ -342,21 +347,22 @@ TEST_F(OwedAnswerScenarios, AKeyRequestGivenUpLocksNoLaterOpenOut) {
     for (int i = 0; i < 3; ++i) fresh.push_back(Spawn({"0", "0", std::to_string(10 + i), "--steps", "A,N,B", "--serial", serial}));
     for (Client& client : fresh) EXPECT_EQ(Finish(client), "opened\nA ok\nN ok\nB ok\n");
     if (pass == 0) {
+      Go(slow);
+      Go(opener);
+      EXPECT_EQ(Finish(slow), "N ok\n");
+      EXPECT_EQ(Finish(opener), "N ok\n");
       daemon_.Stop();
       daemon_.Start();
     }
   }
-  Go(slow);
-  Go(opener);
-  Finish(slow);
-  Finish(opener);
 }
 
 // A key request's answer travels in plain, alike for every channel: a key request that
 // waits behind another process's given-up key request takes that one's answer, and so a
-// wrong channel key. The next enciphered command then fails (the token cannot read it):
-// no call succeeds with a wrong answer, and a new open once the token is idle works.
-TEST_F(OwedAnswerScenarios, AnotherKeyRequestsLateAnswerGivesAFailureNeverAWrongSuccess) {
+// wrong channel key. The next enciphered command then fails (the token cannot read it and
+// answers nothing): no call succeeds with a wrong answer, and the context's next call
+// agrees a key of its own and works, without a close and open.
+TEST_F(GivenUpCalls, AnotherKeyRequestsLateAnswerGivesAFailureNeverAWrongSuccess) {
   KVContext context{};
   Open(context);  // this connection is there before the other key request goes out
   uint8_t serial[8];
@@ -375,10 +381,9 @@ TEST_F(OwedAnswerScenarios, AnotherKeyRequestsLateAnswerGivesAFailureNeverAWrong
     uint32_t length = sizeof read;
     EXPECT_EQ(KVControl(&context, KV_GET_SERIAL_NUMBER, nullptr, 0, read, sizeof read, &length), KV_E_COMM_ERROR)
         << "the channel key taken was the other request's";
+    EXPECT_EQ(KVControl(&context, KV_GET_SERIAL_NUMBER, nullptr, 0, read, sizeof read, &length), KV_S_SUCCESS);
+    EXPECT_EQ(std::memcmp(read, serial, sizeof serial), 0);
   }
-  EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
-  Open(context);
-  EXPECT_EQ(std::memcmp(context.bID, serial, sizeof serial), 0);
   std::vector<uint8_t> answer;
   EXPECT_EQ(kv::devlib::testing::Echo(context, {1, 2, 3}, answer), KV_S_SUCCESS);
   EXPECT_EQ(answer, (std::vector<uint8_t>{1, 2, 3}));
@@ -422,7 +427,7 @@ std::vector<uint8_t> DataReadAsABadOffset(const uint8_t* stranger, const uint8_t
 // was chosen so that its report reads, under the second process's key, as a report of a
 // broken answer. That proves nothing about the second process's own answer, which is
 // still queued: the call waits for it, and the next call gets its own answer.
-TEST_F(OwedAnswerScenarios, AnotherChannelsReportThatReadsAsABrokenAnswerEndsNoCall) {
+TEST_F(GivenUpCalls, AnotherChannelsReportThatReadsAsABrokenAnswerEndsNoCall) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     Client victim = Spawn({"0", "0", "1", "--steps", "K,G,E200,Y"}, "3000");
@@ -447,73 +452,100 @@ TEST_F(OwedAnswerScenarios, AnotherChannelsReportThatReadsAsABrokenAnswerEndsNoC
   }
 }
 
-// Copies of the lock file are put back while a process owes an answer: a copy from later
-// on a course that was then rewound (the file was put back to an earlier copy before the
-// call was given up), and a record whose settled list is full of other notes. Neither shows
-// the owed answer sent: the next call waits for it and gets its own answer.
-TEST_F(OwedAnswerScenarios, ALockFilePutBackNeverShowsAnOwedAnswerSent) {
-  auto read = [](const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  auto put = [](const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::in);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  };
-  kv::devlib::TokenRecord others;
-  for (kv::devlib::NoteMark m = 1; m <= kv::devlib::kRecordMarks; ++m) others.settled.push_back(m * 0x9E3779B97F4A7C15ull);
-  const auto othersBytes = kv::devlib::FormatTokenRecord(others);
-  for (const bool rewound : {true, false}) {
-    SCOPED_TRACE(rewound ? "a later copy of a rewound course" : "other notes settled");
-    Client a = Spawn({"0", "0", "1", "--steps", "B,G,C,D,G,L100,E1000,G,L3000,Y,Z"}, "3000");
-    ASSERT_EQ(NextLine(a), "opened");
-    ASSERT_EQ(NextLine(a), "B ok");
-    const std::string early = read(LockFile());
-    // Another process gives up a call, and its note is settled by the next ones.
-    Client b = Spawn({"0", "0", "2", "--steps", "L20,E300,L3000,A,B"}, "3000");
-    EXPECT_EQ(Finish(b), "opened\nE failed F0000003\nA ok\nB ok\n");
-    Go(a);
-    ASSERT_EQ(NextLine(a), "C ok");
-    ASSERT_EQ(NextLine(a), "D ok");
-    const std::string later = read(LockFile());
-    if (rewound) put(LockFile(), early);
-    Go(a);
-    ASSERT_EQ(NextLine(a), "E failed F0000003");
-    put(LockFile(), rewound ? later : std::string(othersBytes.begin(), othersBytes.end()));
-    Go(a);
-    EXPECT_EQ(Finish(a), "Y ok\nZ ok\n");
+// The lock file is a FIFO while W and V open the token: both opens fail, leaving their
+// slots open without a usable key. With the FIFO gone, W gives up a 1022-byte echo that the
+// token holds for a second, and V sends one while the token still works on it. V's call
+// gets its own answer or fails, never W's, and both contexts work on their next calls.
+TEST_F(GivenUpCalls, AFailedOpenTakesNoOtherCallsAnswer) {
+  fs::create_directories(daemon_.LockDir());
+  fs::permissions(daemon_.LockDir(), fs::perms::owner_all);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(LockFile());
+    ASSERT_EQ(::mkfifo(LockFile().c_str(), 0600), 0);
+    Client w = Spawn({"0", "0", "1", "--steps", "G,L100,E1000/1022,G,L3000,Y,Z"});
+    Client v = Spawn({"0", "0", "2", "--steps", "G,L2000,E/1022,Y"});
+    for (Client* client : {&w, &v}) EXPECT_EQ(NextLine(*client), "open failed F0000003");
+    fs::remove(LockFile());
+    Go(w);
+    EXPECT_EQ(NextLine(w), "E failed F0000003");
+    Go(v);
+    const std::string output = Finish(v);
+    EXPECT_TRUE(output == "E ok\nY ok\n" || output == "E failed F0000003\nY ok\n") << output;
+    Go(w);
+    EXPECT_EQ(Finish(w), "Y ok\nZ ok\n");
   }
 }
 
-// An answer that stops after two of its three reports for good, and one whose second
-// report comes at offset 0x0400: the call fails, and once the token is idle the context
-// goes on without a close and open. The cut answer is given up by the next call, which
-// fails too; after the broken one, the next call works.
-TEST_F(OwedAnswerScenarios, AnAnswerCutOrBrokenForGoodWedgesNoContext) {
-  struct Case {
-    const char* step;
-    const char* output;
-  } cases[] = {
-      {"M2:0", "opened\nM failed F0000003\nA failed F0000003\nB ok\nN ok\nC ok\n"},
-      {"M0:2", "opened\nM failed F0000003\nA ok\nB ok\nN ok\nC ok\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.step);
-    Client client = Spawn({"0", "0", "1", "--steps", Steps({c.step, "A", "B", "N", "C"})}, "300");
-    EXPECT_EQ(Finish(client), c.output);
+// Two handles that never agreed a key send echoes enciphered under the all-zero key (as
+// the library once did after a failed open), and the first gives up on its own. kvtokend
+// reads neither, so neither is answered: the second handle cannot take the first's answer.
+TEST_F(GivenUpCalls, HandlesWithoutAKeyShareNone) {
+  const uint8_t zero[8] = {};
+  auto w = kv::platform::HidOpen(daemon_.SocketPaths()[0].string()).device;
+  auto v = kv::platform::HidOpen(daemon_.SocketPaths()[0].string()).device;
+  ASSERT_TRUE(w && v);
+  auto first = kv::devlib::testing::MakeCommand(0xD0, std::vector<uint8_t>(1016, 0x11), 44, 1);  // held 300 ms
+  auto second = kv::devlib::testing::MakeCommand(0xD0, std::vector<uint8_t>(1016, 0x22));
+  {
+    kv::platform::testing::ScopedEnv limit(kv::platform::kReportTimeoutVariable, "50");
+    EXPECT_EQ(kv::devlib::HidExchange(*w, first, zero), KV_E_COMM_ERROR);
+  }
+  kv::platform::testing::ScopedEnv limit(kv::platform::kReportTimeoutVariable, "1000");
+  EXPECT_EQ(kv::devlib::HidExchange(*v, second, zero), KV_E_COMM_ERROR);
+}
+
+// 73 processes on one token. A1 gives up an echo that the token holds for 2 s; A2 to A40,
+// then V, then B1 to B32 each give up an echo of their own behind it (held 30 ms, given
+// up at 10 ms). Every answer is 1022 bytes: the 40 answers before V's are 720 reports,
+// more than a connection's input holds (278 with Linux's default socket buffer; a hidraw
+// handle keeps 64), so V's own answer is dropped, as are those of most A's, and 32 calls
+// gave up after V's. Once the token is idle, every context works on its next call, within
+// one limit and without anyone's help.
+TEST_F(GivenUpCalls, EveryContextWorksOnceTheTokenIsIdleWhateverItsInputDropped) {
+  std::vector<Client> clients;  // A1 to A40, V, B1 to B32
+  for (int i = 0; i < 73; ++i)
+    clients.push_back(Spawn({"0", "0", std::to_string(i + 1), "--steps",
+                             Steps({"G", "L10", i == 0 ? "E2000/1022" : "E30/1022", "G", "L3000", "Y"})}));
+  for (Client& client : clients) ASSERT_EQ(NextLine(client), "opened");
+  for (size_t i = 0; i < clients.size(); ++i) {
+    Go(clients[i]);
+    EXPECT_EQ(NextLine(clients[i]), "E failed F0000003") << "client " << i;
+  }
+  {
+    // A call of this process goes out behind all of them: once it is answered, so are they.
+    kv::platform::testing::ScopedEnv limit(kv::platform::kReportTimeoutVariable, "30000");
+    KVContext context{};
+    Open(context);
+    EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+  }
+  for (Client& client : clients) Go(client);
+  for (size_t i = 0; i < clients.size(); ++i) EXPECT_EQ(Finish(clients[i]), "Y ok\n") << "client " << i;
+}
+
+// Answers damaged for good (kvtokend's D3): cut after two of three reports, a second report
+// at offset 0x0400, and a first report at offset 0x0400, of a three-report and of a
+// one-report answer. The call fails, and the context's next calls work without a close and
+// open: the first report of an answer that has not begun may be another channel's noise
+// and is skipped, so such a call fails only at the limit, and the next one agrees a new key.
+TEST_F(GivenUpCalls, AnAnswerCutOrBrokenForGoodWedgesNoContext) {
+  for (const char* step : {"M2:0", "M0:2", "M0:1", "M0:1/20"}) {
+    SCOPED_TRACE(step);
+    Client client = Spawn({"0", "0", "1", "--steps", Steps({step, "A", "B", "N", "C"})}, "300");
+    EXPECT_EQ(Finish(client), "opened\nM failed F0000003\nA ok\nB ok\nN ok\nC ok\n");
   }
 }
 
-// kvtokend gone for good: every later call of a process that owes an answer says the
-// device is gone (KV_E_ERROR_UNKNOWN), as it does for a process that owes none.
-TEST_F(OwedAnswerScenarios, AVanishedTokenIsNotABusyOne) {
-  Client owing = Spawn({"0", "0", "1", "--steps", "L100,E1000,G,L3000,Y,Z"}, "3000");
-  Client owingNothing = Spawn({"0", "0", "2", "--steps", "G,Y,Z"}, "3000");
-  ASSERT_EQ(NextLine(owing), "opened");
-  ASSERT_EQ(NextLine(owing), "E failed F0000003");
-  ASSERT_EQ(NextLine(owingNothing), "opened");
+// kvtokend gone for good: every later call of a process that gave up a call says the
+// device is gone (KV_E_ERROR_UNKNOWN), as it does for a process that did not.
+TEST_F(GivenUpCalls, AVanishedTokenIsNotABusyOne) {
+  Client gaveUp = Spawn({"0", "0", "1", "--steps", "L100,E1000,G,L3000,Y,Z"}, "3000");
+  Client other = Spawn({"0", "0", "2", "--steps", "G,Y,Z"}, "3000");
+  ASSERT_EQ(NextLine(gaveUp), "opened");
+  ASSERT_EQ(NextLine(gaveUp), "E failed F0000003");
+  ASSERT_EQ(NextLine(other), "opened");
   daemon_.Signal(SIGKILL);
-  for (Client* client : {&owing, &owingNothing}) {
+  for (Client* client : {&gaveUp, &other}) {
     Go(*client);
     EXPECT_EQ(Finish(*client), "Y failed FFFFFFFF\nZ failed FFFFFFFF\n");
   }
