@@ -9,12 +9,10 @@
 // Every step prints what it does; a failing step says which and why, and the exit
 // status is 1. A refused command line gives status 2.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
