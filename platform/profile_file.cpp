@@ -11,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
 #include "platform/named_mutex.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "save_target.h"
 
@@ -27,15 +28,10 @@ void SetError(std::string* error, std::string message) {
 std::optional<std::string> ReadWholeFile(int folder, const char* name, std::string& why,
                                          std::optional<FileIdentity>& identity) {
   identity.reset();
-  UniqueFd fd(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) {
-    if (errno == ENOENT) return std::string();
-    why = std::strerror(errno);
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    why = std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  const RegularFile file = OpenRegularFile(folder, name);
+  if (!file) {
+    if (file.error == ENOENT) return std::string();
+    why = file.reason;
     return std::nullopt;
   }
   const auto tooLong = [&why](uint64_t length) {
@@ -43,22 +39,17 @@ std::optional<std::string> ReadWholeFile(int folder, const char* name, std::stri
           " bytes such a file holds; it is left as it is";
     return std::nullopt;
   };
-  if (static_cast<uint64_t>(info.st_size) > kLargestIniFile) return tooLong(static_cast<uint64_t>(info.st_size));
-  identity = IdentityOf(fd.Get());
+  if (static_cast<uint64_t>(file.info.st_size) > kLargestIniFile)
+    return tooLong(static_cast<uint64_t>(file.info.st_size));
+  identity = IdentityOf(file.fd.Get());
   std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      why = std::strerror(errno);
-      return std::nullopt;
-    }
-    if (got == 0) return text;
-    text.append(buffer, static_cast<size_t>(got));
-    // Grown while it is read.
-    if (text.size() > kLargestIniFile) return tooLong(text.size());
+  if (const int error = ReadToEnd(file.fd.Get(), kLargestIniFile, text)) {
+    why = std::strerror(error);
+    return std::nullopt;
   }
+  // Grown while it is read.
+  if (text.size() > kLargestIniFile) return tooLong(text.size());
+  return text;
 }
 
 // The file `name` in `folder` (AT_FDCWD: the path `file`), after an interrupted save of it

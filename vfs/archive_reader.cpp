@@ -118,7 +118,7 @@ void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardT
       throw File_Ptr::FILE_OPEN_ERROR;
     }
   }
-  File_Ptr file(fileName, "rb");
+  File_Ptr file(fileName, "rb", failure);
   uint8_t header[kHeaderSize];
   file.read(header, sizeof header, 1);
 

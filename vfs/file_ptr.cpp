@@ -1,45 +1,31 @@
 // The throwing owner of a C stdio file.
 #include "vfs/file_ptr.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstring>
+
+#include "platform/regular_file.h"
 
 namespace KV520 {
 namespace {
 
-// The open(2) flags of an fopen mode ("r", "wb", "a+" ...), or -1 for a mode it does not know.
-int OpenFlags(const char* mode) {
-  const bool update = std::strchr(mode, '+') != nullptr;
-  switch (mode[0]) {
-    case 'r': return update ? O_RDWR : O_RDONLY;
-    case 'w': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-    case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-    default: return -1;
-  }
-}
-
-// Opens only a regular file. The open never blocks (a FIFO without a writer would wait
-// for ever), and a FIFO, device or folder is refused before anything is read from it.
-FILE* OpenRegularFile(const char* fileName, const char* mode) {
-  if (fileName == nullptr || mode == nullptr) return nullptr;
-  const int flags = OpenFlags(mode);
-  if (flags < 0) return nullptr;
-  const int fd = ::open(fileName, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  struct stat info {};
-  FILE* file = nullptr;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, flags & O_APPEND) == 0)
-    file = ::fdopen(fd, mode);
-  if (file == nullptr) ::close(fd);
-  return file;
+// A regular file opened for reading; anything else (a missing file, a folder, FIFO or
+// device, also at the end of a link) is refused without being opened. A FIFO or device,
+// or another file put at the name while it was opened, which the library's "打开文件失败"
+// does not explain, is told in `failure` when given. Archives are written through platform's saver, so a mode that writes is
+// refused too.
+FILE* OpenForReading(const char* fileName, const char* mode, std::string* failure) {
+  if (fileName == nullptr || mode == nullptr || mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return nullptr;
+  kv::platform::RegularFile file = kv::platform::OpenRegularFile(fileName);
+  if (!file && (file.error == EINVAL || file.error == EAGAIN) && failure != nullptr)
+    *failure = std::string("cannot read ") + fileName + ": " + file.reason;
+  return kv::platform::ReadingStream(std::move(file));
 }
 
 }  // namespace
 
-File_Ptr::File_Ptr(const char* fileName, const char* mode) : m_file(OpenRegularFile(fileName, mode)) {
+File_Ptr::File_Ptr(const char* fileName, const char* mode, std::string* failure)
+    : m_file(OpenForReading(fileName, mode, failure)) {
   if (!m_file) throw FILE_OPEN_ERROR;
 }
 

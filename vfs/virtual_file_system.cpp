@@ -17,7 +17,10 @@ CVirtualFileSystem::CVirtualFileSystem() = default;
 CVirtualFileSystem::CVirtualFileSystem(int cardType) : m_cardType(cardType) { InstallNewRoot(); }
 
 CVirtualFileSystem::CVirtualFileSystem(const CVirtualFileSystem& other)
-    : m_cardType(other.m_cardType), m_filePath(other.m_filePath), m_fileIdentity(other.m_fileIdentity) {
+    : m_cardType(other.m_cardType),
+      m_fileIdentity(other.m_fileIdentity),
+      m_folderIdentity(other.m_folderIdentity),
+      m_fileName(other.m_fileName) {
   if (other.m_root) InstallRoot(std::make_unique<CFolderHeader>(*other.m_root));
 }
 
@@ -26,8 +29,9 @@ CVirtualFileSystem& CVirtualFileSystem::operator=(const CVirtualFileSystem& othe
   // Copy first, so that a failed allocation leaves this object as it was.
   std::unique_ptr<CFolderHeader> copy = other.m_root ? std::make_unique<CFolderHeader>(*other.m_root) : nullptr;
   m_cardType = other.m_cardType;
-  m_filePath = other.m_filePath;
   m_fileIdentity = other.m_fileIdentity;
+  m_folderIdentity = other.m_folderIdentity;
+  m_fileName = other.m_fileName;
   m_subError = VFS_SUB_NONE;
   m_openFiles.clear();
   if (m_root) {

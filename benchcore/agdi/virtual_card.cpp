@@ -6,7 +6,7 @@
 namespace benchcore {
 
 int CheckVirtualCard() {
-  if (const std::string refused = CheckSettingsFolder(); !refused.empty()) {
+  if (const std::string refused = CheckSettingsFile(); !refused.empty()) {
     OutputError(("the settings file " + GetSettingsFilePath() + " is not used: " + refused).c_str());
   }
   DriverSettings settings = ReadSettings();

@@ -2,9 +2,6 @@
 // first-run defaults.
 #include "benchcore/driver_settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,10 +14,10 @@
 
 #include "cardos/debugger_vfs.h"
 #include "platform/ini_file.h"
+#include "platform/regular_file.h"
 #include "platform/runtime_folders.h"
 #include "platform/settings_file.h"
 #include "platform/text_codec.h"
-#include "platform/unique_fd.h"
 #include "vfs/card_type.h"
 
 namespace benchcore {
@@ -85,11 +82,20 @@ std::string GetSettingsFilePath() { return (kv::platform::ConfigDir() / kSetting
 
 std::string GetDefaultImagePath() { return (kv::platform::ConfigDir() / kDefaultImageName).string(); }
 
-std::string CheckSettingsFolder() { return kv::platform::CheckConfigDir(kv::platform::ConfigDir()); }
+std::string CheckSettingsFile() {
+  if (std::string folder = kv::platform::CheckConfigDir(kv::platform::ConfigDir()); !folder.empty()) return folder;
+  const std::string file = GetSettingsFilePath();
+  std::string error;
+  if (kv::platform::LoadSettingsFile(file, &error)) return {};
+  // Told after the file's name, which the reader's text leads with too.
+  const std::string lead = "cannot read " + file + ": ";
+  return error.starts_with(lead) ? error.substr(lead.size()) : error;
+}
 
 DriverSettings ReadSettings() {
   // Settings from a folder another user controls could name his files: every key then
-  // has its default, as does every key of a file that cannot be read.
+  // has its default, as does every key of a file that cannot be read (CheckSettingsFile
+  // says why).
   return SettingsOf(kv::platform::LoadSettingsFile(GetSettingsFilePath()).value_or(kv::platform::IniFile()));
 }
 
@@ -163,13 +169,12 @@ std::string CheckSettings(const DriverSettings& settings) {
 }
 
 std::string ExplainCardProblem(const std::string& path, const std::string& folder) {
-  // Opened without waiting (a FIFO put in the image's place would block a plain open for
-  // ever) and judged by what was opened, not by what the name showed before.
-  const kv::platform::UniqueFd probe(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!probe && (errno == ENOENT || errno == ENOTDIR)) return path + " does not exist";
-  if (!probe) return path + " cannot be read: " + std::error_code(errno, std::generic_category()).message();
-  struct stat opened {};
-  if (::fstat(probe.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return path + " is not a file";
+  // Looked at before it is opened: a FIFO or device put in the image's place is never
+  // opened (a FIFO would hold the start up, a device could be acted on).
+  const kv::platform::RegularFile probe = kv::platform::OpenRegularFile(path);
+  if (!probe && (probe.error == ENOENT || probe.error == ENOTDIR)) return path + " does not exist";
+  if (!probe && (probe.error == EISDIR || probe.error == EINVAL)) return path + " is " + kv::platform::kNotRegularFile;
+  if (!probe) return path + " cannot be read: " + probe.reason;
   KV520::CDebuggerVfs card(0);
   if (const KV520::VfsResult loaded = card.Load(path.c_str()); loaded != KV520::VFS_OK) {
     std::string why = path + " is not an image: " + kv::platform::GbkToUtf8(card.GetErrorText(loaded));

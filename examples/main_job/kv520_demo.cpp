@@ -9,12 +9,10 @@
 // Every step prints what it does; a failing step says which and why, and the exit
 // status is 1. A refused command line gives status 2.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +20,7 @@
 #include "kv520_32.h"
 #include "platform/command_line.h"
 #include "platform/hex_digits.h"
+#include "platform/regular_file.h"
 #include "platform/text_codec.h"
 #include "tokenforge/vfs_download.h"
 #include "vfs/card_type.h"
@@ -68,31 +67,45 @@ bool DeviceStep(const std::string& step, uint32_t code) {
   return Fail(step, DeviceText(code) + " (" + hex + ")");
 }
 
-// The file's bytes; on failure `why` says why, as the system words it (a folder too is
-// refused here, by the read).
-bool ReadFile(const char* path, std::vector<uint8_t>& data, std::string& why) {
-  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(path, "rb"), &std::fclose);
-  if (!in) {
-    why = std::strerror(errno);
+// The program's bytes, at most `largest` of them; on failure `why` says why, naming the
+// file. Only a regular file is read: anything else (a folder, /dev/zero, a FIFO) is
+// refused without being opened.
+bool ReadProgram(const char* path, uint32_t largest, std::vector<uint8_t>& program, std::string& why) {
+  const kv::platform::RegularFile file = kv::platform::OpenRegularFile(path);
+  if (!file) {
+    why = std::string("cannot read ") + path + ": " + file.reason;
     return false;
   }
-  uint8_t buffer[4096];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) data.insert(data.end(), buffer, buffer + got);
-  if (!std::ferror(in.get())) return true;
-  why = std::strerror(errno);
-  return false;
+  const auto tooLarge = [&](uint64_t size) {
+    why = std::string(path) + " is " + std::to_string(size) + " bytes long; a program in the image holds at most " +
+          std::to_string(largest) + " bytes";
+    return false;
+  };
+  if (static_cast<uint64_t>(file.info.st_size) > largest) return tooLarge(static_cast<uint64_t>(file.info.st_size));
+  std::string content;
+  if (const int error = kv::platform::ReadToEnd(file.fd.Get(), largest, content)) {
+    why = std::string("cannot read ") + path + ": " + std::strerror(error);
+    return false;
+  }
+  if (content.size() > largest) return tooLarge(content.size());  // grown while it was read
+  if (content.empty()) {
+    why = std::string(path) + " is empty";
+    return false;
+  }
+  program.assign(content.begin(), content.end());
+  return true;
 }
 
 // A new image whose root holds the program as executable file 0001.
 bool CreateImage(const char* programPath, const char* imagePath) {
   const std::string step = "creating the image";
+  KV520::CKV520Vfs image(0);
+  // The root of a new image gives the program all its free space, less the file's header.
+  const uint32_t largest = image.GetRoot()->GetFreeSize() - image.GetFileHeaderSize();
   std::vector<uint8_t> program;
   std::string why;
-  if (!ReadFile(programPath, program, why)) return Fail(step, std::string("cannot read ") + programPath + ": " + why);
-  if (program.empty()) return Fail(step, std::string(programPath) + " is empty");
+  if (!ReadProgram(programPath, largest, program, why)) return Fail(step, why);
 
-  KV520::CKV520Vfs image(0);
   KV520::CFileHeader* file = nullptr;
   auto check = [&](int32_t result) {
     return result == KV520::VFS_OK ||
@@ -104,8 +117,8 @@ bool CreateImage(const char* programPath, const char* imagePath) {
     return false;
   }
   if (image.Save(imagePath) != KV520::VFS_OK) {
-    const std::string& why = image.GetSaveFailure();
-    return Fail(step, why.empty() ? std::string("cannot write ") + imagePath : why);
+    const std::string& failure = image.GetSaveFailure();
+    return Fail(step, failure.empty() ? std::string("cannot write ") + imagePath : failure);
   }
   std::cout << "Image " << imagePath << ": program " << kProgramIdText << " (" << program.size()
             << " bytes) in the root folder\n";

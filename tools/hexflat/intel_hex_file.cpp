@@ -1,19 +1,29 @@
 // Reading Intel-HEX files strictly.
 #include "hexflat/intel_hex_file.h"
 
-#include "platform/hex_digits.h"
+#include <cstdint>
+#include <cstring>
+#include <sstream>
 
-#include <fstream>
+#include "platform/hex_digits.h"
+#include "platform/regular_file.h"
 
 namespace kv::hexflat {
 
 IntelHexFile ReadIntelHexFile(const std::string& path) {
   IntelHexFile file;
-  std::ifstream in(path);
-  if (!in) {
-    file.error = "cannot open " + path;
+  // Only a regular file is read; anything else is refused without being opened.
+  const platform::RegularFile opened = platform::OpenRegularFile(path);
+  if (!opened) {
+    file.error = "cannot open " + path + ": " + opened.reason;
     return file;
   }
+  std::string text;
+  if (const int error = platform::ReadToEnd(opened.fd.Get(), SIZE_MAX, text)) {
+    file.error = "cannot read " + path + ": " + std::strerror(error);
+    return file;
+  }
+  std::istringstream in(text);
   std::string line;
   int lineNumber = 0;
   while (std::getline(in, line)) {

@@ -1,36 +1,25 @@
 // Copies of the kit's files with the overwrite question and the copy warning.
 #include "projgen/file_copy.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 #include "platform/atomic_file.h"
-#include "platform/unique_fd.h"
+#include "platform/regular_file.h"
 
 namespace kv::projgen {
 namespace {
 
-// The source's bytes and bits; nothing when it is no regular file or cannot be read.
+// The source's bytes and bits; nothing when it is no regular file (never opened then) or
+// cannot be read.
 std::optional<std::pair<std::string, mode_t>> ReadSource(const std::string& source) {
-  const platform::UniqueFd fd(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat info {};
-  if (!fd || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const platform::RegularFile file = platform::OpenRegularFile(source);
   std::string content;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return std::make_pair(std::move(content), info.st_mode & 07777);
-    content.append(buffer, static_cast<size_t>(got));
-  }
+  if (!file || platform::ReadToEnd(file.fd.Get(), SIZE_MAX, content) != 0) return std::nullopt;
+  return std::make_pair(std::move(content), file.info.st_mode & 07777);
 }
 
 // The target gets the source's bytes and, before it takes the target's place, its bits:

@@ -1,32 +1,18 @@
 // Bounded reads of system files below a root folder.
 #include "sysprobe/root_files.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/unique_fd.h"
+#include "platform/regular_file.h"
 
 namespace kv::sysprobe {
 
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& file, std::size_t limit) {
-  platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const platform::RegularFile opened = platform::OpenRegularFile(file);
   // sysfs and proc files report sizes that do not match their content: read to the end.
   std::string content;
-  char buffer[4096];
-  while (content.size() < limit) {
-    const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  if (!opened || platform::ReadToEnd(opened.fd.Get(), limit, content) != 0) return std::nullopt;
   if (content.size() > limit) content.resize(limit);
   return content;
 }

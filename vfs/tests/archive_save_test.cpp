@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/file_mode_trace.h"
+#include "platform/testing/other_users.h"
 #include "test_support.h"
 #include "vfs/kv520_vfs.h"
 
@@ -237,6 +238,62 @@ TEST_F(AtomicSave, ASaveBackGoesOnlyIntoTheFileThatWasLoaded) {
   ASSERT_EQ(std::rename(away.c_str(), planted.c_str()), 0);
   EXPECT_EQ(SaveFailsWith(image, planted, VFS_SUB_OPEN_FAILED), 0);
   EXPECT_EQ(vfs_test::ReadBytes(planted), old);
+}
+
+// A colleague's image in the group's folder is the file the victim loaded, whatever path
+// leads there: saved back through a link to the folder or a link to the file, it goes into
+// that file (which keeps its owner). Where another file has really taken its name since,
+// a save back through the link is refused as before, and both files stay as they are.
+TEST(SaveBack, GoesIntoTheFileThatWasReadWhateverPathLeadsThere) {
+  namespace testing = kv::platform::testing;
+  if (!testing::IsRoot()) GTEST_SKIP() << testing::kRootNeeded;
+  testing::TempDir temp;
+  ASSERT_EQ(chmod(temp.Path().c_str(), 0755), 0);
+  const std::filesystem::path shared = testing::MakeGroupFolder(temp.Path(), "shared");
+  const std::string real = (shared / "team.kvfs").string();
+  ASSERT_EQ(CKV520Vfs(0).Save(real.c_str()), VFS_OK);
+  ASSERT_EQ(chown(real.c_str(), testing::kColleague, testing::kShared), 0);
+  ASSERT_EQ(chmod(real.c_str(), 0660), 0);
+  const std::filesystem::path folderLink = temp.Path() / "team-folder";
+  ASSERT_EQ(symlink(shared.c_str(), folderLink.c_str()), 0);
+  const std::string throughFolder = (folderLink / "team.kvfs").string();
+  const std::string fileLink = (temp.Path() / "alias.kvfs").string();
+  ASSERT_EQ(symlink(real.c_str(), fileLink.c_str()), 0);
+  const std::string away = (shared / "moved.kvfs").string();
+
+  EXPECT_EQ(testing::AsVictim([&] {
+              CKV520Vfs image;
+              if (image.Load(throughFolder.c_str()) != VFS_OK) return 1;
+              if (image.CreateFolder(0x0001, 1000) != VFS_OK) return 2;
+              if (image.Save(throughFolder.c_str()) != VFS_OK) return 3;
+              if (image.Save(real.c_str()) != VFS_OK) return 4;
+              if (image.Save(fileLink.c_str()) != VFS_OK) return 5;
+              CKV520Vfs again;
+              if (again.Load(real.c_str()) != VFS_OK || again.FindFolder(0x0001) == nullptr) return 6;
+              if (again.Save(throughFolder.c_str()) != VFS_OK) return 7;
+              return 0;
+            }),
+            0);
+  struct stat info {};
+  ASSERT_EQ(stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, testing::kColleague);
+
+  // Loaded through the link; the colleague then moves the file away and puts another file
+  // of theirs at its name.
+  const Bytes before = vfs_test::ReadBytes(real);
+  CKV520Vfs image;
+  ASSERT_EQ(image.Load(throughFolder.c_str()), VFS_OK);
+  ASSERT_EQ(testing::AsColleague([&] {
+              if (std::rename(real.c_str(), away.c_str()) != 0) return 1;
+              vfs_test::WriteBytes(real, {'n', 'e', 'w'});
+              return chmod(real.c_str(), 0660) == 0 ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(SaveFailsWith(image, throughFolder, VFS_SUB_OPEN_FAILED), 0);
+  EXPECT_NE(image.GetSaveFailure().find("it is no longer the file that was read"), std::string::npos)
+      << image.GetSaveFailure();
+  EXPECT_EQ(vfs_test::ReadBytes(real), (Bytes{'n', 'e', 'w'}));
+  EXPECT_EQ(vfs_test::ReadBytes(away), before);
 }
 
 TEST(SaveWithoutTree, IsRefused) {

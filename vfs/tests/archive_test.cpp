@@ -283,19 +283,22 @@ TEST(ArchiveLoad, FailedLoadLeavesNoTree) {
 }
 
 // Only a regular file is an archive. A FIFO named as the image (nobody writing into it)
-// is refused at once instead of waiting for ever, and so are devices.
+// is refused at once instead of waiting for ever, and so are devices, also at the end of a
+// link: "打开文件失败", and the reason in words.
 TEST(ArchiveLoad, FilesThatAreNotRegularAreRefusedAtOnce) {
   TempDir dir;
   const std::string fifo = dir.File("fifo.kvfs");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+  const std::string link = dir.File("link.kvfs");
+  ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+  for (const std::string& path : {fifo, link, std::string("/dev/zero"), std::string("/dev/null")}) {
     SCOPED_TRACE(path);
     const pid_t pid = fork();
     if (pid == 0) {
       alarm(60);  // a safety bound: a load that waits fails the test instead of hanging it
       CKV520Vfs image;
       const bool refused = image.Load(path.c_str()) == VFS_E_UNKNOWN && image.GetSubError() == VFS_SUB_OPEN_FAILED;
-      _exit(refused ? 0 : 1);
+      _exit(!refused ? 1 : image.GetLoadFailure() != "cannot read " + path + ": not a regular file" ? 2 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);

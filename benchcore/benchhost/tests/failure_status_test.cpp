@@ -3,8 +3,11 @@
 // driver reports while a command runs (status 1, the driver's lines, then the error, and
 // nothing of the script after it).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +46,9 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
   const std::string longCard = PathOfLength(folder.PathOf("long"), 517, "card.kvfs").string();
   ASSERT_EQ(KV520::CKV520Vfs(0).Save(longCard.c_str()), KV520::VFS_OK);
   const std::string longFolder = "\\" + std::string(499, '1');
+  // Never opened: a FIFO nobody writes would hold the start up.
+  const std::string fifo = folder.PathOf("fifo.kvfs");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
   struct Case {
     std::vector<std::string> arguments;
@@ -50,7 +56,8 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
   };
   const Case cases[] = {
       {{"--card", missing}, "benchhost: --card: " + missing + " does not exist" + left},
-      {{"--card", folder.PathOf("")}, "benchhost: --card: " + folder.PathOf("") + " is not a file" + left},
+      {{"--card", folder.PathOf("")}, "benchhost: --card: " + folder.PathOf("") + " is not a regular file" + left},
+      {{"--card", fifo}, "benchhost: --card: " + fifo + " is not a regular file" + left},
       {{"--card", text}, "benchhost: --card: " + text + " is not an image: "},
       {{"--card", longCard},
        "benchhost: --card " + longCard + ": VirtualCardPath is 517 bytes long; a setting holds at most 499 bytes" + left},
@@ -138,6 +145,51 @@ TEST(FailureStatus, ASettingLongerThanItHoldsIsRefusedNotUsedCut) {
   EXPECT_EQ(Contents(prefix), prefixBefore);
   EXPECT_EQ(Contents(longCard), cardBefore);
   EXPECT_EQ(Contents(folder.SettingsPath()), settingsBefore);
+}
+
+// A settings file the driver cannot read, grown past what a settings file holds or a FIFO
+// behind a link, is named at initialise with the reason, as a settings folder that cannot
+// be trusted is; every key then has its default. Nothing is written to it or made beside
+// it, and --card is refused with the same reason.
+TEST(FailureStatus, ASettingsFileThatCannotBeReadIsNamedWithTheReason) {
+  struct Case {
+    const char* name;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"oversized", "it is 2097152 bytes long, more than the 1048576 bytes such a file holds; it is left as it is"},
+      {"link to a FIFO", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionFolder folder;
+    const std::string ini = folder.SettingsPath();
+    folder.WriteSettingsFile("FileID=0001\n");
+    if (c.reason.starts_with("it is")) {
+      ASSERT_EQ(::truncate(ini.c_str(), off_t{2} << 20), 0);  // sparse: no disk used
+    } else {
+      ASSERT_EQ(::mkfifo(folder.PathOf("fifo").c_str(), 0600), 0);
+      std::filesystem::remove(ini);
+      std::filesystem::create_symlink(folder.PathOf("fifo"), ini);
+    }
+    const auto result = folder.Run("regs\necho never\n", {"--no-windows"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("EnumUv351 -> 8051\noutput: *** Error: the settings file " + ini + " is not used: " +
+                                 c.reason + "\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("initialise -> 1\nerror: initialise failed\n"), std::string::npos) << result.output;
+
+    const auto named = folder.Run("echo never\n", {"--card", folder.CardPath()});
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.output, "benchhost: cannot write the settings file " + ini + ": cannot read " + ini + ": " +
+                                c.reason + "\n");
+    EXPECT_EQ(std::filesystem::symlink_status(ini).type(), c.reason.starts_with("it is")
+                                                               ? std::filesystem::file_type::regular
+                                                               : std::filesystem::file_type::symlink);
+    if (c.reason.starts_with("it is")) EXPECT_EQ(std::filesystem::file_size(ini), uintmax_t{2} << 20);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ini).parent_path() / "KV520.kvfs"));
+  }
 }
 
 // The program's _exit cannot save the card (the image's place has become a folder, where

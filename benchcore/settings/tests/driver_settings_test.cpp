@@ -146,7 +146,7 @@ TEST_F(SettingsFile, AFolderOthersControlIsNeitherReadNorWritten) {
   for (const auto& c : kv::platform::testing::SettingsFolderCases()) {
     SCOPED_TRACE(c.name);
     const std::string reason = c.Apply(Config());
-    EXPECT_EQ(benchcore::CheckSettingsFolder(), reason);
+    EXPECT_EQ(benchcore::CheckSettingsFile(), reason);
     EXPECT_EQ(ReadSettings().VirtualCardPath, c.Trusted() ? theirs : "");
     if (c.Trusted()) continue;
     EXPECT_EQ(ReadSettings(), DriverSettings{});
@@ -259,7 +259,7 @@ TEST_F(SettingsFile, ExplainCardProblemNamesTheFileAndTheReason) {
   const Case cases[] = {
       {card, "\\", ""},
       {missing, "\\", missing + " does not exist"},
-      {folder, "\\", folder + " is not a file"},
+      {folder, "\\", folder + " is not a regular file"},
       {text, "\\", text + " is not an image: "},
       {card, "\\1000", "the image " + card + " has no folder \\1000: "},
   };

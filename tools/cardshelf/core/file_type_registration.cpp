@@ -1,10 +1,6 @@
 // Writing the .kvfs type's MIME package, .desktop entry and default application.
 #include "cardshelf/file_type_registration.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -14,8 +10,7 @@
 #include "platform/desktop_entry.h"
 #include "platform/ini_file.h"
 #include "platform/runtime_folders.h"
-
-extern char** environ;
+#include "platform/shell.h"
 
 namespace kv::cardshelf {
 namespace {
@@ -49,18 +44,7 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& conten
 constexpr std::string_view kDefaultsGroup = "Default Applications";
 
 void RefreshMimeDatabase(const std::filesystem::path& mimeFolder) {
-  const std::string folder = mimeFolder.string();
-  char* const argv[] = {const_cast<char*>("update-mime-database"), const_cast<char*>(folder.c_str()), nullptr};
-  pid_t pid = 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawnp(&pid, "update-mime-database", &actions, nullptr, argv, environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  platform::RunProgram({"update-mime-database", mimeFolder.string()}, platform::ProgramOutputTo::Nowhere);
 }
 
 }  // namespace

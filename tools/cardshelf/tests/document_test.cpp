@@ -73,12 +73,15 @@ TEST_F(DocumentTest, SaveAndOpenRoundTripAndFeedTheRecentFiles) {
 
 TEST_F(DocumentTest, FailedOpenShowsTheErrorAndKeepsTheOldImage) {
   std::ofstream(Path("bad.kvfs")) << "this is no archive";
+  ASSERT_EQ(::mkfifo(Path("fifo.kvfs").c_str(), 0600), 0);  // never opened, so never waited on
   struct Case {
     std::string path;
     std::string message;
   } cases[] = {
       {Path("bad.kvfs"), "打开文件操作失败, 错误信息：无效的文件格式!"},
       {Path("missing.kvfs"), "打开文件操作失败, 错误信息：打开文件失败!"},
+      {Path("fifo.kvfs"),
+       "打开文件操作失败, 错误信息：打开文件失败!\n\ncannot read " + Path("fifo.kvfs") + ": not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

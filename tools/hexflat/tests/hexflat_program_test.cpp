@@ -184,11 +184,20 @@ TEST(HexflatProgram, BadCommandLinesPrintUsageAndWriteNothing) {
   const std::string out = (dir / "out.bin").string();
   WriteFileBytes(in, Rec(0x0000, Ramp(1, 16)) + kEof);
   fs::create_directory(dir / "folder");
+  // Inputs that are no regular file are never opened: a FIFO nobody writes would hold the
+  // converter for ever, an endless device would never end.
+  ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
+  fs::create_symlink(dir / "fifo.hex", dir / "to-fifo.hex");
+  fs::create_symlink("/dev/zero", dir / "to-zero.hex");
   struct Case {
     const char* name;
     std::vector<std::string> args;
   };
   const Case cases[] = {
+      {"input is a FIFO", {(dir / "fifo.hex").string(), out}},
+      {"input is a link to a FIFO", {(dir / "to-fifo.hex").string(), out}},
+      {"input is an endless device", {"/dev/zero", out}},
+      {"input is a link to an endless device", {(dir / "to-zero.hex").string(), out}},
       {"no argument", {}},
       {"one argument", {in}},
       {"three arguments", {in, out, out + "2"}},

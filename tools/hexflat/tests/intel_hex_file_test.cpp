@@ -1,6 +1,7 @@
 // Intel-HEX files read strictly: chunks of consecutive data, and a clear error for every
 // malformed record.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -51,7 +52,12 @@ TEST(IntelHex, MalformedFilesAreRefusedWithTheirReason) {
     const auto file = ReadIntelHexFile(Write(dir, c.text));
     EXPECT_NE(file.error.find(c.reason), std::string::npos) << c.text << " gave " << file.error;
   }
-  EXPECT_NE(ReadIntelHexFile((dir.Path() / "none.ihx").string()).error.find("cannot open"), std::string::npos);
+  const std::string none = (dir.Path() / "none.ihx").string();
+  EXPECT_EQ(ReadIntelHexFile(none).error, "cannot open " + none + ": No such file or directory");
+  // A FIFO nobody writes is refused at once, never opened.
+  const std::string fifo = (dir.Path() / "fifo.ihx").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ReadIntelHexFile(fifo).error, "cannot open " + fifo + ": not a regular file");
 }
 
 }  // namespace

@@ -2,18 +2,17 @@
 #include "projgen_dialog.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QUrl>
 #include <QValidator>
 
 #include "about_dialog.h"
 #include "get_keil_path_dialog.h"
+#include "platform/shell.h"
 #include "projgen/keil_setup.h"
 #include "projgen/project_templates.h"
 #include "projgen_icon.h"
@@ -88,7 +87,7 @@ CProjgenDlg::CProjgenDlg(const RecentPaths& recent, ProgramDirs dirs, UserPrompt
         if (opener_)
           opener_(folder);
         else
-          QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+          kv::platform::ShellOpenInBackground(folder);
       });
 
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {

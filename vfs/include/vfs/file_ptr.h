@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace KV520 {
 
@@ -18,9 +19,13 @@ class File_Ptr {
     FILE_TELL_ERROR = 4,
   };
 
-  // fopen with the mode, for regular files only: a file that cannot be opened, or a folder,
-  // FIFO or device, throws FILE_OPEN_ERROR (at once: a FIFO is never waited on).
-  File_Ptr(const char* fileName, const char* mode);
+  // fopen with a reading mode ("r", "rb"), for regular files only: a file that cannot be
+  // opened, or a folder, FIFO or device, throws FILE_OPEN_ERROR, and such a file is never
+  // opened (a FIFO never waited on, a device never acted on). `failure`, when given,
+  // receives "cannot read <file>: not a regular file" for a FIFO, device or socket. Archives
+  // are saved through platform's saver (platform/atomic_file.h): a mode that writes throws
+  // FILE_OPEN_ERROR.
+  File_Ptr(const char* fileName, const char* mode, std::string* failure = nullptr);
   File_Ptr(const File_Ptr&) = delete;
   File_Ptr& operator=(const File_Ptr&) = delete;
 

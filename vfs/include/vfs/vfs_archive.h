@@ -56,8 +56,9 @@ void save(const char* fileName, const CFolderHeader& root, int cardType, std::st
 
 // On success `root` and `cardType` receive the archive's tree and card type, and
 // `identity`, when given, the file they were read from. A save of the file that was
-// interrupted half way is rolled back first; where that cannot be done, FILE_OPEN_ERROR is
-// thrown with the reason in words in `failure` when given. Throws File_Ptr::FILE_EXCEPTION
+// interrupted half way is rolled back first; where that cannot be done, or the file is not
+// a regular file (and is then never opened), FILE_OPEN_ERROR is thrown with the reason in
+// words in `failure` when given. Throws File_Ptr::FILE_EXCEPTION
 // or archive_format_exception and then leaves them untouched.
 void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure = nullptr,
           std::optional<kv::platform::FileIdentity>* identity = nullptr);

@@ -56,8 +56,10 @@ class CVirtualFileSystem {
   // Replaces the image by a .kvfs archive; on failure the object is left without a tree.
   virtual VfsResult Load(const char* fileName);
   // Why the last Load failed where the file's text alone does not say it, in words for a
-  // person (UTF-8): a rewrite of the file in place that was interrupted and cannot be undone
-  // now, with the reason, the journal that holds the old content and its owner; else empty.
+  // person (UTF-8): a FIFO or device named as the image ("cannot read <file>: not a
+  // regular file"), or a rewrite of the file in place that was interrupted and cannot be
+  // undone now, with the reason, the journal that holds the old content and its owner;
+  // else empty.
   const std::string& GetLoadFailure() const { return m_loadFailure; }
 
   // Texts of the codes this object answered: for VFS_E_UNKNOWN the detail's text.
@@ -169,10 +171,13 @@ class CVirtualFileSystem {
   VfsSubError m_subError = VFS_SUB_NONE;
   std::string m_saveFailure;
   std::string m_loadFailure;
-  // The file the tree was last loaded from or saved to, and its path (absolute); copies
-  // of the image share it.
-  std::string m_filePath;
+  // The file the tree was last loaded from or saved to, and where its path put it: the
+  // folder (by identity, whatever links led there) and the name in it. A save to that
+  // place, or to a path that leads to that very file, is a save back into it. Copies of
+  // the image share them.
   std::optional<kv::platform::FileIdentity> m_fileIdentity;
+  std::optional<kv::platform::FileIdentity> m_folderIdentity;
+  std::string m_fileName;
 };
 
 }  // namespace KV520

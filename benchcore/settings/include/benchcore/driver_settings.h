@@ -51,12 +51,14 @@ struct DriverSettings {
 std::string GetSettingsFilePath();
 std::string GetDefaultImagePath();
 
-// Why the settings folder cannot be trusted (another user owns it or may write in it);
-// empty when it can.
-std::string CheckSettingsFolder();
+// Why the settings file is not used: its folder cannot be trusted (another user owns it or
+// may write in it), or the file cannot be read (it is longer than a settings file holds,
+// is not a regular file, or may not be read), with the reader's reason. Empty when it is
+// used, and when it is missing.
+std::string CheckSettingsFile();
 
 // The five keys, each with its default when the file, the section or the key is missing,
-// and all defaults when the settings folder is not trusted. Texts are read whole, so that
+// and all defaults when the file is not used (CheckSettingsFile). Texts are read whole, so that
 // one longer than a setting holds is seen and refused, never used cut.
 DriverSettings ReadSettings();
 // "VirtualCardPath" alone.
@@ -86,9 +88,9 @@ std::string CheckSettingLengths(const DriverSettings& settings);
 std::string CheckSettings(const DriverSettings& settings);
 
 // Why the image file `path` cannot be the virtual card with `folder` as the program's
-// folder, in words for a person (UTF-8): the file does not exist, is no file, cannot be
-// read or is no image (with the image library's text), or the image has no such folder.
-// Empty when it can.
+// folder, in words for a person (UTF-8): the file does not exist, is not a regular file
+// (and is then never opened), cannot be read or is no image (with the image library's
+// text), or the image has no such folder. Empty when it can.
 std::string ExplainCardProblem(const std::string& path, const std::string& folder = "\\");
 
 // Why the default image beside the settings file cannot be named in it (its path is

@@ -1,0 +1,66 @@
+// Opening files that are read whole: regular files only, judged before they are opened.
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kv::platform {
+namespace {
+
+RegularFile Refused(int error, const char* reason = nullptr) {
+  RegularFile file;
+  file.error = error;
+  file.reason = reason != nullptr ? reason : std::strerror(error);
+  return file;
+}
+
+// Refused by its type: a folder as the system names it, anything else as not regular.
+RegularFile RefusedByType(mode_t mode) {
+  return S_ISDIR(mode) ? Refused(EISDIR) : Refused(EINVAL, kNotRegularFile);
+}
+
+}  // namespace
+
+RegularFile OpenRegularFile(int folder, const char* name) {
+  struct stat seen {};
+  if (::fstatat(folder, name, &seen, 0) != 0) return Refused(errno);
+  if (!S_ISREG(seen.st_mode)) return RefusedByType(seen.st_mode);
+  // Without waiting and without taking a terminal: the name may have changed since.
+  RegularFile file;
+  file.fd.Reset(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.fd) return Refused(errno);
+  if (::fstat(file.fd.Get(), &file.info) != 0) return Refused(errno);
+  if (!S_ISREG(file.info.st_mode)) return RefusedByType(file.info.st_mode);
+  if (file.info.st_dev != seen.st_dev || file.info.st_ino != seen.st_ino)
+    return Refused(EAGAIN, "another file took its name while it was being opened");
+  return file;
+}
+
+RegularFile OpenRegularFile(const std::filesystem::path& path) { return OpenRegularFile(AT_FDCWD, path.c_str()); }
+
+std::FILE* ReadingStream(RegularFile&& file) {
+  if (!file) return nullptr;
+  std::FILE* stream = ::fdopen(file.fd.Get(), "rb");
+  if (stream != nullptr) file.fd.Release();
+  return stream;
+}
+
+int ReadToEnd(int fd, size_t limit, std::string& content) {
+  content.clear();
+  char buffer[65536];
+  while (content.size() <= limit) {
+    const size_t wanted = std::min(sizeof buffer, limit - content.size() + 1);
+    const ssize_t got = ::read(fd, buffer, wanted == 0 ? sizeof buffer : wanted);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) break;
+    content.append(buffer, static_cast<size_t>(got));
+  }
+  return 0;
+}
+
+}  // namespace kv::platform
