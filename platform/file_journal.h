@@ -1,49 +1,91 @@
-// The rewrite in place of a file whose owner or group a new file could not keep, under a
-// journal that holds the old content until the new one is on disk; and the roll-back of
-// a journal that a writer which died left behind.
+// Claims and journals: how the writers of a file exclude each other while one of them
+// changes it, and how a rewrite in place that was interrupted is undone.
 //
-// A journal is ".<name>.<8 random hex digits>.bak" beside the file, so nobody can take its
-// name in advance. It starts with one line that ties it to the very file it belongs to and
-// to its writer:
-//   "KV520 rewrite journal 1 dev=<n> ino=<n> birth=<s>.<ns>|- generation=<n>|- size=<n> writer=<uid>"
-// (the file's device and inode, its birth time, or its generation where the file system
-// keeps no birth time, the length of the old content that follows, and the writer's uid);
-// the old content follows. Such a journal is put back only into that file, only while
-// it is whole, has one name and belongs to the writer it names, and only where that writer
-// may write the file (so that it gives nobody a power they lack).
+// A claim is a companion file ".<name>.<8 random hex digits>.lck" beside the file; a
+// journal, ".<name>.<8 random hex digits>.bak", is a claim that also keeps the file's old
+// content and its new one while the file is overwritten. Each is made private and
+// flock'ed by its writer before it has a name, so no claim or journal is ever seen
+// unlocked while its writer lives, and starts with one line:
+//   "KV520 claim 2 <the file's whole name in hex> <writer uid>"
+//   "KV520 journal 2 <the file's whole name in hex> <writer uid> <old size> <new size>"
+// followed, in a journal, by the old content and then the new one. Its group is the
+// file's where the writer may give it that group, and it may be read and written by
+// exactly the classes that may both read and write the file.
+//
+// Only what a user who may write the file made counts: a regular file with one name,
+// that user's, whose line names this very file and that user. Anything else beside the
+// file, under any name, is passed over unopened and never blocks or changes it.
+//
+// A writer publishes its claim, then lists the folder: another live claim or journal (its
+// writer holds its lock) of the file makes it withdraw, pause a random, growing time and
+// try again, at most LockWaitLimit() in all. Of two writers that both went ahead, the one
+// that listed later would have seen the other's claim, so one change runs at a time. A
+// claim nobody holds is left by a writer that died: it is removed. Where the file system
+// has no locks, nothing tells a live writer from a dead one, and claims do not exclude.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "save_target.h"
 
 namespace kv::platform::save {
 
-// Whether `folder` holds a file named like a journal of the file `name`.
-bool HasJournals(int folder, const std::string& name);
+// A journal of the target that a listing showed and whose writer is gone, open and
+// flock'ed so that nothing else handles it meanwhile (or not open, with `openError`).
+struct Journal {
+  std::string name;
+  UniqueFd fd;
+  int openError = 0;
+  struct stat info {};
+  uint64_t lineLength = 0;
+  uint64_t oldSize = 0;
+  uint64_t newSize = 0;
+};
 
-// Puts back the old content that a journal of the target (`info`, open for writing as
-// `targetFd`, or -1 where this user may not write it) holds, when its writer is gone, and
-// removes the journal (or, where this user may not remove it, empties it); waits at most
-// LockWaitLimit() for a writer still at work. Nothing to do when there is no journal of
-// this file. A journal of an earlier file of that name is set aside (renamed to end in
-// ".old") where this user may; one that cannot be trusted is left alone, and this user is
-// told that the file may be half written and where its old content is. What is put back or
-// set aside is told on standard error ("kv520: ...").
-AtomicWriteResult RollBackJournal(const Target& target, int targetFd, const struct stat& info);
+// This writer's claim on a target, withdrawn when the object goes.
+class Claim {
+ public:
+  Claim() = default;
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+  ~Claim();
 
-// Rewrites the target (`targetFd` open for writing, `old` its fstat) with `content`, one
-// rewrite in place of it at a time (its writer holds an flock on the target): its old
-// content is streamed after the journal's line into `journal` (a fresh companion file),
-// which gets the target's group and bits for its readers and is published under a fresh
-// journal name once whole and flushed; then the target is overwritten and the journal
-// removed. A failed write puts the old content back from the journal; where that fails too
-// the journal stays and the result names it. A target longer than
-// `options.largestOldContent` is refused first, and so is one on a file system that cannot
-// tell it from another file put in its place.
+  // Waits, at most LockWaitLimit(), until no other writer's journal of the target is
+  // live, and with `publish` no other writer's claim either, this writer's own claim
+  // being published first and held from then on. `file` is the target's stat (nullptr
+  // for a file not made yet: then its folder's writers count, or in a sticky folder only
+  // this user and root). A thread that holds a claim on the target already publishes
+  // none again. The dead journals of the target that the last listing showed go to
+  // `journals`. A listing that fails is a failure only with `publish`.
+  AtomicWriteResult Take(const Target& target, const struct stat* file, bool publish, std::vector<Journal>& journals);
+
+ private:
+  void Withdraw();
+
+  std::optional<CompanionFile> own_;
+};
+
+// Settles the target's `journals` (from Claim::Take, under a claim where this user may
+// write the file; `fileFd` open for writing, else -1, and `file` its stat), each by what
+// the file holds now. Equal to the journal's new content (the rewrite finished) or its old
+// one: the journal is removed. A state the interrupted overwrite can leave (as long as
+// one of the two, or between them, and each byte the old or the new one's at its place):
+// the old content is put back and the journal removed; without `fileFd` that is a
+// failure that says who can. Anything else is a later change: it is kept, and the journal
+// set aside as ".old" where this user may rename it. A journal that cannot be read, or is
+// not whole, is told of. What is put back or set aside is told on standard error.
+AtomicWriteResult Settle(const Target& target, int fileFd, const struct stat& file, std::vector<Journal>& journals);
+
+// Rewrites the target (`targetFd` open for writing, `old` its fstat) with `content`, under
+// this writer's claim: its old content and `content` are streamed into `journal` (a fresh
+// companion file), which is published as a journal once whole and flushed; then the target
+// is overwritten and the journal removed. A failed write puts the old content back from
+// the journal; where that fails too the journal stays and the result names it. A target
+// longer than `options.largestOldContent` is refused first.
 AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struct stat& old, std::string_view content,
                                  const SaveOptions& options, CompanionFile& journal);
 
