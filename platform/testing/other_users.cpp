@@ -17,8 +17,13 @@
 namespace kv::platform::testing {
 namespace {
 
+// The groups a user of the tests is in.
+std::vector<gid_t> GroupsOf(uid_t uid) {
+  return uid == kOutsider ? std::vector<gid_t>{uid} : std::vector<gid_t>{uid, kShared};
+}
+
 int AsUser(uid_t uid, const std::function<int()>& body) {
-  return InChild([&] { return BecomeUser(uid, uid, {uid, kShared}) ? body() : 125; });
+  return InChild([&] { return BecomeUser(uid, uid, GroupsOf(uid)) ? body() : 125; });
 }
 
 int StatusCode(int status) {
@@ -29,7 +34,7 @@ int StatusCode(int status) {
 }  // namespace
 
 bool OthersReach(const std::filesystem::path& folder) {
-  for (const uid_t user : {kVictim, kColleague}) {
+  for (const uid_t user : {kVictim, kColleague, kOutsider}) {
     if (AsUser(user, [&] { return ::access(folder.c_str(), X_OK) == 0 ? 0 : 1; }) != 0) return false;
   }
   return true;
@@ -72,6 +77,8 @@ int AsVictim(const std::function<int()>& body) { return AsUser(kVictim, body); }
 
 int AsColleague(const std::function<int()>& body) { return AsUser(kColleague, body); }
 
+int AsOutsider(const std::function<int()>& body) { return AsUser(kOutsider, body); }
+
 std::filesystem::path MakeGroupFolder(const std::filesystem::path& parent, const std::string& name, mode_t mode) {
   const std::filesystem::path folder = parent / name;
   std::filesystem::create_directory(folder);
@@ -88,7 +95,7 @@ UserProcess::UserProcess(uid_t user, const std::function<void(const std::functio
   if (pid_ == 0) {
     ::close(ready[0]);
     ::alarm(kChildBound.count());
-    if (!BecomeUser(user, user, {user, kShared})) ::_exit(125);
+    if (!BecomeUser(user, user, GroupsOf(user))) ::_exit(125);
     body([&] { (void)!::write(ready[1], "r", 1); });
     for (;;) ::pause();  // until killed
   }

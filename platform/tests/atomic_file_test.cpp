@@ -626,8 +626,8 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
   }
 }
 
-// A rewrite in place that fails half way (a full disk) puts the old content back and
-// leaves no backup behind.
+// A rewrite in place that cannot keep the old and new content aside (a file-size limit
+// that the journal meets) writes nothing, says why, and leaves nothing behind.
 TEST(AtomicFile, AFailedRewriteInPlacePutsTheOldContentBack) {
   if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
   kv::platform::testing::TempDir temp;
@@ -639,10 +639,16 @@ TEST(AtomicFile, AFailedRewriteInPlacePutsTheOldContentBack) {
   const int code = InChild([&] {
     if (!kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared})) return 10;
     std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{16, 16};
+    const rlimit limit{1024, 1024};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
     const auto result = SaveBack(file, std::string(4096, 'x'));
-    return result.failure == Failure::Write && result.error == EFBIG && result.backup.empty() ? 0 : 1;
+    std::fprintf(stderr, "%s\n", result.Message(file).c_str());
+    return result.Message(file) == "cannot write " + file.string() +
+                                       ": keeping its old content aside in a journal beside it failed (File too "
+                                       "large), so nothing was written" &&
+                   result.backup.empty()
+               ? 0
+               : 1;
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Read(file), "old content");

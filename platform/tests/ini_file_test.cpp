@@ -232,8 +232,8 @@ TEST_F(ProfileFile, AnUpdateSavesOnlyIntoTheFileItReadAndReadsNoHugeFile) {
         },
         &error));
     EXPECT_EQ(error, "cannot open " + file.string() +
-                         " for writing: it is no longer the file that was read: another file has been put at its "
-                         "name since, so nothing was written");
+                         " for writing: it is no longer the file that was read: another file, of user root, has "
+                         "been put at its name since, so nothing was written");
     EXPECT_EQ(Read(file), "[OTHER]\n");
     EXPECT_EQ(Read(away), "[CONFIG]\nRealCard=1\n");
     std::filesystem::rename(away, file);
