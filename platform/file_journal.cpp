@@ -81,7 +81,9 @@ bool ReadLine(int fd, Line& line) {
   rest.remove_prefix(digits + 1);
   if (!NextNumber(rest, line.writer)) return false;
   if (line.journal && (!NextNumber(rest, line.oldSize) || !NextNumber(rest, line.newSize))) return false;
-  return rest.empty();
+  // Sizes that no file has, whose sum would not even be a size.
+  constexpr uint64_t kLargest = uint64_t{1} << 60;
+  return rest.empty() && line.oldSize < kLargest && line.newSize < kLargest;
 }
 
 std::filesystem::path Beside(const std::filesystem::path& file, const std::string& name) {
@@ -210,7 +212,7 @@ Listing List(const Target& target, const struct stat* file, bool claimsCount) {
     entry.name = name;
     // Looked at before it is opened: only a regular file of one who may write the file is.
     if (::fstatat(folder, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.info.st_mode) ||
-        entry.info.st_nlink != 1 || IsHeldHere(entry.info) || !writers.May(entry.info))
+        IsHeldHere(entry.info) || !writers.May(entry.info))
       return;
     entry.fd.Reset(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!entry.fd) {
@@ -220,9 +222,10 @@ Listing List(const Target& target, const struct stat* file, bool claimsCount) {
     }
     struct stat opened {};
     Line line;
+    // One name only (told by the open file: a FUSE mount may show a stale count by name).
     if (::fstat(entry.fd.Get(), &opened) != 0 || opened.st_dev != entry.info.st_dev ||
-        opened.st_ino != entry.info.st_ino || !ReadLine(entry.fd.Get(), line) || line.journal != journal ||
-        line.name != target.name || line.writer != entry.info.st_uid)
+        opened.st_ino != entry.info.st_ino || opened.st_nlink != 1 || !ReadLine(entry.fd.Get(), line) ||
+        line.journal != journal || line.name != target.name || line.writer != entry.info.st_uid)
       return;
     // Where the file system has no locks, nothing tells a live writer: it counts as gone.
     if (::flock(entry.fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {

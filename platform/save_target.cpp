@@ -323,9 +323,12 @@ int CompanionFile::RenameTo(const std::string& to, bool replace) {
     gone_ = true;
   } else if (::renameat2(folder_, name_.c_str(), folder_, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without that kind of rename: a second name, then the first removed.
-    if (::linkat(folder_, name_.c_str(), folder_, to.c_str(), 0) != 0) return errno;
-    ::unlinkat(folder_, name_.c_str(), 0);
+    // A file system without that kind of rename (a FUSE mount): the name is looked at
+    // first. Only a name nobody could know in advance is asked for so, and no second name
+    // is ever made, which such a mount may go on counting for a while.
+    struct stat taken {};
+    if (::fstatat(folder_, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (::renameat(folder_, name_.c_str(), folder_, to.c_str()) != 0) return errno;
   }
   name_ = to;
   return 0;

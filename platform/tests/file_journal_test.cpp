@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +38,7 @@
 #include "platform/testing/other_users.h"
 #include "platform/testing/save_back.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -594,6 +596,74 @@ TEST_F(SharedImage, AJournalIsPutBackOnlyWhileTheFileIsWhatTheInterruptedRewrite
       EXPECT_EQ(AsColleague([&] { return Succeeds(kv::platform::WriteFileAtomically(file, "later"), file); }), 0);
       EXPECT_EQ(Read(file), "later");
     }
+  }
+}
+
+// The colleague's image in the folder the group shares, reached through a FUSE mount
+// (bindfs) that tells no birth time, as sshfs, SMB and NFS team folders do; where no FUSE
+// mount can be made (no /dev/fuse, no bindfs), the folder itself with birth times hidden
+// from the kit, a test double for such a file system. The test says which ran. The
+// victim's rewrites in place save; one killed half way is put back by the colleague's
+// next read, and a later change by hand is kept.
+TEST_F(SharedImage, ASharedImageSavesOnAFileSystemThatKeepsNoBirthTime) {
+  const auto mount = temp_.Path() / "fuse";
+  std::filesystem::create_directory(mount);
+  struct Mounted {
+    std::filesystem::path at;
+    bool on = false;
+    ~Mounted() {
+      if (on) ::umount2(at.c_str(), MNT_DETACH);
+    }
+  } mounted{mount};
+  if (::access("/dev/fuse", R_OK | W_OK) == 0) {
+    const pid_t bindfs = ::fork();
+    if (bindfs == 0) {
+      ::execlp("bindfs", "bindfs", shared_.c_str(), mount.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    mounted.on = bindfs > 0 && kv::platform::testing::WaitForChild(bindfs) == 0;
+  }
+  struct Hidden {
+    bool on;
+    ~Hidden() { FileModeTrace::HideBirthTimes(false); }
+  } hidden{!mounted.on};
+  FileModeTrace::HideBirthTimes(hidden.on);
+  const char* ran = mounted.on ? "a FUSE mount (bindfs)" : "the test double: birth times hidden";
+  RecordProperty("file_system", ran);
+  std::printf("[   NOTE   ] ran on %s\n", ran);
+  const auto folder = mounted.on ? mount : shared_;
+  // The image, made and reached through the mount as its users reach it.
+  const auto file = folder / file_.filename();
+  const std::string old = "OLD-CONTENT-0123456789", half = "NEW\nCONTENT-0123456789";
+  const auto reset = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+    std::ofstream(file, std::ios::binary) << old;
+    ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  };
+  reset();
+  EXPECT_EQ(AsVictim([&] {
+              const kv::platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+              const auto identity = fd ? kv::platform::IdentityOf(fd.Get()) : std::nullopt;
+              return identity && identity->bornSeconds < 0 ? 0 : 1;
+            }),
+            0)
+      << "a birth time is told";
+  for (const char* content : {"first", "second"}) {
+    EXPECT_EQ(AsVictim([&] { return Succeeds(SaveBack(file, content), file); }), 0);
+    EXPECT_EQ(Read(file), content);
+  }
+  for (const bool byHand : {false, true}) {
+    SCOPED_TRACE(byHand ? "changed by hand since" : "as the kill left it");
+    ASSERT_EQ(KilledAt(kVictim, file, Kind::Truncate, reset, [&] { return Succeeds(SaveBack(file, "NEW\nCONTENT"), file) == 0; }),
+              128 + SIGKILL);
+    ASSERT_EQ(Read(file), half);
+    if (byHand) ASSERT_EQ(AsColleague([&] { return std::ofstream(file, std::ios::trunc) << "by hand" ? 0 : 1; }), 0);
+    std::string told;
+    EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
+    EXPECT_EQ(Read(file), byHand ? "by hand" : old);
+    EXPECT_NE(told.find(byHand ? "the change is kept" : "its old content is put back"), std::string::npos) << told;
+    ExpectOwnedAsBefore();
   }
 }
 
