@@ -322,11 +322,12 @@ TEST_F(ProfileFile, ConcurrentWritersLoseNoChange) {
   for (int t = 0; t < 4; ++t) EXPECT_EQ(ini->Keys(Numbered("S", t)).size(), 25u) << t;
 }
 
-// The colleague's Tools.ini (0664) in a folder the group shares (2775): six programs of the
-// victim, who rewrite it in place, and six of the colleague, who replace it, each add ten
-// keys at once, while programs of both read it again and again. No change is lost, no
-// read sees a half-written file (every line whole), and the file ends the colleague's,
-// of the group and 0664, with nothing left beside it.
+// The colleague's Tools.ini (0664, some pages long) in a folder the group shares (2775):
+// six programs of the victim, who rewrite it in place, and six of the colleague, who
+// replace it, each add ten keys at once, while programs of both read it again and again.
+// No change is lost, no read sees a half-written file (every line whole, the other
+// section as it was, which each new key moves), and the file ends the colleague's, of the
+// group and 0664, with nothing left beside it.
 TEST(SharedIniFile, ManyWritersOfTwoUsersLoseNoChangeAndNoReadIsHalfWritten) {
   using kv::platform::testing::kColleague;
   using kv::platform::testing::kShared;
@@ -336,10 +337,12 @@ TEST(SharedIniFile, ManyWritersOfTwoUsersLoseNoChangeAndNoReadIsHalfWritten) {
   TempDir temp;
   const auto keil = kv::platform::testing::MakeGroupFolder(temp.Path(), "Keil", 02775);
   const auto ini = keil / "TOOLS.INI", done = temp.Path() / "done";
-  std::ofstream(ini, std::ios::binary) << "[C51]\r\n";
+  std::string other = "[OTHER]\r\n";
+  for (int line = 0; line < 2000; ++line) other += "P" + std::to_string(line) + "=" + std::string(24, 'x') + "\r\n";
+  std::ofstream(ini, std::ios::binary) << "[C51]\r\n" << other;
   ASSERT_EQ(::chown(ini.c_str(), kColleague, kShared), 0);
   ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
-  constexpr int kWriters = 6, kUpdates = 10, kReaders = 2;
+  constexpr int kWriters = 6, kUpdates = 10, kReaders = 3;
   int start[2];
   ASSERT_EQ(::pipe(start), 0);
   // Each child's exit code: 0, or how many of its updates failed or reads were half written.
@@ -378,13 +381,15 @@ TEST(SharedIniFile, ManyWritersOfTwoUsersLoseNoChangeAndNoReadIsHalfWritten) {
           std::string error;
           const std::optional<IniFile> read = kv::platform::LoadIniFile(ini, &error);
           const std::string text = read ? read->Text() : std::string();
-          bool whole = text.starts_with("[C51]\r\n") && text.ends_with("\r\n");
-          for (size_t at = 7; whole && at < text.size();) {
+          const size_t keys = text.find("[OTHER]");
+          bool whole = text.starts_with("[C51]\r\n") && keys != std::string::npos &&
+                       text.compare(keys, std::string::npos, other) == 0;
+          for (size_t at = 7; whole && at < keys;) {
             const size_t end = text.find("\r\n", at);
-            whole = end != std::string::npos && text[at] == 'K' && text.compare(end - 2, 2, "=v") == 0;
+            whole = end < keys && text[at] == 'K' && text.compare(end - 2, 2, "=v") == 0;
             at = end + 2;
           }
-          if (!whole) std::fprintf(stderr, "a half-written read (%s): %s\n", error.c_str(), text.c_str());
+          if (!whole) std::fprintf(stderr, "a half-written read (%s) of %zu bytes\n", error.c_str(), text.size());
           bad += whole ? 0 : 1;
         }
         return bad;
