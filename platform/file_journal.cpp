@@ -129,17 +129,17 @@ class Writers {
 
  private:
   // Whether `user` is a member of the file's group: by the user database where it knows
-  // the user. Else by what the files show: the entry's group, which only a member can have
-  // given it where the folder does not give that group to every file made in it; or a
-  // folder in which only its owner and that group's members may make files.
+  // the user. Else by what the entry shows: it has that group, which only a member can
+  // have given it, unless the folder gives it to every file made there by anyone but its
+  // owner and the group's members.
   bool MemberOf(uid_t user, const struct stat& entry) {
     const gid_t group = facts_.st_gid;
     const auto known = members_.find(user);
     const std::optional<bool> member = known != members_.end() ? known->second : members_[user] = LookUp(user, group);
     if (member) return *member;
-    if (entry.st_gid == group && !((place_.st_mode & S_ISGID) != 0 && place_.st_gid == group)) return true;
-    return place_.st_gid == group && (place_.st_mode & S_IWOTH) == 0 && (place_.st_mode & S_IWGRP) != 0 &&
-           user != place_.st_uid;
+    const bool given = (place_.st_mode & S_ISGID) != 0 && place_.st_gid == group;
+    const bool membersOnly = (place_.st_mode & S_IWOTH) == 0 && user != place_.st_uid;
+    return entry.st_gid == group && (!given || membersOnly);
   }
 
   static std::optional<bool> LookUp(uid_t user, gid_t group) {
@@ -439,7 +439,9 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   struct stat info {};
   if (!reader || ::fstat(reader.Get(), &info) != 0) return Fail(Failure::Open, errno);
   if (info.st_dev != old.st_dev || info.st_ino != old.st_ino)
-    return Fail(Failure::Open, ESTALE, "another file has been put at its name while it was saved; nothing was written");
+    return Fail(Failure::Open, ESTALE,
+                "another file, of " + UserText(info.st_uid) + ", has been put at its name while it was saved, so "
+                "nothing was written");
   if (options.largestOldContent != 0 && static_cast<uint64_t>(info.st_size) > options.largestOldContent)
     return tooLong(static_cast<uint64_t>(info.st_size));
 

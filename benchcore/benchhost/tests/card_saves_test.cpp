@@ -185,8 +185,8 @@ TEST_F(SharedCard, ACardRenamedAwayAndReplacedIsNotSavedIntoTheNewFile) {
   });
   EXPECT_EQ(result.status, 1) << result.output;
   EXPECT_NE(result.output.find("output: *** Error: cannot open " + card_ +
-                               " for writing: it is no longer the file that was read: another file has been put at "
-                               "its name since, so nothing was written\n"),
+                               " for writing: it is no longer the file that was read: another file, of user " +
+                               std::to_string(kColleague) + ", has been put at its name since, so nothing was written\n"),
             std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("error: saving the virtual card at _exit failed\n"), std::string::npos);

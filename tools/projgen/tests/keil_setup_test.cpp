@@ -246,7 +246,7 @@ TEST(RegisterDriver, AToolsIniGrownFarBeyondAnyIsRefusedBeforeItIsRead) {
             }),
             0);
   EXPECT_EQ(fs::file_size(ini), static_cast<uintmax_t>(kGrown));
-  EXPECT_EQ(std::distance(fs::directory_iterator(keil), {}), 2) << "Tools.ini and its lock only";
+  EXPECT_EQ(std::distance(fs::directory_iterator(keil), {}), 1) << "Tools.ini alone";
 }
 
 TEST(KeilCandidates, TwoRegistryValuesGiveAtMostTwoExistingFolders) {
