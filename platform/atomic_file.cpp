@@ -172,14 +172,7 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
   // any save that finds a journal of the file, which is settled first.
   save::Claim claim;
   if (exists) {
-    std::vector<save::Journal> journals;
-    const bool inPlace = way == SaveWay::InPlace;
-    if (AtomicWriteResult taken = claim.Take(target, &old, inPlace, journals); !taken) return taken;
-    if (!inPlace && !journals.empty()) {
-      journals.clear();
-      if (AtomicWriteResult taken = claim.Take(target, &old, true, journals); !taken) return taken;
-    }
-    if (AtomicWriteResult settled = save::Settle(target, oldFd.Get(), old, journals); !settled) return settled;
+    if (AtomicWriteResult taken = claim.Take(target, &old, way == SaveWay::InPlace, oldFd); !taken) return taken;
     if (::fstat(oldFd.Get(), &old) != 0) return Fail(Failure::Open, errno);
     // Another file put at the name while this save waited is not the one that was read.
     struct stat named {};
@@ -202,24 +195,10 @@ AtomicWriteResult Recover(Target& target, FileStamp* stamp) {
   struct stat info {};
   if (::fstatat(folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
     save::Claim claim;
-    std::vector<save::Journal> journals;
-    AtomicWriteResult result = claim.Take(target, &info, false, journals);
-    // Only one who may write the file puts its old content back, under a claim.
-    UniqueFd fd;
-    if (result && !journals.empty()) {
-      fd.Reset(::openat(folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-      struct stat opened {};
-      if (fd && (::fstat(fd.Get(), &opened) != 0 || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev))
-        return {};  // replaced meanwhile: the journals are not this file's
-      if (fd) {
-        journals.clear();
-        result = claim.Take(target, &info, true, journals);
-      }
-    }
-    if (result) result = save::Settle(target, fd ? fd.Get() : -1, info, journals);
-    if (!result) {
-      result.failure = Failure::Interrupted;
-      return result;
+    UniqueFd writable;
+    if (AtomicWriteResult settled = claim.Take(target, &info, false, writable); !settled) {
+      settled.failure = Failure::Interrupted;
+      return settled;
     }
   }
   if (stamp != nullptr) {

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/file_lock.h"
 #include "platform/hex_digits.h"
@@ -26,76 +26,49 @@
 namespace kv::platform::save {
 namespace {
 
-constexpr std::string_view kClaimMagic = "KV520 claim 2 ";
-constexpr std::string_view kJournalMagic = "KV520 journal 2 ";
-constexpr size_t kLongestLine = 640;  // the magic, a 255-byte name in hex and four numbers
-
 struct Line {
   bool journal = false;
   std::string name;  // the file's whole name
   uid_t writer = 0;
   uint64_t oldSize = 0;
   uint64_t newSize = 0;
-  size_t length = 0;  // with its line feed
 };
 
 std::string LineOf(const Line& line) {
-  std::string text(line.journal ? kJournalMagic : kClaimMagic);
+  std::string text = line.journal ? "KV520 journal 2 " : "KV520 claim 2 ";
   text += HexText(reinterpret_cast<const uint8_t*>(line.name.data()), line.name.size());
   text += " " + std::to_string(line.writer);
   if (line.journal) text += " " + std::to_string(line.oldSize) + " " + std::to_string(line.newSize);
   return text + "\n";
 }
 
-// The next space-separated field of `rest`, as a whole decimal number.
-template <typename Number>
-bool NextNumber(std::string_view& rest, Number& value) {
-  const size_t end = std::min(rest.find(' '), rest.size());
-  const auto [stop, error] = std::from_chars(rest.data(), rest.data() + end, value);
-  if (end == 0 || error != std::errc() || stop != rest.data() + end) return false;
-  rest.remove_prefix(end == rest.size() ? end : end + 1);
-  return true;
-}
-
-// The line at the start of the open file `fd`; false where there is none.
-bool ReadLine(int fd, Line& line) {
-  char buffer[kLongestLine];
-  const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
-  if (got <= 0) return false;
-  const std::string_view text(buffer, static_cast<size_t>(got));
-  const size_t feed = text.find('\n');
-  if (feed == std::string_view::npos) return false;
-  std::string_view rest = text.substr(0, feed);
+// The line at the start of the open file `fd`, exactly as LineOf writes it; its length,
+// or 0 where there is none.
+size_t ReadLine(int fd, Line& line) {
+  char text[640] = {};  // the magic, a 255-byte name in hex and three numbers fit
+  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+  char kind[8] = {}, hex[512] = {};
+  unsigned long long oldSize = 0, newSize = 0;
   line = {};
-  line.length = feed + 1;
-  line.journal = rest.starts_with(kJournalMagic);
-  if (!line.journal && !rest.starts_with(kClaimMagic)) return false;
-  rest.remove_prefix(line.journal ? kJournalMagic.size() : kClaimMagic.size());
-  const size_t digits = rest.find(' ');
-  if (digits == std::string_view::npos || digits == 0 || digits % 2 != 0) return false;
-  for (size_t i = 0; i < digits; i += 2) {
-    const std::optional<uint8_t> byte = HexByte(rest[i], rest[i + 1]);
-    if (!byte) return false;
-    line.name.push_back(static_cast<char>(*byte));
-  }
-  rest.remove_prefix(digits + 1);
-  if (!NextNumber(rest, line.writer)) return false;
-  if (line.journal && (!NextNumber(rest, line.oldSize) || !NextNumber(rest, line.newSize))) return false;
-  // Sizes that no file has, whose sum would not even be a size.
+  const int fields =
+      got <= 0 ? 0 : std::sscanf(text, "KV520 %7s 2 %511[0-9A-F] %u %llu %llu", kind, hex, &line.writer, &oldSize, &newSize);
+  line.journal = std::strcmp(kind, "journal") == 0;
+  if (fields < 3 || (line.journal && fields != 5) || (!line.journal && std::strcmp(kind, "claim") != 0)) return 0;
+  for (const char* at = hex; at[0] != '\0' && at[1] != '\0'; at += 2) line.name.push_back(static_cast<char>(*HexByte(at[0], at[1])));
+  // Sizes no file has, whose sum would not even be a size, are no journal's.
   constexpr uint64_t kLargest = uint64_t{1} << 60;
-  return rest.empty() && line.oldSize < kLargest && line.newSize < kLargest;
+  line.oldSize = line.journal ? oldSize : 0;
+  line.newSize = line.journal ? newSize : 0;
+  const std::string canonical = LineOf(line);
+  return oldSize < kLargest && newSize < kLargest && std::string_view(text).starts_with(canonical) ? canonical.size()
+                                                                                                  : 0;
 }
 
 std::filesystem::path Beside(const std::filesystem::path& file, const std::string& name) {
   return file.has_parent_path() ? file.parent_path() / name : std::filesystem::path(name);
 }
 
-// The journal and its owner, for messages: "<path> (of user <name>)".
-std::string JournalText(const Target& target, const Journal& journal) {
-  return Beside(target.path, journal.name).string() + " (of " + UserText(journal.info.st_uid) + ")";
-}
-
-// Says `text` on standard error, once in the process for the file `info`.
+// Says `text` on standard error, once in the process for the file `info` when given.
 void Tell(const std::string& text, const struct stat* info = nullptr) {
   static std::mutex mutex;
   static std::set<std::pair<dev_t, ino_t>> told;
@@ -106,61 +79,51 @@ void Tell(const std::string& text, const struct stat* info = nullptr) {
   std::fprintf(stderr, "kv520: %s\n", text.c_str());
 }
 
-// Who may write the file a listing is about, each user looked up once: root, the file's
-// owner (who may give it any bits) and whoever its bits let write it. For a file not made
-// yet, whoever may write in its folder, or in a sticky folder this user and root only.
+// Whether the user database, where it knows `user`, puts them in `group`.
+std::optional<bool> InGroup(uid_t user, gid_t group) {
+  std::vector<char> buffer(4096);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
+  std::vector<gid_t> groups(64);
+  int count = static_cast<int>(groups.size());
+  if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+  }
+  return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// Whether the owner of `entry` may write the file `facts` in the folder `place`, each user
+// looked up once: root, the file's owner (who may give it any bits), whoever its bits let
+// write it, and this process where it may. A user the user database does not know is a
+// member of the file's group where the entry has that group, which only a member can give
+// it, unless the folder gives it to every file made there by anyone but the group.
 class Writers {
  public:
-  Writers(int folder, const std::string& name, const struct stat* file) : folder_(folder), name_(name) {
-    if (::fstat(folder, &place_) != 0) place_ = {};
-    facts_ = file != nullptr ? *file : place_;
-    missing_ = file == nullptr;
-    if (missing_ && (place_.st_mode & S_ISVTX) != 0) facts_.st_mode &= ~mode_t{077};
+  Writers(int folder, const std::string& name, const struct stat* file, const struct stat& place)
+      : folder_(folder), name_(file != nullptr ? name : "."), facts_(file != nullptr ? *file : place), place_(place) {
+    if (file == nullptr && (place.st_mode & S_ISVTX) != 0) facts_.st_mode &= ~mode_t{077};
   }
 
   bool May(const struct stat& entry) {
     const uid_t user = entry.st_uid;
-    if (user == ::geteuid()) {
-      return ::faccessat(folder_, missing_ ? "." : name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
-    }
+    if (user == ::geteuid()) return ::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     if (user == 0 || user == facts_.st_uid || (facts_.st_mode & S_IWOTH) != 0) return true;
-    return (facts_.st_mode & S_IWGRP) != 0 && MemberOf(user, entry);
+    if ((facts_.st_mode & S_IWGRP) == 0) return false;
+    const auto known = members_.find(user);
+    const std::optional<bool> member =
+        known != members_.end() ? known->second : members_[user] = InGroup(user, facts_.st_gid);
+    if (member) return *member;
+    const bool given = (place_.st_mode & S_ISGID) != 0 && place_.st_gid == facts_.st_gid;
+    return entry.st_gid == facts_.st_gid && (!given || ((place_.st_mode & S_IWOTH) == 0 && user != place_.st_uid));
   }
 
  private:
-  // Whether `user` is a member of the file's group: by the user database where it knows
-  // the user. Else by what the entry shows: it has that group, which only a member can
-  // have given it, unless the folder gives it to every file made there by anyone but its
-  // owner and the group's members.
-  bool MemberOf(uid_t user, const struct stat& entry) {
-    const gid_t group = facts_.st_gid;
-    const auto known = members_.find(user);
-    const std::optional<bool> member = known != members_.end() ? known->second : members_[user] = LookUp(user, group);
-    if (member) return *member;
-    const bool given = (place_.st_mode & S_ISGID) != 0 && place_.st_gid == group;
-    const bool membersOnly = (place_.st_mode & S_IWOTH) == 0 && user != place_.st_uid;
-    return entry.st_gid == group && (!given || membersOnly);
-  }
-
-  static std::optional<bool> LookUp(uid_t user, gid_t group) {
-    std::vector<char> buffer(4096);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
-    std::vector<gid_t> groups(64);
-    int count = static_cast<int>(groups.size());
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-      groups.resize(static_cast<size_t>(count));
-      if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-    }
-    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
-  }
-
   int folder_;
-  const std::string& name_;
-  struct stat place_ {};
-  struct stat facts_ {};
-  bool missing_ = false;
+  std::string name_;
+  struct stat facts_;
+  struct stat place_;
   std::map<uid_t, std::optional<bool>> members_;
 };
 
@@ -174,17 +137,6 @@ struct Held {
 };
 thread_local std::vector<Held> held;
 
-bool HoldsClaimOn(const struct stat& folder, const std::string& name) {
-  return std::any_of(held.begin(), held.end(), [&](const Held& h) {
-    return h.folderDevice == folder.st_dev && h.folderInode == folder.st_ino && h.name == name;
-  });
-}
-
-bool IsHeldHere(const struct stat& entry) {
-  return std::any_of(held.begin(), held.end(),
-                     [&](const Held& h) { return h.device == entry.st_dev && h.inode == entry.st_ino; });
-}
-
 // Whether the name `name` in `folder` still is the file `info`.
 bool StillNamed(int folder, const std::string& name, const struct stat& info) {
   struct stat named {};
@@ -192,27 +144,40 @@ bool StillNamed(int folder, const std::string& name, const struct stat& info) {
          named.st_ino == info.st_ino;
 }
 
+// A claim or journal of the target that a listing found, open (and, once its writer is
+// found gone, flock'ed so that nothing else handles it meanwhile), or not open, with
+// `openError`.
+struct Companion {
+  std::string name;
+  UniqueFd fd;
+  int openError = 0;
+  struct stat info {};
+  Line line;
+  size_t lineLength = 0;
+};
+
 // What one listing shows of the target's claims and journals.
 struct Listing {
-  std::vector<Journal> journals;  // dead, or that cannot be opened
-  std::optional<Journal> live;    // the first live one that counts
-  bool liveIsJournal = false;
+  std::vector<Companion> journals;  // whose writers are gone, or that cannot be opened
+  std::optional<Companion> live;    // the first live one that counts
   int error = 0;
 };
 
-Listing List(const Target& target, const struct stat* file, bool claimsCount) {
+Listing List(const Target& target, const struct stat* file, const struct stat& place, bool claimsCount) {
   Listing listing;
   const int folder = target.folder.Get();
-  Writers writers(folder, target.name, file);
+  Writers writers(folder, target.name, file, place);
   listing.error = ListFolder(folder, [&](const char* name) {
     const std::string_view end = CompanionEnd(name, target.name);
     const bool journal = end == kJournalEnd;
     if (listing.live || (!journal && end != kClaimEnd)) return;
-    Journal entry;
+    Companion entry;
     entry.name = name;
     // Looked at before it is opened: only a regular file of one who may write the file is.
     if (::fstatat(folder, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.info.st_mode) ||
-        IsHeldHere(entry.info) || !writers.May(entry.info))
+        std::any_of(held.begin(), held.end(),
+                    [&](const Held& h) { return h.device == entry.info.st_dev && h.inode == entry.info.st_ino; }) ||
+        !writers.May(entry.info))
       return;
     entry.fd.Reset(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!entry.fd) {
@@ -220,29 +185,21 @@ Listing List(const Target& target, const struct stat* file, bool claimsCount) {
       if (journal && entry.openError != ENOENT) listing.journals.push_back(std::move(entry));
       return;
     }
+    // One name only, as the open file tells (a FUSE mount may show a stale count by name).
     struct stat opened {};
-    Line line;
-    // One name only (told by the open file: a FUSE mount may show a stale count by name).
     if (::fstat(entry.fd.Get(), &opened) != 0 || opened.st_dev != entry.info.st_dev ||
-        opened.st_ino != entry.info.st_ino || opened.st_nlink != 1 || !ReadLine(entry.fd.Get(), line) ||
-        line.journal != journal || line.name != target.name || line.writer != entry.info.st_uid)
+        opened.st_ino != entry.info.st_ino || opened.st_nlink != 1 ||
+        (entry.lineLength = ReadLine(entry.fd.Get(), entry.line)) == 0 || entry.line.journal != journal ||
+        entry.line.name != target.name || entry.line.writer != entry.info.st_uid)
       return;
     // Where the file system has no locks, nothing tells a live writer: it counts as gone.
     if (::flock(entry.fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      if (journal || claimsCount) {
-        listing.liveIsJournal = journal;
-        listing.live = std::move(entry);
-      }
-      return;
+      if (journal || claimsCount) listing.live = std::move(entry);
+    } else if (journal) {
+      listing.journals.push_back(std::move(entry));
+    } else if (StillNamed(folder, name, opened)) {
+      ::unlinkat(folder, name, 0);  // the claim of a writer that died
     }
-    if (!journal) {
-      if (StillNamed(folder, name, opened)) ::unlinkat(folder, name, 0);  // left by a writer that died
-      return;
-    }
-    entry.lineLength = line.length;
-    entry.oldSize = line.oldSize;
-    entry.newSize = line.newSize;
-    listing.journals.push_back(std::move(entry));
   });
   return listing;
 }
@@ -262,40 +219,31 @@ int GiveWritersBits(int fd, const struct stat& facts) {
   return 0;
 }
 
-std::string BusyReason(const Target& target, const Journal& live, bool journal) {
-  const std::string limit = std::to_string(LockWaitLimit().count()) + " ms; try again later";
-  const std::string who = "another program of " + UserText(live.info.st_uid);
-  const std::string shown = Beside(target.path, live.name).string();
-  if (journal) return who + " is rewriting it in place (its journal is " + shown + ") and did not finish within " + limit;
-  return who + " is changing it (its claim is " + shown + ") and did not let it go within " + limit;
-}
-
 // How the file's content stands to a journal's old and new content.
 enum class Match { Old, New, Mix, Other };
 
 // Compares the file (open for reading as `file`, of `size` bytes) with the journal,
 // streamed; 0 or errno.
-int Compare(int file, uint64_t size, const Journal& journal, Match& match) {
-  bool old = size == journal.oldSize, fresh = size == journal.newSize;
-  bool mix = size >= std::min(journal.oldSize, journal.newSize) && size <= std::max(journal.oldSize, journal.newSize);
+int Compare(int file, uint64_t size, const Companion& journal, Match& match) {
+  const uint64_t oldSize = journal.line.oldSize, newSize = journal.line.newSize;
+  bool old = size == oldSize, fresh = size == newSize;
+  bool mix = size >= std::min(oldSize, newSize) && size <= std::max(oldSize, newSize);
   constexpr size_t kBlock = 1 << 16;
   std::vector<char> f(kBlock), o(kBlock), n(kBlock);
   for (uint64_t at = 0; at < size && (old || fresh || mix);) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlock, size - at));
-    const ssize_t got = ::pread(file, f.data(), want, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ::pread(file, f.data(), static_cast<size_t>(std::min<uint64_t>(kBlock, size - at)),
+                                static_cast<off_t>(at));
     if (got <= 0) return got < 0 ? errno : EIO;
+    // The journal's bytes at the same place in its old content (from `start`), or its new.
     const auto part = [&](std::vector<char>& into, uint64_t start, uint64_t length) -> ssize_t {
       if (at >= length) return 0;
-      const size_t count = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(got), length - at));
-      return ::pread(journal.fd.Get(), into.data(), count, static_cast<off_t>(start + at));
+      return ::pread(journal.fd.Get(), into.data(), static_cast<size_t>(std::min<uint64_t>(got, length - at)),
+                     static_cast<off_t>(start + at));
     };
-    const ssize_t inOld = part(o, journal.lineLength, journal.oldSize);
-    const ssize_t inNew = part(n, journal.lineLength + journal.oldSize, journal.newSize);
+    const ssize_t inOld = part(o, journal.lineLength, oldSize), inNew = part(n, journal.lineLength + oldSize, newSize);
     if (inOld < 0 || inNew < 0) return errno;
     for (ssize_t i = 0; i < got; ++i) {
-      const bool isOld = i < inOld && f[i] == o[i];
-      const bool isNew = i < inNew && f[i] == n[i];
+      const bool isOld = i < inOld && f[i] == o[i], isNew = i < inNew && f[i] == n[i];
       old = old && isOld;
       fresh = fresh && isNew;
       mix = mix && (isOld || isNew);
@@ -306,81 +254,23 @@ int Compare(int file, uint64_t size, const Journal& journal, Match& match) {
   return 0;
 }
 
-}  // namespace
-
-Claim::~Claim() { Withdraw(); }
-
-void Claim::Withdraw() {
-  if (!own_) return;
-  struct stat info {};
-  if (::fstat(own_->Fd(), &info) == 0)
-    std::erase_if(held, [&](const Held& h) { return h.device == info.st_dev && h.inode == info.st_ino; });
-  own_.reset();  // its name goes before its lock
-}
-
-AtomicWriteResult Claim::Take(const Target& target, const struct stat* file, bool publish,
-                              std::vector<Journal>& journals) {
-  const int folder = target.folder.Get();
-  struct stat place {};
-  if (::fstat(folder, &place) != 0) return Fail(Failure::Open, errno);
-  if (publish && HoldsClaimOn(place, target.name)) publish = false;
-  const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
-  std::chrono::microseconds pause{500};
-  for (;;) {
-    if (publish) {
-      own_.emplace(folder, target.name);
-      int error = own_->OpenError();
-      struct stat info {};
-      if (error == 0) error = WriteAll(own_->Fd(), LineOf({false, target.name, ::geteuid()}));
-      if (error == 0) error = GiveWritersBits(own_->Fd(), file != nullptr ? *file : place);
-      if (error == 0) error = own_->Publish(kClaimEnd);
-      if (error == 0 && ::fstat(own_->Fd(), &info) != 0) error = errno;
-      if (error != 0) {
-        own_.reset();
-        return Fail(Failure::Open, error,
-                    "no claim on it can be made beside it (" + std::string(std::strerror(error)) +
-                        "), and its writers take turns by their claims there");
-      }
-      held.push_back({place.st_dev, place.st_ino, target.name, info.st_dev, info.st_ino});
-    }
-    Listing listing = List(target, file, publish);
-    if (listing.error != 0 && publish) {
-      Withdraw();
-      return Fail(Failure::Open, listing.error,
-                  "its folder cannot be listed (" + std::string(std::strerror(listing.error)) +
-                      "), and its writers take turns by their claims there");
-    }
-    if (!listing.live) {
-      journals = std::move(listing.journals);
-      return {};
-    }
-    Withdraw();
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return Fail(Failure::Open, EBUSY, BusyReason(target, *listing.live, listing.liveIsJournal));
-    // A random pause, so that writers that withdrew together do not meet again.
-    std::uniform_int_distribution<long> spread(pause.count() / 2, pause.count());
-    std::random_device random;
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(std::chrono::microseconds(spread(random)), deadline - now));
-    pause = std::min(pause * 2, std::chrono::microseconds(64000));
-  }
-}
-
-AtomicWriteResult Settle(const Target& target, int fileFd, const struct stat& file, std::vector<Journal>& journals) {
-  if (journals.empty()) return {};
+// Settles each of the target's `journals` by what the file (`file`, open for writing as
+// `fileFd`, or -1) holds now: its old or new content ends it, a state its overwrite can
+// leave gets the old content back, anything else is kept and the journal set aside.
+AtomicWriteResult Settle(const Target& target, int fileFd, const struct stat& file, std::vector<Companion>& journals) {
   const int folder = target.folder.Get();
   UniqueFd reader(::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat now {};
   if (!reader || ::fstat(reader.Get(), &now) != 0) return Fail(Failure::Open, errno);
-  if (now.st_dev != file.st_dev || now.st_ino != file.st_ino) return {};  // replaced: the journals were no longer its
-  for (Journal& journal : journals) {
-    const std::string shown = JournalText(target, journal);
+  if (now.st_dev != file.st_dev || now.st_ino != file.st_ino) return {};  // replaced: judged at its next use
+  for (Companion& journal : journals) {
+    const std::string shown = Beside(target.path, journal.name).string() + " (of " + UserText(journal.info.st_uid) + ")";
     if (!journal.fd) {
       return Fail(Failure::Open, journal.openError,
                   "a rewrite of it in place may have been interrupted, and its old content may be kept in " + shown +
                       ", which cannot be read (" + std::strerror(journal.openError) + ")");
     }
-    if (static_cast<uint64_t>(journal.info.st_size) != journal.lineLength + journal.oldSize + journal.newSize) {
+    if (static_cast<uint64_t>(journal.info.st_size) != journal.lineLength + journal.line.oldSize + journal.line.newSize) {
       Tell(target.path.string() + " may be half written: a rewrite of it in place was interrupted, and its journal " +
                shown + " is not whole, so it is not put back",
            &journal.info);
@@ -409,7 +299,7 @@ AtomicWriteResult Settle(const Target& target, int fileFd, const struct stat& fi
                         ", and only a user who may write it can put that back");
       }
       if (const int error = CopyRange(journal.fd.Get(), static_cast<off_t>(journal.lineLength),
-                                      static_cast<off_t>(journal.oldSize), fileFd)) {
+                                      static_cast<off_t>(journal.line.oldSize), fileFd)) {
         return Fail(Failure::Write, error,
                     "a rewrite of it in place was interrupted, and putting back its old content from " + shown +
                         " failed: " + std::strerror(error));
@@ -425,30 +315,113 @@ AtomicWriteResult Settle(const Target& target, int fileFd, const struct stat& fi
   return {};
 }
 
+}  // namespace
+
+Claim::~Claim() { Withdraw(); }
+
+void Claim::Withdraw() {
+  if (!own_) return;
+  std::erase_if(held, [&](const Held& h) { return h.device == device_ && h.inode == inode_; });
+  own_.reset();  // its name goes before its lock
+}
+
+AtomicWriteResult Claim::Publish(const Target& target, const struct stat& facts) {
+  const int folder = target.folder.Get();
+  own_.emplace(folder, target.name);
+  int error = own_->OpenError();
+  struct stat info {}, place {};
+  if (error == 0) error = WriteAll(own_->Fd(), LineOf({false, target.name, ::geteuid()}));
+  if (error == 0) error = GiveWritersBits(own_->Fd(), facts);
+  if (error == 0) error = own_->Publish(kClaimEnd);
+  if (error == 0 && (::fstat(own_->Fd(), &info) != 0 || ::fstat(folder, &place) != 0)) error = errno;
+  if (error != 0) {
+    own_.reset();
+    return Fail(Failure::Open, error,
+                "no claim on it can be made beside it (" + std::string(std::strerror(error)) +
+                    "), and its writers take turns by their claims there");
+  }
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  held.push_back({place.st_dev, place.st_ino, target.name, device_, inode_});
+  return {};
+}
+
+AtomicWriteResult Claim::Take(const Target& target, const struct stat* file, bool claim, UniqueFd& writable) {
+  const int folder = target.folder.Get();
+  struct stat place {};
+  if (::fstat(folder, &place) != 0) return Fail(Failure::Open, errno);
+  const bool claimed = std::any_of(held.begin(), held.end(), [&](const Held& h) {
+    return h.folderDevice == place.st_dev && h.folderInode == place.st_ino && h.name == target.name;
+  });
+  bool publish = claim && !claimed;
+  const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
+  std::chrono::microseconds pause{500};
+  for (;;) {
+    if (publish && !own_)
+      if (AtomicWriteResult published = Publish(target, file != nullptr ? *file : place); !published) return published;
+    Listing listing = List(target, file, place, publish);
+    if (listing.error != 0 && publish) {
+      Withdraw();
+      return Fail(Failure::Open, listing.error,
+                  "its folder cannot be listed (" + std::string(std::strerror(listing.error)) +
+                      "), and its writers take turns by their claims there");
+    }
+    if (!listing.live) {
+      if (listing.journals.empty() || file == nullptr) return {};
+      // Journals are settled only under a claim, by one who may write the file.
+      if (!writable) {
+        writable.Reset(::openat(folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat opened {};
+        if (writable && (::fstat(writable.Get(), &opened) != 0 || opened.st_dev != file->st_dev ||
+                         opened.st_ino != file->st_ino))
+          return {};  // replaced meanwhile: judged at its next use
+      }
+      if (writable && !claimed && !own_) {
+        publish = true;
+        continue;
+      }
+      return Settle(target, writable ? writable.Get() : -1, *file, listing.journals);
+    }
+    Withdraw();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      const std::string limit = std::to_string(LockWaitLimit().count()) + " ms; try again later";
+      const std::string who = "another program of " + UserText(listing.live->info.st_uid);
+      const std::string shown = Beside(target.path, listing.live->name).string();
+      return Fail(Failure::Open, EBUSY,
+                  listing.live->line.journal
+                      ? who + " is rewriting it in place (its journal is " + shown + ") and did not finish within " + limit
+                      : who + " is changing it (its claim is " + shown + ") and did not let it go within " + limit);
+    }
+    // A random pause, so that writers that withdrew together do not meet again.
+    std::uniform_int_distribution<long> spread(pause.count() / 2, pause.count());
+    std::random_device random;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(std::chrono::microseconds(spread(random)), deadline - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(64000));
+  }
+}
+
 AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struct stat& old, std::string_view content,
                                  const SaveOptions& options, CompanionFile& journal) {
-  const auto tooLong = [&](uint64_t size) {
-    return Fail(Failure::Open, EFBIG,
-                "it is " + std::to_string(size) + " bytes long, more than the " +
-                    std::to_string(options.largestOldContent) + " bytes such a file holds; it is left as it is");
-  };
-  if (options.largestOldContent != 0 && static_cast<uint64_t>(old.st_size) > options.largestOldContent)
-    return tooLong(static_cast<uint64_t>(old.st_size));
   UniqueFd reader(::openat(target.folder.Get(), target.name.c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info {};
   if (!reader || ::fstat(reader.Get(), &info) != 0) return Fail(Failure::Open, errno);
-  if (info.st_dev != old.st_dev || info.st_ino != old.st_ino)
+  if (info.st_dev != old.st_dev || info.st_ino != old.st_ino) {
     return Fail(Failure::Open, ESTALE,
                 "another file, of " + UserText(info.st_uid) + ", has been put at its name while it was saved, so "
                 "nothing was written");
-  if (options.largestOldContent != 0 && static_cast<uint64_t>(info.st_size) > options.largestOldContent)
-    return tooLong(static_cast<uint64_t>(info.st_size));
+  }
+  if (options.largestOldContent != 0 && static_cast<uint64_t>(info.st_size) > options.largestOldContent) {
+    return Fail(Failure::Open, EFBIG,
+                "it is " + std::to_string(info.st_size) + " bytes long, more than the " +
+                    std::to_string(options.largestOldContent) + " bytes such a file holds; it is left as it is");
+  }
 
   // The journal: its line, the old content, the new one; private until it is whole, then
   // of the file's group and bits for those who may read and write the file.
-  const std::string line =
-      LineOf({true, target.name, ::geteuid(), static_cast<uint64_t>(info.st_size), content.size()});
+  const std::string line = LineOf({true, target.name, ::geteuid(), static_cast<uint64_t>(info.st_size), content.size()});
   const off_t oldEnd = static_cast<off_t>(line.size()) + info.st_size;
   int error = WriteAll(journal.Fd(), line);
   if (error == 0) error = CopyRange(reader.Get(), 0, info.st_size, journal.Fd(), static_cast<off_t>(line.size()));

@@ -161,17 +161,17 @@ bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent c
   // the changes of its writers, in any process, follow one another and none is lost.
   save::Target target;
   save::Claim claim;
-  std::vector<save::Journal> journals;  // settled by the read below, under the claim
+  UniqueFd writable;
   AtomicWriteResult claimed = save::Resolve(folder, file.filename().string(), file, target);
   struct stat info {};
-  const bool exists = claimed && ::fstatat(target.folder.Get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-  if (claimed) claimed = claim.Take(target, exists ? &info : nullptr, true, journals);
+  const bool exists = claimed && ::fstatat(target.folder.Get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(info.st_mode);
+  if (claimed) claimed = claim.Take(target, exists ? &info : nullptr, true, writable);
   if (!claimed) {
     SetError(error, "cannot lock " + file.string() + ": " +
                         (claimed.reason.empty() ? std::string(std::strerror(claimed.error)) : claimed.reason));
     return false;
   }
-  journals.clear();
   std::optional<FileIdentity> identity;
   std::optional<IniFile> ini = Load(folder, file.filename().c_str(), file, error, identity);
   if (!ini) return false;
