@@ -10,9 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <mutex>
 
 #include "file_journal.h"
 #include "save_target.h"
@@ -98,28 +96,10 @@ AtomicWriteResult WriteDirectly(int fd, std::string_view content) {
 // No file can be made in the folder for this user (where it may still write a file in it).
 bool MayMakeNoFiles(int error) { return error == EACCES || error == EPERM; }
 
-// A write past the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG, so that the
-// save ends with a failure and the old content kept, instead of SIGXFSZ ending the program
-// half way. A handler the program set itself is left in place.
-void IgnoreFileSizeSignal() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-        current.sa_handler != SIG_DFL)
-      return;
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    (void)::sigaction(SIGXFSZ, &ignore, nullptr);
-  });
-}
-
 // The file `path.filename()` in `start` saved; `path` names it in messages.
 AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::string_view content,
                          const SaveOptions& options) {
   if (path.empty()) return Fail(Failure::Open, ENOENT);
-  IgnoreFileSizeSignal();
   Target target;
   if (AtomicWriteResult resolved = save::Resolve(start, path.filename().string(), path, target); !resolved)
     return resolved;

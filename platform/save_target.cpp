@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <mutex>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -54,6 +56,23 @@ bool RemoveIfAbandoned(int folder, const char* name) {
       named.st_ino != held.st_ino)
     return false;
   return ::unlinkat(folder, name, 0) == 0;
+}
+
+// A write past the process's file-size limit (RLIMIT_FSIZE) fails with EFBIG, so that the
+// save ends with a failure and the old content kept, instead of SIGXFSZ ending the program
+// half way. A handler the program set itself is left in place.
+void IgnoreFileSizeSignal() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+        current.sa_handler != SIG_DFL)
+      return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    (void)::sigaction(SIGXFSZ, &ignore, nullptr);
+  });
 }
 
 // ".<name>.xxxxxxxx<end>" with fresh random digits.
@@ -249,6 +268,7 @@ int RemoveAbandonedTemporaryFiles(int folder, const std::string& target) {
 }
 
 CompanionFile::CompanionFile(int folder, const std::string& target) : folder_(folder), target_(target) {
+  IgnoreFileSizeSignal();  // before anything of a save is written
   // Nobody else can reach a file without a name: its lock is taken before it has one. It
   // gets its name through /proc, so only where that is there.
   if (::access("/proc/self/fd", X_OK) == 0) fd_.Reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));

@@ -655,10 +655,13 @@ TEST_F(SharedImage, ASharedImageSavesOnAFileSystemThatKeepsNoBirthTime) {
   }
   for (const bool byHand : {false, true}) {
     SCOPED_TRACE(byHand ? "changed by hand since" : "as the kill left it");
-    ASSERT_EQ(KilledAt(kVictim, file, Kind::Truncate, reset, [&] { return Succeeds(SaveBack(file, "NEW\nCONTENT"), file) == 0; }),
+    ASSERT_EQ(KilledAt(kVictim, file, Kind::Truncate, reset,
+                       [&] { return Succeeds(SaveBack(file, "NEW\nCONTENT"), file) == 0; }),
               128 + SIGKILL);
     ASSERT_EQ(Read(file), half);
-    if (byHand) ASSERT_EQ(AsColleague([&] { return std::ofstream(file, std::ios::trunc) << "by hand" ? 0 : 1; }), 0);
+    if (byHand) {
+      ASSERT_EQ(AsColleague([&] { return std::ofstream(file, std::ios::trunc) << "by hand" ? 0 : 1; }), 0);
+    }
     std::string told;
     EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
     EXPECT_EQ(Read(file), byHand ? "by hand" : old);

@@ -33,12 +33,13 @@
 // - An existing target that is not a regular file, or that this process may not write, is
 //   refused before anything is written; nothing ever waits on a FIFO. WriteOutputFile
 //   writes devices and pipes directly, as a program writing what its user names does,
-//   reached only by links that the rule above lets it follow.
+//   reached only by links that the rule above lets it follow, and never another user's
+//   FIFO or device where others may write.
 // - The temporary file's name (".<name>.<8 hex digits>.tmp", the name shortened where it
 //   would not fit) fits any target name the file system allows. Temporary files that a
-//   killed writer left are removed by the next save of the same file: a writer holds an
-//   flock on its own files while they exist, so one nobody holds belongs to a writer that
-//   is gone.
+//   killed writer left are removed by that user's next save of the same file: a writer
+//   holds an flock on its own files while they exist, so one nobody holds belongs to a
+//   writer that is gone.
 // - Every write, flush and close is checked; after a failure no temporary file is left.
 #pragma once
 
