@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +113,22 @@ UserProcess::~UserProcess() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   WaitForChild(pid_);
+}
+
+void LockEveryFileMadeIn(const std::filesystem::path& folder, const std::function<void()>& ready) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) ::_exit(2);
+  ready();
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t got = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      const int fd = ::open((folder / event->name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // and held until killed
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
 }
 
 LockHolder::LockHolder(const std::filesystem::path& file, uid_t user)

@@ -9,7 +9,6 @@
 // up its saves.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -323,21 +322,9 @@ TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
         struct flock range {};
         range.l_type = F_RDLCK;
         range.l_whence = SEEK_SET;
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        if (locked < 0 || ::flock(locked, LOCK_EX) != 0 || ranged < 0 || ::fcntl(ranged, F_SETLK, &range) != 0 ||
-            watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0)
+        if (locked < 0 || ::flock(locked, LOCK_EX) != 0 || ranged < 0 || ::fcntl(ranged, F_SETLK, &range) != 0)
           ::_exit(1);
-        ready();
-        alignas(inotify_event) char events[4096];
-        for (;;) {
-          const ssize_t got = ::read(watch, events, sizeof events);
-          for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            const int fd = ::open((folder / event->name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // and held until the outsider is killed
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-          }
-        }
+        kv::platform::testing::LockEveryFileMadeIn(folder, ready);
       });
       ASSERT_TRUE(outsider.Started());
       for (const char* content : {"first", "second", "third"})

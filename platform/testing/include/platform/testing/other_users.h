@@ -93,6 +93,11 @@ class UserProcess {
   bool started_ = false;
 };
 
+// The body of another user's program (UserProcess) that watches `folder` and opens and
+// flocks every file made or renamed into it that it can open, holding the locks until it
+// is killed: it calls `ready()` once it watches.
+[[noreturn]] void LockEveryFileMadeIn(const std::filesystem::path& folder, const std::function<void()>& ready);
+
 // Another user's program holding an flock on `file` (opened for reading) until this object
 // goes: a rewrite still under way, a lock a colleague holds. Throws when the lock is not taken.
 class LockHolder {
