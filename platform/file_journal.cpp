@@ -420,14 +420,18 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   }
 
   // The journal: its line, the old content, the new one; private until it is whole, then
-  // of the file's group and bits for those who may read and write the file.
+  // of the file's group and bits for those who may read and write the file (a private key
+  // stays private: its file ends 0600).
+  const bool privateKey = options.content == SavedContent::PrivateKey;
+  struct stat facts = old;
+  if (privateKey) facts.st_mode = S_IFREG | 0600;
   const std::string line = LineOf({true, target.name, ::geteuid(), static_cast<uint64_t>(info.st_size), content.size()});
   const off_t oldEnd = static_cast<off_t>(line.size()) + info.st_size;
   int error = WriteAll(journal.Fd(), line);
   if (error == 0) error = CopyRange(reader.Get(), 0, info.st_size, journal.Fd(), static_cast<off_t>(line.size()));
   if (error == 0 && ::lseek(journal.Fd(), oldEnd, SEEK_SET) != oldEnd) error = errno;
   if (error == 0) error = WriteAll(journal.Fd(), content);
-  if (error == 0) error = GiveWritersBits(journal.Fd(), old);
+  if (error == 0) error = GiveWritersBits(journal.Fd(), facts);
   if (error == 0) error = journal.Finish();
   if (error != 0) {
     return Fail(Failure::Write, error,
@@ -437,7 +441,6 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   if ((error = journal.Publish(kJournalEnd)) != 0) return Fail(Failure::Write, error);
   FlushFolder(target.folder.Get());  // the journal's name survives a crash in what follows
 
-  const bool privateKey = options.content == SavedContent::PrivateKey;
   if (privateKey && ::fchmod(targetFd, 0600 & ~CurrentUmask()) != 0) return Fail(Failure::Open, errno);
   if ((error = Overwrite(targetFd, content)) == 0) {
     journal.Remove();

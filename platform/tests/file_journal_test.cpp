@@ -296,6 +296,34 @@ TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
 }
 
 
+// The claim and the journal of a rewrite in place may be read and written by exactly the
+// classes that may both read and write the image, never more: a 0662 image's old content
+// lands in no file that others may read. Seen at every step of the rewrite.
+TEST_F(SharedImage, AClaimOrJournalIsNeverMoreOpenThanItsFile) {
+  const struct {
+    mode_t file, most;
+  } cases[] = {{0660, 0660}, {0662, 0660}, {0664, 0660}, {0666, 0666}, {0640, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Reset("OLD CONTENT", c.file);
+    EXPECT_EQ(AsVictim([&] {
+                FileModeTrace trace(shared_);
+                if (!SaveBack(file_, "new content", kv::platform::SavedContent::Ordinary)) return 1;
+                int companions = 0;
+                for (const auto& step : trace.Steps()) {
+                  if (!step.file.starts_with(".card.kvfs.")) continue;
+                  ++companions;
+                  if ((step.mode & ~c.most) != 0) {
+                    std::fprintf(stderr, "%s is %o\n", step.file.c_str(), static_cast<unsigned>(step.mode));
+                    return 2;
+                  }
+                }
+                return companions > 0 ? 0 : 3;
+              }),
+              c.file == 0640 ? 1 : 0);  // a member who may only read it writes nothing
+  }
+}
+
 // An outsider who may read the colleague's 0664 image but not write it holds an flock on
 // it, a POSIX read lock on it, and tries to open and lock every file made beside it (the
 // claims and journals of a rewrite): the victim's rewrites in place go through, in the
