@@ -50,18 +50,20 @@ size_t ReadLine(int fd, Line& line) {
   char kind[8] = {}, hex[512] = {};
   unsigned long long oldSize = 0, newSize = 0;
   line = {};
-  const int fields =
-      got <= 0 ? 0 : std::sscanf(text, "KV520 %7s 2 %511[0-9A-F] %u %llu %llu", kind, hex, &line.writer, &oldSize, &newSize);
+  const int fields = got <= 0 ? 0
+                               : std::sscanf(text, "KV520 %7s 2 %511[0-9A-F] %u %llu %llu", kind, hex, &line.writer,
+                                             &oldSize, &newSize);
   line.journal = std::strcmp(kind, "journal") == 0;
   if (fields < 3 || (line.journal && fields != 5) || (!line.journal && std::strcmp(kind, "claim") != 0)) return 0;
-  for (const char* at = hex; at[0] != '\0' && at[1] != '\0'; at += 2) line.name.push_back(static_cast<char>(*HexByte(at[0], at[1])));
+  for (const char* at = hex; at[0] != '\0' && at[1] != '\0'; at += 2)
+    line.name.push_back(static_cast<char>(*HexByte(at[0], at[1])));
   // Sizes no file has, whose sum would not even be a size, are no journal's.
   constexpr uint64_t kLargest = uint64_t{1} << 60;
+  if (line.journal && (oldSize >= kLargest || newSize >= kLargest)) return 0;
   line.oldSize = line.journal ? oldSize : 0;
   line.newSize = line.journal ? newSize : 0;
   const std::string canonical = LineOf(line);
-  return oldSize < kLargest && newSize < kLargest && std::string_view(text).starts_with(canonical) ? canonical.size()
-                                                                                                  : 0;
+  return std::string_view(text).starts_with(canonical) ? canonical.size() : 0;
 }
 
 std::filesystem::path Beside(const std::filesystem::path& file, const std::string& name) {
