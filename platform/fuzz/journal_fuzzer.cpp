@@ -37,14 +37,19 @@ std::string Read(const std::filesystem::path& p) {
   return s.str();
 }
 
-// A folder of this process's own for the file and its journal, emptied for each input.
+// A folder of this process's own for the file and its journal, emptied for each input and
+// removed when the process ends.
 const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
+  static const std::filesystem::path* const folder = [] {  // never destroyed: the exit handler uses it
     std::string pattern = (std::filesystem::temp_directory_path() / "kv520-journal-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return std::filesystem::path(pattern);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
+    return new std::filesystem::path(pattern);
   }();
-  return folder;
+  return *folder;
 }
 
 }  // namespace
