@@ -4,20 +4,15 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <mutex>
 
 #include "file_journal.h"
-#include "platform/file_size_signal.h"
 #include "save_target.h"
 
 namespace kv::platform {
@@ -30,8 +25,12 @@ using Failure = AtomicWriteResult::Failure;
 const char* const kNotRegular = "not a regular file";
 const char* const kSharedFolder = "it belongs to another user and lies in a shared folder";
 const char* const kSecretForOthers = "it belongs to another user, and the secret it would hold is kept from others";
-const char* const kNotTheFileRead =
-    "it is no longer the file that was read: another file has been put at its name since, so nothing was written";
+
+// The refusal of a save back into a file that is no longer the one read (`now`).
+std::string NotTheFileRead(const struct stat& now) {
+  return "it is no longer the file that was read: another file, of " + save::UserText(now.st_uid) +
+         ", has been put at its name since, so nothing was written";
+}
 
 WriterFacts CurrentWriter() {
   WriterFacts writer;
@@ -101,7 +100,6 @@ bool MayMakeNoFiles(int error) { return error == EACCES || error == EPERM; }
 AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::string_view content,
                          const SaveOptions& options) {
   if (path.empty()) return Fail(Failure::Open, ENOENT);
-  IgnoreFileSizeSignal();
   Target target;
   if (AtomicWriteResult resolved = save::Resolve(start, path.filename().string(), path, target); !resolved)
     return resolved;
@@ -124,12 +122,8 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
     if (options.readFrom) {
       const std::optional<FileIdentity> opened = IdentityOf(oldFd.Get());
       if (!opened) return Fail(Failure::Open, errno);
-      if (!SameFile(*opened, *options.readFrom)) return Fail(Failure::Open, ESTALE, kNotTheFileRead);
+      if (!SameFile(*opened, *options.readFrom)) return Fail(Failure::Open, ESTALE, NotTheFileRead(old));
     }
-    // A rewrite in place that a writer left half done is undone before anything else.
-    if (AtomicWriteResult rolledBack = save::RollBackJournal(target, oldFd.Get(), old); !rolledBack)
-      return rolledBack;
-    if (::fstat(oldFd.Get(), &old) != 0) return Fail(Failure::Open, errno);
   }
 
   SaveWay way = SaveWay::Replace;
@@ -143,7 +137,7 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
   if (way == SaveWay::RefuseSecret) return Fail(Failure::Open, EPERM, kSecretForOthers);
 
   save::RemoveAbandonedTemporaryFiles(folder, target.name);
-  save::CompanionFile companion(folder, target.name, save::kTemporaryEnd);
+  save::CompanionFile companion(folder, target.name);
   if (const int error = companion.OpenError()) {
     if (options.directWhereNoTemporary && exists && MayMakeNoFiles(error)) return WriteDirectly(oldFd.Get(), content);
     // The file itself may be writable: the reason is its folder.
@@ -153,6 +147,18 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
                       std::strerror(error) + "), and a save makes the new content there first");
     }
     return Fail(Failure::Open, error);
+  }
+  // A rewrite in place runs under a claim that keeps the file's other writers out; so does
+  // any save that finds a journal of the file, which is settled first.
+  save::Claim claim;
+  if (exists) {
+    if (AtomicWriteResult taken = claim.Take(target, &old, way == SaveWay::InPlace, oldFd); !taken) return taken;
+    if (::fstat(oldFd.Get(), &old) != 0) return Fail(Failure::Open, errno);
+    // Another file put at the name while this save waited is not the one that was read.
+    struct stat named {};
+    if (options.readFrom && ::fstatat(folder, target.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (named.st_dev != old.st_dev || named.st_ino != old.st_ino))
+      return Fail(Failure::Open, ESTALE, NotTheFileRead(named));
   }
   AtomicWriteResult result = way == SaveWay::InPlace
                                  ? save::RewriteInPlace(target, oldFd.Get(), old, content, options, companion)
@@ -164,19 +170,26 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
   return result;
 }
 
-AtomicWriteResult Recover(Target& target) {
+AtomicWriteResult Recover(Target& target, FileStamp* stamp) {
   const int folder = target.folder.Get();
   struct stat info {};
-  if (::fstatat(folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return {};
-  if (!save::HasJournals(folder, target.name)) return {};
-  // Only one who may write the file can put its old content back.
-  UniqueFd fd(::openat(folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat opened {};
-  if (fd && (::fstat(fd.Get(), &opened) != 0 || opened.st_ino != info.st_ino || opened.st_dev != info.st_dev))
-    return {};  // replaced meanwhile: the journal is not this file's
-  AtomicWriteResult result = save::RollBackJournal(target, fd ? fd.Get() : -1, info);
-  if (!result) result.failure = Failure::Interrupted;
-  return result;
+  if (::fstatat(folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+    save::Claim claim;
+    UniqueFd writable;
+    if (AtomicWriteResult settled = claim.Take(target, &info, false, writable); !settled) {
+      settled.failure = Failure::Interrupted;
+      return settled;
+    }
+  }
+  if (stamp != nullptr) {
+    *stamp = {};
+    if (::fstatat(folder, target.name.c_str(), &info, 0) == 0) {
+      constexpr int64_t kBillion = 1'000'000'000;
+      *stamp = {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec,
+                info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec};
+    }
+  }
+  return {};
 }
 
 SaveOptions SecretOptions(SecretFileMode mode) {
@@ -247,7 +260,19 @@ AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string
   struct stat info {};
   const bool exists = ::fstatat(folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   const bool descriptor = exists && S_ISLNK(info.st_mode) && save::IsDescriptorFolder(folder);
+  // Another user's FIFO or device in a folder that others may write in may be there to
+  // receive what this user writes, as another user's link there may.
+  const auto planted = [&] {
+    FolderFacts facts;
+    if (S_ISREG(info.st_mode) || info.st_uid == ::geteuid() || info.st_uid == 0 || !save::FolderFactsOf(folder, facts) ||
+        !OthersMayWriteIn(facts, ::geteuid()))
+      return AtomicWriteResult();
+    const char* kind = S_ISFIFO(info.st_mode) ? "a FIFO" : S_ISSOCK(info.st_mode) ? "a socket" : "a device";
+    return Fail(Failure::Open, EACCES,
+                target.path.string() + " is " + kind + " of another user in a folder that others may write in");
+  };
   if (descriptor || (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode))) {
+    if (AtomicWriteResult refused = planted(); !refused) return refused;
     // A device, pipe or terminal, or one of the program's own descriptors (/dev/stdout),
     // takes the bytes as they come. Opened without waiting (a FIFO nobody reads gives
     // ENXIO); a regular file found there after all under another name is saved below.
@@ -255,6 +280,7 @@ AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string
                          O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (descriptor ? 0 : O_NOFOLLOW)));
     if (!fd) return Fail(Failure::Open, errno);
     if (::fstat(fd.Get(), &info) != 0) return Fail(Failure::Open, errno);
+    if (AtomicWriteResult refused = planted(); !refused) return refused;
     if (descriptor || !S_ISREG(info.st_mode)) return WriteDirectly(fd.Get(), content);
   }
   SaveOptions options;
@@ -263,17 +289,17 @@ AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string
   return SaveAt(folder, target.path, content, options);
 }
 
-AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path) {
+AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path, FileStamp* stamp) {
   Target target;
   // A path that cannot be walked by the save's rules has no journal a save could have made.
   if (!save::ResolvePath(AT_FDCWD, path, target)) return {};
-  return Recover(target);
+  return Recover(target, stamp);
 }
 
-AtomicWriteResult RecoverInterruptedRewriteAt(int folder, const std::filesystem::path& file) {
+AtomicWriteResult RecoverInterruptedRewriteAt(int folder, const std::filesystem::path& file, FileStamp* stamp) {
   Target target;
   if (!save::Resolve(folder, file.filename().string(), file, target)) return {};
-  return Recover(target);
+  return Recover(target, stamp);
 }
 
 int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
@@ -284,9 +310,8 @@ int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {
   if (a.device != b.device || a.inode != b.inode) return false;
-  if (a.bornSeconds >= 0 && b.bornSeconds >= 0)
-    return a.bornSeconds == b.bornSeconds && a.bornNanoseconds == b.bornNanoseconds;
-  return a.generation < 0 || b.generation < 0 || a.generation == b.generation;
+  return a.bornSeconds < 0 || b.bornSeconds < 0 ||
+         (a.bornSeconds == b.bornSeconds && a.bornNanoseconds == b.bornNanoseconds);
 }
 
 std::optional<FileIdentity> IdentityOf(int fd) {
@@ -300,10 +325,7 @@ std::optional<FileIdentity> IdentityOf(int fd) {
   if ((info.stx_mask & STATX_BTIME) != 0) {
     identity.bornSeconds = info.stx_btime.tv_sec;
     identity.bornNanoseconds = info.stx_btime.tv_nsec;
-    return identity;
   }
-  int generation = 0;
-  if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) identity.generation = static_cast<uint32_t>(generation);
   return identity;
 }
 

@@ -1,389 +1,461 @@
-// Rewriting a file in place under a journal, and rolling back a journal left by a writer
-// that died: after either, the file holds its old content or its new one, never a mix.
+// Claims that let one writer of a file change it at a time, rewrites in place under a
+// journal, and the settling of journals that writers which died left behind.
 #include "file_journal.h"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <map>
+#include <mutex>
 #include <random>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/file_lock.h"
+#include "platform/hex_digits.h"
 
 namespace kv::platform::save {
 namespace {
 
-constexpr std::string_view kMagic = "KV520 rewrite journal 1";
-constexpr std::string_view kSetAsideEnd = ".old";
-constexpr size_t kLongestLine = 256;
-constexpr int kNameAttempts = 64;
-
-struct JournalLine {
-  FileIdentity file;
-  uint64_t size = 0;  // of the old content after the line
+struct Line {
+  bool journal = false;
+  std::string name;  // the file's whole name
   uid_t writer = 0;
-  size_t length = 0;  // of the line with its line feed
+  uint64_t oldSize = 0;
+  uint64_t newSize = 0;
 };
 
-std::string LineOf(const FileIdentity& file, uint64_t size, uid_t writer) {
-  std::string line(kMagic);
-  line += " dev=" + std::to_string(file.device) + " ino=" + std::to_string(file.inode) + " birth=";
-  if (file.bornSeconds >= 0) {
-    char nanoseconds[16];
-    std::snprintf(nanoseconds, sizeof nanoseconds, "%09u", file.bornNanoseconds);
-    line += std::to_string(file.bornSeconds) + "." + nanoseconds;
-  } else {
-    line += "-";
-  }
-  line += " generation=" + (file.generation >= 0 ? std::to_string(file.generation) : std::string("-"));
-  line += " size=" + std::to_string(size) + " writer=" + std::to_string(writer) + "\n";
-  return line;
+std::string LineOf(const Line& line) {
+  std::string text = line.journal ? "KV520 journal 2 " : "KV520 claim 2 ";
+  text += HexText(reinterpret_cast<const uint8_t*>(line.name.data()), line.name.size());
+  text += " " + std::to_string(line.writer);
+  if (line.journal) text += " " + std::to_string(line.oldSize) + " " + std::to_string(line.newSize);
+  return text + "\n";
 }
 
-// `text` as a whole decimal number.
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && !text.empty();
-}
-
-// The next "key=value" of `rest`, for `key`.
-bool Field(std::string_view& rest, std::string_view key, std::string_view& value) {
-  if (!rest.starts_with(' ')) return false;
-  rest.remove_prefix(1);
-  const size_t end = std::min(rest.find(' '), rest.size());
-  const std::string_view field = rest.substr(0, end);
-  rest.remove_prefix(end);
-  if (field.size() <= key.size() || !field.starts_with(key) || field[key.size()] != '=') return false;
-  value = field.substr(key.size() + 1);
-  return true;
-}
-
-// The journal line at the start of the open file `fd`; false where there is none.
-bool ReadLine(int fd, JournalLine& line) {
-  char buffer[kLongestLine];
-  const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
-  if (got <= 0) return false;
-  std::string_view text(buffer, static_cast<size_t>(got));
-  const size_t feed = text.find('\n');
-  if (feed == std::string_view::npos) return false;
-  std::string_view rest = text.substr(0, feed);
-  if (!rest.starts_with(kMagic)) return false;
-  rest.remove_prefix(kMagic.size());
-  std::string_view dev, ino, birth, generation, size, writer;
-  if (!Field(rest, "dev", dev) || !Field(rest, "ino", ino) || !Field(rest, "birth", birth) ||
-      !Field(rest, "generation", generation) || !Field(rest, "size", size) || !Field(rest, "writer", writer) ||
-      !rest.empty())
-    return false;
+// The line at the start of the open file `fd`, exactly as LineOf writes it; its length,
+// or 0 where there is none.
+size_t ReadLine(int fd, Line& line) {
+  char text[640] = {};  // the magic, a 255-byte name in hex and three numbers fit
+  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+  char kind[8] = {}, hex[512] = {};
+  unsigned long long oldSize = 0, newSize = 0;
   line = {};
-  line.length = feed + 1;
-  if (!ParseNumber(dev, line.file.device) || !ParseNumber(ino, line.file.inode) || !ParseNumber(size, line.size) ||
-      !ParseNumber(writer, line.writer))
-    return false;
-  if (birth != "-") {
-    const size_t dot = birth.find('.');
-    if (dot == std::string_view::npos || !ParseNumber(birth.substr(0, dot), line.file.bornSeconds) ||
-        line.file.bornSeconds < 0 || !ParseNumber(birth.substr(dot + 1), line.file.bornNanoseconds))
-      return false;
-  }
-  if (generation != "-") {
-    uint32_t number = 0;
-    if (!ParseNumber(generation, number)) return false;
-    line.file.generation = number;
-  }
-  return line.file.Distinct();
+  const int fields = got <= 0 ? 0
+                               : std::sscanf(text, "KV520 %7s 2 %511[0-9A-F] %u %llu %llu", kind, hex, &line.writer,
+                                             &oldSize, &newSize);
+  line.journal = std::strcmp(kind, "journal") == 0;
+  if (fields < 3 || (line.journal && fields != 5) || (!line.journal && std::strcmp(kind, "claim") != 0)) return 0;
+  for (const char* at = hex; at[0] != '\0' && at[1] != '\0'; at += 2)
+    line.name.push_back(static_cast<char>(*HexByte(at[0], at[1])));
+  // Sizes no file has, whose sum would not even be a size, are no journal's.
+  constexpr uint64_t kLargest = uint64_t{1} << 60;
+  if (line.journal && (oldSize >= kLargest || newSize >= kLargest)) return 0;
+  line.oldSize = line.journal ? oldSize : 0;
+  line.newSize = line.journal ? newSize : 0;
+  const std::string canonical = LineOf(line);
+  return std::string_view(text).starts_with(canonical) ? canonical.size() : 0;
 }
 
 std::filesystem::path Beside(const std::filesystem::path& file, const std::string& name) {
   return file.has_parent_path() ? file.parent_path() / name : std::filesystem::path(name);
 }
 
-// What the user database says of `uid`: the name and the primary group; nothing for a
-// user it does not know.
-struct UserEntry {
-  std::string name;
-  gid_t group = 0;
-};
-std::optional<UserEntry> LookUpUser(uid_t uid) {
+// Says `text` on standard error, once in the process for the file `info` when given.
+void Tell(const std::string& text, const struct stat* info = nullptr) {
+  static std::mutex mutex;
+  static std::set<std::pair<dev_t, ino_t>> told;
+  if (info != nullptr) {
+    const std::lock_guard lock(mutex);
+    if (!told.emplace(info->st_dev, info->st_ino).second) return;
+  }
+  std::fprintf(stderr, "kv520: %s\n", text.c_str());
+}
+
+// Whether the user database, where it knows `user`, puts them in `group`.
+std::optional<bool> InGroup(uid_t user, gid_t group) {
   std::vector<char> buffer(4096);
   struct passwd entry {};
   struct passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
-  return UserEntry{found->pw_name, found->pw_gid};
-}
-
-std::string UserText(uid_t uid) {
-  const std::optional<UserEntry> user = LookUpUser(uid);
-  return "user " + (user ? user->name : std::to_string(uid));
-}
-
-// The journal and its owner, for messages: "<path> (of user <name>)".
-std::string JournalText(const std::filesystem::path& journal, uid_t owner) {
-  return journal.string() + " (of " + UserText(owner) + ")";
-}
-
-void Tell(const std::string& text) { std::fprintf(stderr, "kv520: %s\n", text.c_str()); }
-
-// Whether `user` is a member of `group`: by the user database where it knows the user.
-// Else by what the files show: the journal's group, which only a member can have given it
-// where the folder does not give that group to every file made in it; or a folder in which
-// only its owner and that group's members may make files.
-bool MemberOf(uid_t user, gid_t group, const struct stat& journal, const struct stat& folder) {
-  if (const std::optional<UserEntry> known = LookUpUser(user)) {
-    std::vector<gid_t> groups(64);
-    int count = static_cast<int>(groups.size());
-    if (::getgrouplist(known->name.c_str(), known->group, groups.data(), &count) < 0) {
-      groups.resize(static_cast<size_t>(count));
-      if (::getgrouplist(known->name.c_str(), known->group, groups.data(), &count) < 0) return false;
-    }
-    return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
+  std::vector<gid_t> groups(64);
+  int count = static_cast<int>(groups.size());
+  if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
   }
-  if (journal.st_gid == group && !((folder.st_mode & S_ISGID) != 0 && folder.st_gid == group)) return true;
-  return folder.st_gid == group && (folder.st_mode & S_IWOTH) == 0 && (folder.st_mode & S_IWGRP) != 0 &&
-         user != folder.st_uid;
+  return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
 }
 
-// Whether the journal's owner may write the file, so that putting its content back gives
-// nobody a power they lack: this user (who puts it back only into a file it may write),
-// root, the file's owner, and whoever the file's bits let write it.
-bool OwnerMayWrite(const struct stat& journal, const struct stat& file, const struct stat& folder) {
-  const uid_t owner = journal.st_uid;
-  if (owner == ::geteuid() || owner == 0 || owner == file.st_uid) return true;
-  if ((file.st_mode & S_IWOTH) != 0) return true;
-  return (file.st_mode & S_IWGRP) != 0 && MemberOf(owner, file.st_gid, journal, folder);
+// Whether the owner of `entry` may write the file `facts` in the folder `place`, each user
+// looked up once: root, the file's owner (who may give it any bits), whoever its bits let
+// write it, and this process where it may. A user the user database does not know is a
+// member of the file's group where the entry has that group, which only a member can give
+// it, unless the folder gives it to every file made there by anyone but the group.
+class Writers {
+ public:
+  Writers(int folder, const std::string& name, const struct stat* file, const struct stat& place)
+      : folder_(folder), name_(file != nullptr ? name : "."), facts_(file != nullptr ? *file : place), place_(place) {
+    if (file == nullptr && (place.st_mode & S_ISVTX) != 0) facts_.st_mode &= ~mode_t{077};
+  }
+
+  bool May(const struct stat& entry) {
+    const uid_t user = entry.st_uid;
+    if (user == ::geteuid()) return ::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    if (user == 0 || user == facts_.st_uid || (facts_.st_mode & S_IWOTH) != 0) return true;
+    if ((facts_.st_mode & S_IWGRP) == 0) return false;
+    const auto known = members_.find(user);
+    const std::optional<bool> member =
+        known != members_.end() ? known->second : members_[user] = InGroup(user, facts_.st_gid);
+    if (member) return *member;
+    const bool given = (place_.st_mode & S_ISGID) != 0 && place_.st_gid == facts_.st_gid;
+    return entry.st_gid == facts_.st_gid && (!given || ((place_.st_mode & S_IWOTH) == 0 && user != place_.st_uid));
+  }
+
+ private:
+  int folder_;
+  std::string name_;
+  struct stat facts_;
+  struct stat place_;
+  std::map<uid_t, std::optional<bool>> members_;
+};
+
+// The claims this thread holds: on which file (its folder and name), and the claim file.
+struct Held {
+  dev_t folderDevice;
+  ino_t folderInode;
+  std::string name;
+  dev_t device;
+  ino_t inode;
+};
+thread_local std::vector<Held> held;
+
+// Whether the name `name` in `folder` still is the file `info`.
+bool StillNamed(int folder, const std::string& name, const struct stat& info) {
+  struct stat named {};
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
+         named.st_ino == info.st_ino;
 }
 
-// Whether this user may remove the entry (of `owner`) from the folder.
-bool MayRemove(int folder, const struct stat& folderInfo, uid_t owner) {
-  if (::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
-  const uid_t me = ::geteuid();
-  return (folderInfo.st_mode & S_ISVTX) == 0 || me == 0 || me == owner || me == folderInfo.st_uid;
-}
+// A claim or journal of the target that a listing found, open (and, once its writer is
+// found gone, flock'ed so that nothing else handles it meanwhile), or not open, with
+// `openError`.
+struct Companion {
+  std::string name;
+  UniqueFd fd;
+  int openError = 0;
+  struct stat info {};
+  Line line;
+  size_t lineLength = 0;
+};
 
-std::string BusyReason(const std::filesystem::path& journal, uid_t owner) {
-  return "another program is rewriting it in place (its journal is " + journal.string() + ", of " + UserText(owner) +
-         ") and did not finish within " + std::to_string(LockWaitLimit().count()) + " ms; try again later";
-}
+// What one listing shows of the target's claims and journals.
+struct Listing {
+  std::vector<Companion> journals;  // whose writers are gone, or that cannot be opened
+  std::optional<Companion> live;    // the first live one that counts
+  int error = 0;
+};
 
-// One candidate journal `name` of the target. Success with `done` when it was put back;
-// success without when it is no journal of this file, or one that is set aside or cannot be
-// trusted; a failure when it holds the old content of this file and cannot be put back now.
-AtomicWriteResult Consider(const Target& target, int targetFd, const struct stat& info, const FileIdentity& file,
-                           const struct stat& folderInfo, const std::string& name, bool& done) {
+Listing List(const Target& target, const struct stat* file, const struct stat& place, bool claimsCount) {
+  Listing listing;
   const int folder = target.folder.Get();
-  const std::filesystem::path shown = Beside(target.path, name);
-  // Looked at before it is opened: only a regular file is ever opened.
-  struct stat seen {};
-  if (::fstatat(folder, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) return {};
-  const bool trusted = OwnerMayWrite(seen, info, folderInfo);
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  UniqueFd journal(::openat(folder, name.c_str(), O_RDWR | kFlags));
-  const bool writable = static_cast<bool>(journal);
-  if (!journal && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
-    journal.Reset(::openat(folder, name.c_str(), O_RDONLY | kFlags));
-  if (!journal) {
-    const int error = errno;
-    // Another user's file that could be no journal this file's writers made is nothing to
-    // this file; one of a writer is reported, as it may hold this file's old content.
-    if (error == ENOENT || !trusted) return {};
-    return Fail(Failure::Open, error,
-                "a rewrite of it in place may have been interrupted, and its old content may be kept in " +
-                    JournalText(shown, seen.st_uid) + ", which cannot be read (" + std::strerror(error) + ")");
-  }
-  struct stat held {};
-  if (::fstat(journal.Get(), &held) != 0 || held.st_dev != seen.st_dev || held.st_ino != seen.st_ino ||
-      !S_ISREG(held.st_mode))
-    return {};
-  JournalLine line;
-  if (!ReadLine(journal.Get(), line)) return {};
-  const bool own = held.st_nlink == 1 && line.writer == held.st_uid;
-  if (line.file != file) {
-    // The journal of an earlier file of that name: never put into this one. Set aside where
-    // it is its writer's own and this user may rename it; else left alone.
-    if (!own || !MayRemove(folder, folderInfo, held.st_uid)) return {};
-    std::string aside = name;
-    aside.replace(aside.size() - kSetAsideEnd.size(), kSetAsideEnd.size(), kSetAsideEnd);
-    if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      FlushFolder(folder);
-      Tell(JournalText(shown, held.st_uid) + " holds the old content of an earlier file named " +
-           target.path.string() + ", not of this one: it is set aside as " + Beside(target.path, aside).string());
+  Writers writers(folder, target.name, file, place);
+  listing.error = ListFolder(folder, [&](const char* name) {
+    const std::string_view end = CompanionEnd(name, target.name);
+    const bool journal = end == kJournalEnd;
+    if (listing.live || (!journal && end != kClaimEnd)) return;
+    Companion entry;
+    entry.name = name;
+    // Looked at before it is opened: only a regular file of one who may write the file is.
+    if (::fstatat(folder, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.info.st_mode) ||
+        std::any_of(held.begin(), held.end(),
+                    [&](const Held& h) { return h.device == entry.info.st_dev && h.inode == entry.info.st_ino; }) ||
+        !writers.May(entry.info))
+      return;
+    entry.fd.Reset(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!entry.fd) {
+      entry.openError = errno;
+      if (journal && entry.openError != ENOENT) listing.journals.push_back(std::move(entry));
+      return;
     }
-    return {};
-  }
-  if (!own || !trusted || static_cast<uint64_t>(held.st_size) != line.length + line.size) {
-    const char* why = !own      ? "it is not its writer's own file with one name"
-                      : !trusted ? "its owner may not write the file"
-                                 : "it is not whole";
-    Tell(target.path.string() + " may be half written: a rewrite of it in place was interrupted, and its old content " +
-         "(after the first line) is kept in " + JournalText(shown, held.st_uid) + ", which is not put back because " +
-         why);
-    return {};
-  }
+    // One name only, as the open file tells (a FUSE mount may show a stale count by name).
+    struct stat opened {};
+    if (::fstat(entry.fd.Get(), &opened) != 0 || opened.st_dev != entry.info.st_dev ||
+        opened.st_ino != entry.info.st_ino || opened.st_nlink != 1 ||
+        (entry.lineLength = ReadLine(entry.fd.Get(), entry.line)) == 0 || entry.line.journal != journal ||
+        entry.line.name != target.name || entry.line.writer != entry.info.st_uid)
+      return;
+    // Where the file system has no locks, nothing tells a live writer: it counts as gone.
+    if (::flock(entry.fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      if (journal || claimsCount) listing.live = std::move(entry);
+    } else if (journal) {
+      listing.journals.push_back(std::move(entry));
+    } else if (StillNamed(folder, name, opened)) {
+      ::unlinkat(folder, name, 0);  // the claim of a writer that died
+    }
+  });
+  return listing;
+}
 
-  if (const int error = LockWithin(journal.Get(), LockWaitLimit())) {
-    if (error == EWOULDBLOCK) return Fail(Failure::Open, EBUSY, BusyReason(shown, held.st_uid));
-    // No locks on this file system: nothing tells a live writer from a dead one.
-    if (error != ENOLCK && error != EOPNOTSUPP) return Fail(Failure::Open, error);
+// Gives a claim or journal of the file `facts` its group and bits: read and write for
+// the writer, and for the file's group and others where they may both read and write
+// the file; the group's only where the writer may give it the file's group.
+int GiveWritersBits(int fd, const struct stat& facts) {
+  mode_t bits = 0600;
+  for (const mode_t both : {mode_t{060}, mode_t{006}})
+    if ((facts.st_mode & both) == both) bits |= both;
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return errno;
+  if (made.st_gid != facts.st_gid && ::fchown(fd, static_cast<uid_t>(-1), facts.st_gid) != 0) bits &= ~mode_t{070};
+  // A file system without permission bits: the mount decides.
+  if (::fchmod(fd, bits) != 0 && errno != EPERM && errno != EOPNOTSUPP) return errno;
+  return 0;
+}
+
+// How the file's content stands to a journal's old and new content.
+enum class Match { Old, New, Mix, Other };
+
+// Compares the file (open for reading as `file`, of `size` bytes) with the journal,
+// streamed; 0 or errno.
+int Compare(int file, uint64_t size, const Companion& journal, Match& match) {
+  const uint64_t oldSize = journal.line.oldSize, newSize = journal.line.newSize;
+  bool old = size == oldSize, fresh = size == newSize;
+  bool mix = size >= std::min(oldSize, newSize) && size <= std::max(oldSize, newSize);
+  constexpr size_t kBlock = 1 << 16;
+  std::vector<char> f(kBlock), o(kBlock), n(kBlock);
+  for (uint64_t at = 0; at < size && (old || fresh || mix);) {
+    const ssize_t got = ::pread(file, f.data(), static_cast<size_t>(std::min<uint64_t>(kBlock, size - at)),
+                                static_cast<off_t>(at));
+    if (got <= 0) return got < 0 ? errno : EIO;
+    // The journal's bytes at the same place in its old content (from `start`), or its new.
+    const auto part = [&](std::vector<char>& into, uint64_t start, uint64_t length) -> ssize_t {
+      if (at >= length) return 0;
+      return ::pread(journal.fd.Get(), into.data(), static_cast<size_t>(std::min<uint64_t>(got, length - at)),
+                     static_cast<off_t>(start + at));
+    };
+    const ssize_t inOld = part(o, journal.lineLength, oldSize), inNew = part(n, journal.lineLength + oldSize, newSize);
+    if (inOld < 0 || inNew < 0) return errno;
+    for (ssize_t i = 0; i < got; ++i) {
+      const bool isOld = i < inOld && f[i] == o[i], isNew = i < inNew && f[i] == n[i];
+      old = old && isOld;
+      fresh = fresh && isNew;
+      mix = mix && (isOld || isNew);
+    }
+    at += static_cast<uint64_t>(got);
   }
-  // Its writer finished (and removed it), or another reader put it back, while this waited.
-  struct stat named {}, now {};
-  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
-      named.st_ino != held.st_ino || ::fstat(journal.Get(), &now) != 0 || now.st_size != held.st_size)
-    return {};
-  if (targetFd < 0) {
-    return Fail(Failure::Open, EACCES,
-                "a rewrite of it in place was interrupted; its old content is kept in " +
-                    JournalText(shown, held.st_uid) + ", and only a user who may write it can put that back");
+  match = old ? Match::Old : fresh ? Match::New : mix ? Match::Mix : Match::Other;
+  return 0;
+}
+
+// Settles each of the target's `journals` by what the file (`file`, open for writing as
+// `fileFd`, or -1) holds now: its old or new content ends it, a state its overwrite can
+// leave gets the old content back, anything else is kept and the journal set aside.
+AtomicWriteResult Settle(const Target& target, int fileFd, const struct stat& file, std::vector<Companion>& journals) {
+  const int folder = target.folder.Get();
+  UniqueFd reader(::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat now {};
+  if (!reader || ::fstat(reader.Get(), &now) != 0) return Fail(Failure::Open, errno);
+  if (now.st_dev != file.st_dev || now.st_ino != file.st_ino) return {};  // replaced: judged at its next use
+  for (Companion& journal : journals) {
+    const std::string shown = Beside(target.path, journal.name).string() + " (of " + UserText(journal.info.st_uid) + ")";
+    if (!journal.fd) {
+      return Fail(Failure::Open, journal.openError,
+                  "a rewrite of it in place may have been interrupted, and its old content may be kept in " + shown +
+                      ", which cannot be read (" + std::strerror(journal.openError) + ")");
+    }
+    if (static_cast<uint64_t>(journal.info.st_size) != journal.lineLength + journal.line.oldSize + journal.line.newSize) {
+      Tell(target.path.string() + " may be half written: a rewrite of it in place was interrupted, and its journal " +
+               shown + " is not whole, so it is not put back",
+           &journal.info);
+      continue;
+    }
+    Match match = Match::Other;
+    if (const int error = Compare(reader.Get(), static_cast<uint64_t>(now.st_size), journal, match))
+      return Fail(Failure::Open, error);
+    if (match == Match::Other) {
+      std::string aside = journal.name;
+      aside.replace(aside.size() - kSetAsideEnd.size(), kSetAsideEnd.size(), kSetAsideEnd);
+      const bool setAside = StillNamed(folder, journal.name, journal.info) &&
+                            ::renameat2(folder, journal.name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0;
+      if (setAside) FlushFolder(folder);
+      Tell(target.path.string() + " was changed after a rewrite of it in place was interrupted: the change is kept, " +
+               (setAside ? "and the old content kept in " + shown + " is set aside as " +
+                               Beside(target.path, aside).string()
+                         : "and the old content is left in " + shown + ", which this user cannot set aside"),
+           &journal.info);
+      continue;
+    }
+    if (match == Match::Mix) {
+      if (fileFd < 0) {
+        return Fail(Failure::Open, EACCES,
+                    "a rewrite of it in place was interrupted; its old content is kept in " + shown +
+                        ", and only a user who may write it can put that back");
+      }
+      if (const int error = CopyRange(journal.fd.Get(), static_cast<off_t>(journal.lineLength),
+                                      static_cast<off_t>(journal.line.oldSize), fileFd)) {
+        return Fail(Failure::Write, error,
+                    "a rewrite of it in place was interrupted, and putting back its old content from " + shown +
+                        " failed: " + std::strerror(error));
+      }
+      Tell(target.path.string() + ": a rewrite of it in place was interrupted; its old content is put back from " +
+           shown);
+    }
+    // The file holds the journal's old or new content: the journal has nothing more to
+    // give. Where this user may not remove it, the next reader finds the same.
+    if (StillNamed(folder, journal.name, journal.info) && ::unlinkat(folder, journal.name.c_str(), 0) == 0)
+      FlushFolder(folder);
   }
-  // A journal left in place after its content is back would be put back again later, over
-  // what was saved since: it is put back only by one who may remove it or empty it.
-  const bool removable = MayRemove(folder, folderInfo, held.st_uid);
-  if (!removable && !writable) {
-    return Fail(Failure::Open, EPERM,
-                "a rewrite of it in place was interrupted; its old content is kept in " +
-                    JournalText(shown, held.st_uid) +
-                    ", which this user may neither remove nor change; its owner or the folder's owner can put it back");
-  }
-  if (const int error = CopyFrom(journal.Get(), static_cast<off_t>(line.length), targetFd, 0)) {
-    return Fail(Failure::Write, error,
-                "a rewrite of it in place was interrupted, and putting back its old content from " +
-                    JournalText(shown, held.st_uid) + " failed: " + std::strerror(error));
-  }
-  const bool removed = removable && ::unlinkat(folder, name.c_str(), 0) == 0;
-  if (!removed && (!writable || ::ftruncate(journal.Get(), 0) != 0 || ::fsync(journal.Get()) != 0)) {
-    const int error = errno;
-    return Fail(Failure::Write, error,
-                "its old content is put back from " + JournalText(shown, held.st_uid) +
-                    ", but that journal cannot be removed (" + std::strerror(error) + "); remove it before " +
-                    target.path.string() + " is saved again");
-  }
-  FlushFolder(folder);
-  Tell(target.path.string() + ": a rewrite of it in place was interrupted; its old content is put back from " +
-       JournalText(shown, held.st_uid));
-  done = true;
   return {};
 }
 
 }  // namespace
 
-bool HasJournals(int folder, const std::string& name) { return !CompanionNamesOf(folder, name, kJournalEnd).empty(); }
+Claim::~Claim() { Withdraw(); }
 
-AtomicWriteResult RollBackJournal(const Target& target, int targetFd, const struct stat& info) {
+void Claim::Withdraw() {
+  if (!own_) return;
+  std::erase_if(held, [&](const Held& h) { return h.device == device_ && h.inode == inode_; });
+  own_.reset();  // its name goes before its lock
+}
+
+AtomicWriteResult Claim::Publish(const Target& target, const struct stat& facts) {
   const int folder = target.folder.Get();
-  const std::vector<std::string> names = CompanionNamesOf(folder, target.name, kJournalEnd);
-  if (names.empty()) return {};
-  // The file's identity, from a descriptor that is not O_PATH (a generation needs one).
-  UniqueFd reader;
-  int probe = targetFd;
-  if (probe < 0) {
-    reader.Reset(::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!reader) reader.Reset(::openat(folder, target.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    probe = reader.Get();
+  own_.emplace(folder, target.name);
+  int error = own_->OpenError();
+  struct stat info {}, place {};
+  if (error == 0) error = WriteAll(own_->Fd(), LineOf({false, target.name, ::geteuid()}));
+  if (error == 0) error = GiveWritersBits(own_->Fd(), facts);
+  if (error == 0) error = own_->Publish(kClaimEnd);
+  if (error == 0 && (::fstat(own_->Fd(), &info) != 0 || ::fstat(folder, &place) != 0)) error = errno;
+  if (error != 0) {
+    own_.reset();
+    return Fail(Failure::Open, error,
+                "no claim on it can be made beside it (" + std::string(std::strerror(error)) +
+                    "), and its writers take turns by their claims there");
   }
-  const std::optional<FileIdentity> identity = probe < 0 ? std::nullopt : IdentityOf(probe);
-  struct stat folderInfo {};
-  if (!identity || identity->device != info.st_dev || identity->inode != info.st_ino ||
-      ::fstat(folder, &folderInfo) != 0)
-    return {};
-  const FileIdentity& file = *identity;
-  for (const std::string& name : names) {
-    bool done = false;
-    if (AtomicWriteResult result = Consider(target, targetFd, info, file, folderInfo, name, done); !result || done)
-      return result;
-  }
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+  held.push_back({place.st_dev, place.st_ino, target.name, device_, inode_});
   return {};
+}
+
+AtomicWriteResult Claim::Take(const Target& target, const struct stat* file, bool claim, UniqueFd& writable) {
+  const int folder = target.folder.Get();
+  struct stat place {};
+  if (::fstat(folder, &place) != 0) return Fail(Failure::Open, errno);
+  const bool claimed = std::any_of(held.begin(), held.end(), [&](const Held& h) {
+    return h.folderDevice == place.st_dev && h.folderInode == place.st_ino && h.name == target.name;
+  });
+  bool publish = claim && !claimed;
+  const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
+  std::chrono::microseconds pause{500};
+  for (;;) {
+    if (publish && !own_)
+      if (AtomicWriteResult published = Publish(target, file != nullptr ? *file : place); !published) return published;
+    Listing listing = List(target, file, place, publish);
+    if (listing.error != 0 && publish) {
+      Withdraw();
+      return Fail(Failure::Open, listing.error,
+                  "its folder cannot be listed (" + std::string(std::strerror(listing.error)) +
+                      "), and its writers take turns by their claims there");
+    }
+    if (!listing.live) {
+      if (listing.journals.empty() || file == nullptr) return {};
+      // Journals are settled only under a claim, by one who may write the file.
+      if (!writable) {
+        writable.Reset(::openat(folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat opened {};
+        if (writable && (::fstat(writable.Get(), &opened) != 0 || opened.st_dev != file->st_dev ||
+                         opened.st_ino != file->st_ino))
+          return {};  // replaced meanwhile: judged at its next use
+      }
+      if (writable && !claimed && !own_) {
+        publish = true;
+        continue;
+      }
+      return Settle(target, writable ? writable.Get() : -1, *file, listing.journals);
+    }
+    Withdraw();
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      const std::string limit = std::to_string(LockWaitLimit().count()) + " ms; try again later";
+      const std::string who = "another program of " + UserText(listing.live->info.st_uid);
+      const std::string shown = Beside(target.path, listing.live->name).string();
+      return Fail(Failure::Open, EBUSY,
+                  listing.live->line.journal
+                      ? who + " is rewriting it in place (its journal is " + shown + ") and did not finish within " + limit
+                      : who + " is changing it (its claim is " + shown + ") and did not let it go within " + limit);
+    }
+    // A random pause, so that writers that withdrew together do not meet again.
+    std::uniform_int_distribution<long> spread(pause.count() / 2, pause.count());
+    std::random_device random;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(std::chrono::microseconds(spread(random)), deadline - now));
+    pause = std::min(pause * 2, std::chrono::microseconds(64000));
+  }
 }
 
 AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struct stat& old, std::string_view content,
                                  const SaveOptions& options, CompanionFile& journal) {
-  const int folder = target.folder.Get();
-  if (options.largestOldContent != 0 && static_cast<uint64_t>(old.st_size) > options.largestOldContent) {
+  UniqueFd reader(::openat(target.folder.Get(), target.name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  if (!reader || ::fstat(reader.Get(), &info) != 0) return Fail(Failure::Open, errno);
+  if (info.st_dev != old.st_dev || info.st_ino != old.st_ino) {
+    return Fail(Failure::Open, ESTALE,
+                "another file, of " + UserText(info.st_uid) + ", has been put at its name while it was saved, so "
+                "nothing was written");
+  }
+  if (options.largestOldContent != 0 && static_cast<uint64_t>(info.st_size) > options.largestOldContent) {
     return Fail(Failure::Open, EFBIG,
-                "it is " + std::to_string(old.st_size) + " bytes long, more than the " +
+                "it is " + std::to_string(info.st_size) + " bytes long, more than the " +
                     std::to_string(options.largestOldContent) + " bytes such a file holds; it is left as it is");
   }
-  // One rewrite in place at a time: two would each take the other's half-written content for
-  // the old one. A rewrite that was interrupted before this one took the lock is undone first.
-  if (const int error = LockWithin(targetFd, LockWaitLimit())) {
-    if (error == EWOULDBLOCK) {
-      return Fail(Failure::Open, EBUSY,
-                  "another program is rewriting it in place, or holds it locked, and did not let it go within " +
-                      std::to_string(LockWaitLimit().count()) + " ms; try again later");
-    }
-    if (error != ENOLCK && error != EOPNOTSUPP) return Fail(Failure::Open, error);
-  }
-  if (AtomicWriteResult rolledBack = RollBackJournal(target, targetFd, old); !rolledBack) return rolledBack;
 
-  UniqueFd reader(::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (!reader) return Fail(Failure::Open, errno);
-  struct stat info {};
-  if (::fstat(reader.Get(), &info) != 0) return Fail(Failure::Open, errno);
-  if (info.st_dev != old.st_dev || info.st_ino != old.st_ino) return Fail(Failure::Open, EAGAIN);
-  if (options.largestOldContent != 0 && static_cast<uint64_t>(info.st_size) > options.largestOldContent)
-    return Fail(Failure::Open, EFBIG);
-  const std::optional<FileIdentity> identity = IdentityOf(reader.Get());
-  if (!identity || !identity->Distinct()) {
-    return Fail(Failure::Open, EOPNOTSUPP,
-                "it belongs to another user or group, and its file system cannot tell it from another file put in "
-                "its place, so it cannot be rewritten in place safely");
-  }
-  // A journal nobody can find by listing the folder would never be put back.
-  if (!UniqueFd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))) {
-    return Fail(Failure::Open, errno,
-                "it belongs to another user or group, and its folder cannot be listed, so an interrupted rewrite of "
-                "it in place could not be found and undone");
-  }
-
-  // The journal holds what the target holds, for whoever may read the target: its group
-  // and bits, read added for those who may write it and so must be able to roll it back.
-  // Where the writer cannot give it the target's group, the group has no access to it.
-  const std::string line = LineOf(*identity, static_cast<uint64_t>(info.st_size), ::geteuid());
-  int error = WriteAll(journal.Fd(), line);
-  if (error == 0) error = CopyFrom(reader.Get(), 0, journal.Fd(), static_cast<off_t>(line.size()));
-  if (error == 0) {
-    struct stat made {};
-    if (::fstat(journal.Fd(), &made) == 0 && made.st_gid != old.st_gid &&
-        ::fchown(journal.Fd(), static_cast<uid_t>(-1), old.st_gid) != 0)
-      error = ::fchmod(journal.Fd(), ReadableByWriters(old.st_mode) & ~mode_t{070}) == 0 ? 0 : errno;
-    else
-      error = ::fchmod(journal.Fd(), ReadableByWriters(old.st_mode)) == 0 ? 0 : errno;
-    // A file system without permission bits: the mount decides.
-    if (error == EPERM || error == EOPNOTSUPP) error = 0;
-    if (error == 0) error = journal.Finish();
-  }
-  if (error != 0) return Fail(Failure::Write, error);
-  // A fresh name that nobody can take in advance.
-  std::random_device random;
-  std::string name;
-  error = EEXIST;
-  for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-    name = CompanionName(target.name, static_cast<unsigned>(random()), kJournalEnd);
-    error = journal.RenameTo(name, false);
-  }
-  if (error != 0) return Fail(Failure::Write, error);
-  FlushFolder(folder);  // the journal's name survives a crash in what follows
-
+  // The journal: its line, the old content, the new one; private until it is whole, then
+  // of the file's group and bits for those who may read and write the file (a private key
+  // stays private: its file ends 0600).
   const bool privateKey = options.content == SavedContent::PrivateKey;
+  struct stat facts = old;
+  if (privateKey) facts.st_mode = S_IFREG | 0600;
+  const std::string line = LineOf({true, target.name, ::geteuid(), static_cast<uint64_t>(info.st_size), content.size()});
+  const off_t oldEnd = static_cast<off_t>(line.size()) + info.st_size;
+  int error = WriteAll(journal.Fd(), line);
+  if (error == 0) error = CopyRange(reader.Get(), 0, info.st_size, journal.Fd(), static_cast<off_t>(line.size()));
+  if (error == 0 && ::lseek(journal.Fd(), oldEnd, SEEK_SET) != oldEnd) error = errno;
+  if (error == 0) error = WriteAll(journal.Fd(), content);
+  if (error == 0) error = GiveWritersBits(journal.Fd(), facts);
+  if (error == 0) error = journal.Finish();
+  if (error != 0) {
+    return Fail(Failure::Write, error,
+                "keeping its old content aside in a journal beside it failed (" + std::string(std::strerror(error)) +
+                    "), so nothing was written");
+  }
+  if ((error = journal.Publish(kJournalEnd)) != 0) return Fail(Failure::Write, error);
+  FlushFolder(target.folder.Get());  // the journal's name survives a crash in what follows
+
   if (privateKey && ::fchmod(targetFd, 0600 & ~CurrentUmask()) != 0) return Fail(Failure::Open, errno);
   if ((error = Overwrite(targetFd, content)) == 0) {
     journal.Remove();
     return {};
   }
   AtomicWriteResult failed = Fail(Failure::Write, error);
-  if (const int restore = CopyFrom(journal.Fd(), static_cast<off_t>(line.size()), targetFd, 0); restore == 0) {
+  if (const int restore = CopyRange(journal.Fd(), static_cast<off_t>(line.size()), info.st_size, targetFd);
+      restore == 0) {
     if (privateKey) (void)::fchmod(targetFd, old.st_mode & 07777);
     journal.Remove();
   } else {
     journal.Keep();
-    failed.backup = Beside(target.path, name);
+    failed.backup = Beside(target.path, journal.Name());
     failed.restoreError = std::strerror(restore);
   }
   return failed;

@@ -6,13 +6,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
-#include "platform/named_mutex.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
+#include "file_journal.h"
 #include "save_target.h"
 
 namespace kv::platform {
@@ -53,55 +54,45 @@ std::optional<std::string> ReadWholeFile(int folder, const char* name, std::stri
 }
 
 // The file `name` in `folder` (AT_FDCWD: the path `file`), after an interrupted save of it
-// has been rolled back; `file` names it in messages, `identity` receives the file read.
+// has been rolled back; `file` names it in messages, `identity` receives the file read. A
+// rewrite in place that ran while it was read (the stamps before and after differ) makes
+// it read again, for at most LockWaitLimit().
 std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error,
                             std::optional<FileIdentity>& identity) {
-  const AtomicWriteResult recovered =
-      folder == AT_FDCWD ? RecoverInterruptedRewrite(file) : RecoverInterruptedRewriteAt(folder, file);
-  if (!recovered) {
-    SetError(error, recovered.Message(file));
-    return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
+  for (;;) {
+    FileStamp before, after;
+    const auto recover = [&](FileStamp& stamp) {
+      return folder == AT_FDCWD ? RecoverInterruptedRewrite(file, &stamp)
+                                : RecoverInterruptedRewriteAt(folder, file, &stamp);
+    };
+    AtomicWriteResult recovered = recover(before);
+    std::string why;
+    std::optional<std::string> text;
+    if (recovered) text = ReadWholeFile(folder, name, why, identity);
+    if (recovered && text) recovered = recover(after);
+    if (!recovered) {
+      SetError(error, recovered.Message(file));
+      return std::nullopt;
+    }
+    if (!text) {
+      SetError(error, "cannot read " + file.string() + ": " + why);
+      return std::nullopt;
+    }
+    const bool whole = before == after && (!identity || (identity->device == before.device &&
+                                                         identity->inode == before.inode));
+    if (whole) return IniFile(*text);
+    if (std::chrono::steady_clock::now() >= deadline) {
+      SetError(error, "cannot read " + file.string() + ": it was rewritten again and again while it was read; try "
+                      "again later");
+      return std::nullopt;
+    }
   }
-  std::string why;
-  const std::optional<std::string> text = ReadWholeFile(folder, name, why, identity);
-  if (!text) {
-    SetError(error, "cannot read " + file.string() + ": " + why);
-    return std::nullopt;
-  }
-  return IniFile(*text);
 }
 
 std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error) {
   std::optional<FileIdentity> identity;
   return Load(folder, name, file, error, identity);
-}
-
-// The lock file of the file `name`: ".<name>.lock" beside it, so that every process that
-// writes the file finds the same lock, whatever its runtime folder. A name too long for
-// that gets the named mutex's short form of it.
-std::string LockFileBeside(const std::string& name) {
-  constexpr size_t kLongestName = 255;
-  std::string lock = ".";
-  lock.append(name).append(".lock");
-  if (lock.size() > kLongestName) lock.replace(1, std::string::npos, LockFileName(name));
-  return lock;
-}
-
-// The lock file's bits and group: usable by those who may write the file (by its own
-// bits, or for a file not made yet the bits it will get) and by no one else, since whoever
-// holds the lock stops every update; and of the file's group.
-struct LockBits {
-  mode_t mode;
-  gid_t group;
-};
-LockBits LockBitsOf(int folder, const std::string& name, IniContent content) {
-  struct stat file {};
-  if (::fstatat(folder, name.c_str(), &file, 0) == 0)
-    return {save::UsableByWritersOnly(file.st_mode) | 0600, file.st_gid};
-  struct stat place {};
-  const gid_t group = ::fstat(folder, &place) == 0 && (place.st_mode & S_ISGID) != 0 ? place.st_gid : ::getegid();
-  if (content == IniContent::Settings) return {0600, group};
-  return {save::UsableByWritersOnly(0666 & ~save::CurrentUmask()) | 0600, group};
 }
 
 bool Saved(const AtomicWriteResult& result, const std::filesystem::path& file, std::string* error) {
@@ -157,14 +148,19 @@ bool UpdateIniFile(const std::filesystem::path& file, IniContent content, const 
 bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent content,
                      const std::function<bool(IniFile&)>& edit, std::string* error) {
   if (!file.has_filename()) return static_cast<bool>(LoadIniFileIn(folder, file, error));
-  const std::string name = file.filename().string();
-  const std::string lockName = LockFileBeside(name);
-  const LockBits bits = LockBitsOf(folder, name, content);
-  std::string why;
-  const auto lock = FileLock::AcquireShared(folder, lockName, bits.mode, bits.group,
-                                            (file.parent_path() / lockName).string(), &why);
-  if (!lock) {
-    SetError(error, "cannot lock " + file.string() + ": " + why);
+  // The read, the change and the save run under this writer's claim on the file, so that
+  // the changes of its writers, in any process, follow one another and none is lost.
+  save::Target target;
+  save::Claim claim;
+  UniqueFd writable;
+  AtomicWriteResult claimed = save::Resolve(folder, file.filename().string(), file, target);
+  struct stat info {};
+  const bool exists = claimed && ::fstatat(target.folder.Get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(info.st_mode);
+  if (claimed) claimed = claim.Take(target, exists ? &info : nullptr, true, writable);
+  if (!claimed) {
+    SetError(error, "cannot lock " + file.string() + ": " +
+                        (claimed.reason.empty() ? std::string(std::strerror(claimed.error)) : claimed.reason));
     return false;
   }
   std::optional<FileIdentity> identity;
@@ -173,6 +169,13 @@ bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent c
   const std::string before = ini->Text();
   if (!edit(*ini)) return false;
   if (ini->Text() == before) return true;
+  // Nothing is saved that the kit would refuse to read back.
+  if (ini->Text().size() > kLargestIniFile) {
+    SetError(error, "cannot write " + file.string() + ": the changed file would be " +
+                        std::to_string(ini->Text().size()) + " bytes long, more than the " +
+                        std::to_string(kLargestIniFile) + " bytes such a file holds; it is left as it is");
+    return false;
+  }
   // Back into the file that was read, and only into it.
   SaveOptions options;
   options.readFrom = identity;

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/statfs.h>
@@ -20,12 +21,14 @@
 #include <random>
 #include <vector>
 
+#include "platform/file_size_signal.h"
+
 namespace kv::platform::save {
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel's own limit on links in a path
 constexpr int kNameAttempts = 64;
-constexpr size_t kSuffixSize = 1 + 8 + 4;  // ".xxxxxxxx.tmp" or ".xxxxxxxx.bak"
+constexpr size_t kSuffixSize = 1 + 8 + 4;  // ".xxxxxxxx.tmp", ".xxxxxxxx.bak"...
 
 // The part of a target's name that its companion files carry: the whole name where
 // ".<name>.xxxxxxxx.tmp" fits NAME_MAX, else its start (never cut inside a UTF-8 character).
@@ -37,19 +40,15 @@ std::string CarriedName(const std::string& name) {
   return name.substr(0, end);
 }
 
-// ".xxxxxxxx<end>" with eight lower-case hex digits.
-bool IsCompanionSuffix(std::string_view suffix, std::string_view end) {
-  if (suffix.size() != kSuffixSize || suffix[0] != '.' || !suffix.ends_with(end)) return false;
-  return std::all_of(suffix.begin() + 1, suffix.begin() + 9,
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// Removes `name` from `folder` when it is a regular file that no writer holds locked: its
-// writer is gone and can never finish it.
+// Removes `name` from `folder` when it is a regular file of this user's that no writer
+// holds locked: its writer is gone and can never finish it.
 bool RemoveIfAbandoned(int folder, const char* name) {
+  struct stat seen {};
+  if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid())
+    return false;
   UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat held {};
-  if (!fd || ::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode)) return false;
+  if (!fd || ::fstat(fd.Get(), &held) != 0 || held.st_dev != seen.st_dev || held.st_ino != seen.st_ino) return false;
   // Where locks are not supported nothing tells a live writer: the file stays.
   if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
   struct stat named {};
@@ -57,6 +56,13 @@ bool RemoveIfAbandoned(int folder, const char* name) {
       named.st_ino != held.st_ino)
     return false;
   return ::unlinkat(folder, name, 0) == 0;
+}
+
+// ".<name>.xxxxxxxx<end>" with fresh random digits.
+std::string RandomName(const std::string& target, std::string_view end) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, ".%08x", static_cast<unsigned>(std::random_device()()));
+  return "." + CarriedName(target) + digits + std::string(end);
 }
 
 UniqueFd OpenPlace(int base, const char* name) {
@@ -200,57 +206,52 @@ AtomicWriteResult ResolvePath(int base, const std::filesystem::path& path, Targe
   return Resolve(folder.Get(), path.filename().string(), path, target);
 }
 
-std::string CompanionName(const std::string& target, unsigned number, std::string_view end) {
-  const std::string carried = CarriedName(target);
-  char digits[16];
-  std::snprintf(digits, sizeof digits, ".%08x", number);
-  std::string name;
-  name.reserve(1 + carried.size() + kSuffixSize);
-  name.push_back('.');
-  name.append(carried);
-  name.append(digits);
-  name.append(end);
-  return name;
+std::string_view CompanionEnd(std::string_view entry, const std::string& target) {
+  if (entry.size() < 2 + kSuffixSize || entry[0] != '.') return {};
+  const std::string_view suffix = entry.substr(entry.size() - kSuffixSize);
+  if (suffix[0] != '.' || !std::all_of(suffix.begin() + 1, suffix.begin() + 9, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      }))
+    return {};
+  if (!target.empty() && entry.substr(1, entry.size() - 1 - kSuffixSize) != CarriedName(target)) return {};
+  const std::string_view end = suffix.substr(9);
+  for (const std::string_view known : {kTemporaryEnd, kClaimEnd, kJournalEnd, kSetAsideEnd})
+    if (end == known) return known;
+  return {};
 }
 
-bool IsTemporaryFileName(std::string_view entry) {
-  return entry.size() >= 2 + kSuffixSize && entry[0] == '.' &&
-         IsCompanionSuffix(entry.substr(entry.size() - kSuffixSize), kTemporaryEnd);
-}
-
-std::vector<std::string> CompanionNamesOf(int folder, const std::string& target, std::string_view end) {
-  const std::string carried = CarriedName(target);
-  std::vector<std::string> names;
-  DIR* listing = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (listing == nullptr) return names;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() == 1 + carried.size() + kSuffixSize && name[0] == '.' && name.substr(1, carried.size()) == carried &&
-        IsCompanionSuffix(name.substr(1 + carried.size()), end))
-      names.emplace_back(name);
+int ListFolder(int folder, const std::function<void(const char* name)>& each) {
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    return error;
+  }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    each(entry->d_name);
   }
   ::closedir(listing);
-  return names;
+  return error;
 }
 
 int RemoveAbandonedTemporaryFiles(int folder, const std::string& target) {
-  const std::string carried = target.empty() ? std::string() : CarriedName(target);
-  const auto matches = [&](std::string_view entry) {
-    if (!IsTemporaryFileName(entry)) return false;
-    return carried.empty() ||
-           (entry.size() == 1 + carried.size() + kSuffixSize && entry.substr(1, carried.size()) == carried);
-  };
-  DIR* listing = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (listing == nullptr) return 0;
   int removed = 0;
-  while (const dirent* entry = ::readdir(listing))
-    if (matches(entry->d_name) && RemoveIfAbandoned(folder, entry->d_name)) ++removed;
-  ::closedir(listing);
+  (void)ListFolder(folder, [&](const char* name) {
+    if (CompanionEnd(name, target) == kTemporaryEnd && RemoveIfAbandoned(folder, name)) ++removed;
+  });
   return removed;
 }
 
-CompanionFile::CompanionFile(int folder, const std::string& target, std::string_view end)
-    : folder_(folder), target_(target), end_(end) {
+CompanionFile::CompanionFile(int folder, const std::string& target) : folder_(folder), target_(target) {
+  IgnoreFileSizeSignal();  // before anything of a save is written
   // Nobody else can reach a file without a name: its lock is taken before it has one. It
   // gets its name through /proc, so only where that is there.
   if (::access("/proc/self/fd", X_OK) == 0) fd_.Reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
@@ -262,10 +263,9 @@ CompanionFile::CompanionFile(int folder, const std::string& target, std::string_
     openError_ = errno;  // no file can be made here at all
     return;
   }
-  std::random_device random;
   int error = EEXIST;
   for (int attempt = 0; attempt < kNameAttempts && !fd_; ++attempt) {
-    name_ = CompanionName(target, static_cast<unsigned>(random()), end);
+    name_ = RandomName(target, kTemporaryEnd);
     fd_.Reset(::openat(folder, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
     if (!fd_) {
       error = errno;
@@ -305,18 +305,6 @@ int CompanionFile::LinkAs(const std::string& to) const {
   return 0;
 }
 
-int CompanionFile::LinkUnderNewName() {
-  std::random_device random;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = CompanionName(target_, static_cast<unsigned>(random()), end_);
-    const int error = LinkAs(name);
-    if (error == EEXIST) continue;
-    if (error == 0) name_ = name;
-    return error;
-  }
-  return EEXIST;
-}
-
 int CompanionFile::RenameTo(const std::string& to, bool replace) {
   if (name_.empty()) {
     // A file without a name gets one now: the name asked for where it must be free (the
@@ -326,19 +314,34 @@ int CompanionFile::RenameTo(const std::string& to, bool replace) {
       name_ = to;
       return 0;
     }
-    if (const int error = LinkUnderNewName()) return error;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+      const std::string name = RandomName(target_, kTemporaryEnd);
+      if ((error = LinkAs(name)) == 0) name_ = name;
+    }
+    if (error != 0) return error;
   }
   if (replace) {
     if (::renameat(folder_, name_.c_str(), folder_, to.c_str()) != 0) return errno;
     gone_ = true;
   } else if (::renameat2(folder_, name_.c_str(), folder_, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without that kind of rename: a second name, then the first removed.
-    if (::linkat(folder_, name_.c_str(), folder_, to.c_str(), 0) != 0) return errno;
-    ::unlinkat(folder_, name_.c_str(), 0);
+    // A file system without that kind of rename (a FUSE mount): the name is looked at
+    // first. Only a name nobody could know in advance is asked for so, and no second name
+    // is ever made, which such a mount may go on counting for a while.
+    struct stat taken {};
+    if (::fstatat(folder_, to.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (::renameat(folder_, name_.c_str(), folder_, to.c_str()) != 0) return errno;
   }
   name_ = to;
   return 0;
+}
+
+int CompanionFile::Publish(std::string_view end) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt)
+    error = RenameTo(RandomName(target_, end), false);
+  return error;
 }
 
 void CompanionFile::Remove() {
@@ -357,21 +360,20 @@ int WriteAll(int fd, std::string_view content) {
   return 0;
 }
 
-int CopyWhole(int from, int to) { return CopyFrom(from, 0, to, 0); }
-
-int CopyFrom(int from, off_t fromStart, int to, off_t toStart) {
-  if (::lseek(from, fromStart, SEEK_SET) != fromStart || ::lseek(to, toStart, SEEK_SET) != toStart) return errno;
+int CopyRange(int from, off_t fromStart, off_t length, int to, off_t toStart) {
+  if (::lseek(to, toStart, SEEK_SET) != toStart) return errno;
   std::vector<char> buffer(1 << 16);
-  off_t copied = toStart;
-  for (;;) {
-    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+  off_t copied = 0;
+  while (copied < length) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(length - copied, static_cast<off_t>(buffer.size())));
+    const ssize_t got = ::pread(from, buffer.data(), want, fromStart + copied);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return errno;
     if (got == 0) break;
     if (const int error = WriteAll(to, std::string_view(buffer.data(), static_cast<size_t>(got)))) return error;
     copied += got;
   }
-  if (::ftruncate(to, copied) != 0) return errno;
+  if (::ftruncate(to, toStart + copied) != 0) return errno;
   if (::fsync(to) != 0) return errno;
   return 0;
 }
@@ -398,20 +400,19 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-mode_t ReadableByWriters(mode_t mode) { return (mode & 0666) | ((mode & 0222) << 1); }
-
-mode_t UsableByWritersOnly(mode_t mode) {
-  mode_t bits = 0;
-  for (const mode_t write : {mode_t{S_IWUSR}, mode_t{S_IWGRP}, mode_t{S_IWOTH}})
-    if ((mode & write) != 0) bits |= write | (write << 1);
-  return bits;
-}
-
 bool FolderFactsOf(int folder, FolderFacts& facts) {
   struct stat info {};
   if (::fstat(folder, &info) != 0) return false;
   facts = {info.st_uid, info.st_mode};
   return true;
+}
+
+std::string UserText(uid_t uid) {
+  std::vector<char> buffer(4096);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  const bool known = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
+  return "user " + (known ? std::string(found->pw_name) : std::to_string(uid));
 }
 
 }  // namespace kv::platform::save

@@ -7,9 +7,9 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/unique_fd.h"
@@ -47,28 +47,35 @@ bool IsDescriptorFolder(int folder);
 // Resolve of the path's name in the path's folder, opened by OpenFolder.
 AtomicWriteResult ResolvePath(int base, const std::filesystem::path& path, Target& target);
 
-// ".<name>.xxxxxxxx<end>" beside the target, where <name> is as much of the target's name
-// as fits NAME_MAX.
+// The companion files of a target are named ".<name>.xxxxxxxx<end>" beside it, with eight
+// random lower-case hex digits, where <name> is as much of the target's name as fits
+// NAME_MAX: temporary files, claims and journals (file_journal.h), and journals set aside.
 inline constexpr std::string_view kTemporaryEnd = ".tmp";
+inline constexpr std::string_view kClaimEnd = ".lck";
 inline constexpr std::string_view kJournalEnd = ".bak";
-std::string CompanionName(const std::string& target, unsigned number, std::string_view end);
-bool IsTemporaryFileName(std::string_view entry);
-// The names in `folder` of the companion files of `target` that end in `end`.
-std::vector<std::string> CompanionNamesOf(int folder, const std::string& target, std::string_view end);
+inline constexpr std::string_view kSetAsideEnd = ".old";
+// The end (one of the above) of a companion name of `target` (empty: of any file), or
+// an empty view where `entry` is none.
+std::string_view CompanionEnd(std::string_view entry, const std::string& target);
+
+// Calls `each` with every name in `folder`; 0, or the errno of a listing that failed.
+int ListFolder(int folder, const std::function<void(const char* name)>& each);
+
 // Removes the temporary files of `target` (or, with an empty `target`, of any file) in
-// `folder` that no writer holds locked: their writers are gone. Answers how many.
+// `folder` that are this user's and that no writer holds locked: their writers are gone.
+// Answers how many.
 int RemoveAbandonedTemporaryFiles(int folder, const std::string& target);
 
 // A private temporary file beside the target, made 0600 and flock'ed before anyone else
 // can reach it: where the file system allows, it is made without a name (O_TMPFILE) and
 // gets one only when it is put in place, so that a writer killed before leaves nothing;
-// elsewhere it is made under a random name with O_EXCL and O_NOFOLLOW and locked at once
-// without waiting, and a name that another locked first is given up for another. The
-// lock tells savers clearing abandoned files that its writer is alive. The file goes
-// when this object goes, unless it has been renamed over the target or kept.
+// elsewhere it is made under a random ".tmp" name with O_EXCL and O_NOFOLLOW and locked at
+// once without waiting, and a name that another locked first is given up for another. The
+// lock tells others that its writer is alive. The file goes when this object goes,
+// unless it has been renamed over the target or kept.
 class CompanionFile {
  public:
-  CompanionFile(int folder, const std::string& target, std::string_view end);
+  CompanionFile(int folder, const std::string& target);
   CompanionFile(const CompanionFile&) = delete;
   CompanionFile& operator=(const CompanionFile&) = delete;
   ~CompanionFile();
@@ -76,6 +83,8 @@ class CompanionFile {
   // errno when the file could not be made, else 0.
   int OpenError() const { return openError_; }
   int Fd() const { return fd_.Get(); }
+  // Its name beside the target once it has one.
+  const std::string& Name() const { return name_; }
 
   // Flushes, and checks a close as well (some file systems report a failed write only
   // there); the file itself stays open, and locked, until its name is gone.
@@ -83,20 +92,19 @@ class CompanionFile {
   // Puts the file in place as `to`: over the file of that name with `replace`, else only
   // where that name is free (EEXIST).
   int RenameTo(const std::string& to, bool replace);
+  // Puts the file in place under a fresh companion name ending in `end`; 0 or errno.
+  int Publish(std::string_view end);
   // The file stays when this object goes.
   void Keep() { gone_ = true; }
   // The file's name goes now (the file is still open, and locked, until this object goes).
   void Remove();
 
  private:
-  // A random free name beside the target, made for the open file; 0 or errno.
-  int LinkUnderNewName();
   // A second name `to` for the open file, only where that name is free; 0 or errno.
   int LinkAs(const std::string& to) const;
 
   int folder_;
   std::string target_;
-  std::string_view end_;
   std::string name_;  // empty while the file has no name
   UniqueFd fd_;
   int openError_ = 0;
@@ -106,12 +114,10 @@ class CompanionFile {
 // `content` written whole at the descriptor's position; 0 or errno (ENOSPC for a write
 // that wrote nothing).
 int WriteAll(int fd, std::string_view content);
-// The whole content of `from` (read from its start) as the whole content of `to`, streamed,
-// flushed to disk; 0 or errno.
-int CopyWhole(int from, int to);
-// The content of `from` after its first `fromStart` bytes as the content of `to` after its
-// first `toStart` bytes, streamed, `to` cut to its end and flushed; 0 or errno.
-int CopyFrom(int from, off_t fromStart, int to, off_t toStart);
+// `length` bytes of `from` from `fromStart` on (fewer where it ends first) as the content
+// of `to` after its first `toStart` bytes, streamed, `to` cut to their end and flushed to
+// disk; 0 or errno.
+int CopyRange(int from, off_t fromStart, off_t length, int to, off_t toStart = 0);
 // `content` as the whole content of `fd`, flushed to disk; 0 or errno.
 int Overwrite(int fd, std::string_view content);
 
@@ -121,16 +127,11 @@ void FlushFolder(int folder);
 
 // The process's umask, read without changing it.
 mode_t CurrentUmask();
-// `mode`'s read and write bits, with read added for every class that may write: the bits
-// of a file beside a shared file (its journal, its lock) that everyone who may write the
-// shared file must be able to open.
-mode_t ReadableByWriters(mode_t mode);
-
-// Read and write for exactly the classes (owner, group, others) that `mode` lets write: the
-// bits of a lock beside a shared file, which only those who may write the file may take.
-mode_t UsableByWritersOnly(mode_t mode);
 
 // The folder facts of an opened folder; false with errno when it cannot be examined.
 bool FolderFactsOf(int folder, FolderFacts& facts);
+
+// "user <name>", or "user <uid>" for a user the user database does not know.
+std::string UserText(uid_t uid);
 
 }  // namespace kv::platform::save

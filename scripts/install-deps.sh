@@ -27,6 +27,8 @@ packages=(
   srecord binutils
   # tools used by scripts
   python3 file
+  # a FUSE mount for the tests of saves on a file system that keeps no birth time
+  bindfs
 )
 
 missing=()

@@ -38,6 +38,7 @@ struct TraceState {
   std::size_t failCount = 0;
   int failError = 0;
   bool refuseNameless = false;
+  std::atomic<bool> hideBirthTimes{false};
 };
 
 TraceState& State() {
@@ -193,6 +194,8 @@ void FileModeTrace::RefuseFilesWithoutName() {
   state.refuseNameless = true;
 }
 
+void FileModeTrace::HideBirthTimes(bool hide) { State().hideBirthTimes.store(hide); }
+
 namespace {
 
 // Whether a trace refuses a file without a name in the folder open as `folder`.
@@ -228,6 +231,16 @@ extern "C" int openat(int folder, const char* name, int flags, ...) {
     return -1;
   }
   return next(folder, name, flags, mode);
+}
+
+extern "C" int statx(int folder, const char* name, int flags, unsigned mask, struct statx* info) noexcept {
+  static auto* const next = trace::Next<int(int, const char*, int, unsigned, struct statx*)>("statx");
+  const int result = next(folder, name, flags, mask, info);
+  if (result == 0 && trace::State().hideBirthTimes.load()) {
+    info->stx_mask &= ~unsigned{STATX_BTIME};
+    info->stx_btime = {};
+  }
+  return result;
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {

@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +18,13 @@
 namespace kv::platform::testing {
 namespace {
 
+// The groups a user of the tests is in.
+std::vector<gid_t> GroupsOf(uid_t uid) {
+  return uid == kOutsider ? std::vector<gid_t>{uid} : std::vector<gid_t>{uid, kShared};
+}
+
 int AsUser(uid_t uid, const std::function<int()>& body) {
-  return InChild([&] { return BecomeUser(uid, uid, {uid, kShared}) ? body() : 125; });
+  return InChild([&] { return BecomeUser(uid, uid, GroupsOf(uid)) ? body() : 125; });
 }
 
 int StatusCode(int status) {
@@ -29,7 +35,7 @@ int StatusCode(int status) {
 }  // namespace
 
 bool OthersReach(const std::filesystem::path& folder) {
-  for (const uid_t user : {kVictim, kColleague}) {
+  for (const uid_t user : {kVictim, kColleague, kOutsider}) {
     if (AsUser(user, [&] { return ::access(folder.c_str(), X_OK) == 0 ? 0 : 1; }) != 0) return false;
   }
   return true;
@@ -72,6 +78,8 @@ int AsVictim(const std::function<int()>& body) { return AsUser(kVictim, body); }
 
 int AsColleague(const std::function<int()>& body) { return AsUser(kColleague, body); }
 
+int AsOutsider(const std::function<int()>& body) { return AsUser(kOutsider, body); }
+
 std::filesystem::path MakeGroupFolder(const std::filesystem::path& parent, const std::string& name, mode_t mode) {
   const std::filesystem::path folder = parent / name;
   std::filesystem::create_directory(folder);
@@ -88,7 +96,7 @@ UserProcess::UserProcess(uid_t user, const std::function<void(const std::functio
   if (pid_ == 0) {
     ::close(ready[0]);
     ::alarm(kChildBound.count());
-    if (!BecomeUser(user, user, {user, kShared})) ::_exit(125);
+    if (!BecomeUser(user, user, GroupsOf(user))) ::_exit(125);
     body([&] { (void)!::write(ready[1], "r", 1); });
     for (;;) ::pause();  // until killed
   }
@@ -105,6 +113,22 @@ UserProcess::~UserProcess() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   WaitForChild(pid_);
+}
+
+void LockEveryFileMadeIn(const std::filesystem::path& folder, const std::function<void()>& ready) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) ::_exit(2);
+  ready();
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t got = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      const int fd = ::open((folder / event->name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // and held until killed
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
 }
 
 LockHolder::LockHolder(const std::filesystem::path& file, uid_t user)

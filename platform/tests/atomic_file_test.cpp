@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -388,21 +387,8 @@ TEST(AtomicFile, AFirstSaveNeverWaitsForALockAnotherTakes) {
     kv::platform::testing::TempDir temp;
     const auto shared = kv::platform::testing::MakeGroupFolder(temp.Path(), "shared");
     std::optional<kv::platform::testing::UserProcess> racer;
-    racer.emplace(c.racer, [&](const auto& ready) {
-      const int watch = ::inotify_init1(IN_CLOEXEC);
-      if (watch < 0 || ::inotify_add_watch(watch, shared.c_str(), IN_CREATE) < 0) ::_exit(2);
-      ready();
-      alignas(inotify_event) char events[4096];
-      for (;;) {
-        const ssize_t got = ::read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < got;) {
-          const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-          const int fd = ::open((shared / event->name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-          if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // and held until the racer is killed
-          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-      }
-    });
+    racer.emplace(c.racer,
+                  [&](const auto& ready) { kv::platform::testing::LockEveryFileMadeIn(shared, ready); });
     ASSERT_TRUE(racer->Started());
     // The child's exit code: how many saves succeeded, or 100 when one failed otherwise than
     // by running out of names.
@@ -624,30 +610,6 @@ TEST(AtomicFile, SavingASharedFileKeepsItsOwnerAndGroup) {
     EXPECT_EQ(ModeOf(file), c.after);
     EXPECT_EQ(EntriesIn(temp.Path()), 1u);
   }
-}
-
-// A rewrite in place that fails half way (a full disk) puts the old content back and
-// leaves no backup behind.
-TEST(AtomicFile, AFailedRewriteInPlacePutsTheOldContentBack) {
-  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
-  kv::platform::testing::TempDir temp;
-  ASSERT_EQ(::chmod(temp.Path().c_str(), 0777), 0);
-  const auto file = temp.Path() / "shared.kvfs";
-  std::ofstream(file) << "old content";
-  ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
-  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-  const int code = InChild([&] {
-    if (!kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared})) return 10;
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{16, 16};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
-    const auto result = SaveBack(file, std::string(4096, 'x'));
-    return result.failure == Failure::Write && result.error == EFBIG && result.backup.empty() ? 0 : 1;
-  });
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(Read(file), "old content");
-  EXPECT_EQ(OwnerOf(file), (Owner{kColleague, kShared}));
-  EXPECT_EQ(EntriesIn(temp.Path()), 1u);
 }
 
 // A writer killed half way leaves its temporary file (a full copy, perhaps of secrets).

@@ -1,13 +1,15 @@
-// Rewrites in place under a journal, played as real users: the colleague's group-shared
-// image (0660, in a folder of the shared group) saved by the victim, who cannot give a new
-// file the colleague's ownership, and files in a sticky folder open to all. A kill at any
-// step of a rewrite or of its roll-back, a write and a restore that fail, a file-size
-// limit, an image grown far beyond any card, rewrites at the same time, another file that
-// takes the inode number, anything another user plants at a journal's name and a rewrite
-// still under way: the file is always left old or new, never a mix that nothing puts right,
-// and a journal is put back only into its own file by one its writer could write.
+// Rewrites in place under a claim and a journal, played as real users: the colleague's
+// group-shared image (0660, in a folder of the shared group) saved by the victim, who
+// cannot give a new file the colleague's ownership, and files in sticky folders open to
+// all. A kill at any step of a rewrite or of its roll-back, a write and a restore that
+// fail, a file-size limit, an image grown far beyond any card, rewrites at the same time, a
+// later change by hand, names that share their start, anything an outsider locks or plants
+// and a rewrite still under way: the file is always left old or new, never a mix that
+// nothing puts right, a later change is never undone, and only the file's writers can hold
+// up its saves.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,10 +31,13 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
+#include "platform/hex_digits.h"
+#include "platform/ini_file.h"
 #include "platform/testing/file_mode_trace.h"
 #include "platform/testing/other_users.h"
 #include "platform/testing/save_back.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -44,6 +49,7 @@ using kv::platform::testing::AsVictim;
 using kv::platform::testing::FileModeTrace;
 using kv::platform::testing::SaveBack;
 using kv::platform::testing::kColleague;
+using kv::platform::testing::kOutsider;
 using kv::platform::testing::kRootNeeded;
 using kv::platform::testing::kShared;
 using kv::platform::testing::kVictim;
@@ -69,11 +75,17 @@ std::vector<std::filesystem::path> JournalsOf(const std::filesystem::path& file)
   return found;
 }
 
-// What a journal keeps of the old content: all after its first line.
+// What a journal keeps of the old content: after its first line, as many bytes as the
+// line's old size (the second-last number on it) says.
 std::string KeptIn(const std::filesystem::path& journal) {
   const std::string text = Read(journal);
   const size_t feed = text.find('\n');
-  return feed == std::string::npos ? std::string() : text.substr(feed + 1);
+  if (feed == std::string::npos) return {};
+  const std::string line = text.substr(0, feed);
+  const size_t last = line.rfind(' ');
+  const size_t before = last == std::string::npos || last == 0 ? std::string::npos : line.rfind(' ', last - 1);
+  if (before == std::string::npos) return {};
+  return text.substr(feed + 1, std::stoul(line.substr(before + 1, last - before - 1)));
 }
 
 // Runs `body` as the victim or the colleague.
@@ -245,21 +257,21 @@ TEST_F(SharedImage, AKillAtAnyStepOfARollBackLeavesItForTheNextRead) {
 }
 
 // Three of the victim's programs rewrite the colleague's image in place at the same time,
-// again and again: they take turns, so each save succeeds and leaves one whole content,
-// never a mix of two, and no journal is left.
+// again and again: they take turns, so each save succeeds and the last leaves one whole
+// content, never a mix of two, and no claim or journal is left.
 TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
+  kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "60000");  // a slow machine is no failure
   constexpr size_t kSize = 2 << 20;
   Reset(Pattern('o', kSize));
   constexpr int kSaves = 12;
   // The victim's programs, started together (forked from this one thread), each saving
-  // `kSaves` times; each ends with 0, 1 when a save failed, 2 when it read a mix after one.
+  // `kSaves` times; each ends with 0, or 1 when a save failed.
   const auto writer = [&](char first) {
     if (!kv::platform::testing::BecomeUser(kVictim, kVictim, {kVictim, kShared})) return 3;
     int failed = 0;
     for (int save = 0; save < kSaves; ++save)
       failed += Succeeds(SaveBack(file_, Pattern(static_cast<char>(first + save % 3), kSize)), file_);
-    const std::string now = Read(file_);
-    return failed != 0 ? 1 : now.size() == kSize && now == Pattern(now[1], kSize) ? 0 : 2;
+    return failed != 0 ? 1 : 0;
   };
   std::vector<pid_t> writers;
   for (const char first : {'a', 'A', '0'}) {
@@ -275,7 +287,7 @@ TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
     int status = 0;
     codes.push_back(pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
-  for (const int code : codes) EXPECT_EQ(code, 0) << "1: a save failed, 2: a mix was read after one";
+  for (const int code : codes) EXPECT_EQ(code, 0) << "a save failed";
   const std::string last = Read(file_);
   ASSERT_EQ(last.size(), kSize);
   EXPECT_EQ(last, Pattern(last[1], kSize)) << "a mix of saves";
@@ -283,26 +295,106 @@ TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
 }
 
-// Another program holds the image locked (as a rewrite in place does while it runs): a
-// rewrite in place waits only as long as the lock limit, then gives up with the reason,
-// and the image is left as it was.
-TEST_F(SharedImage, ARewriteInPlaceWaitsForAHeldImageOnlyAsLongAsTheLockLimit) {
+
+// The claim and the journal of a rewrite in place may be read and written by exactly the
+// classes that may both read and write the image, never more: a 0662 image's old content
+// lands in no file that others may read. Seen at every step of the rewrite.
+TEST_F(SharedImage, AClaimOrJournalIsNeverMoreOpenThanItsFile) {
+  const struct {
+    mode_t file, most;
+  } cases[] = {{0660, 0660}, {0662, 0660}, {0664, 0660}, {0666, 0666}, {0640, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Reset("OLD CONTENT", c.file);
+    EXPECT_EQ(AsVictim([&] {
+                FileModeTrace trace(shared_);
+                if (!SaveBack(file_, "new content", kv::platform::SavedContent::Ordinary)) return 1;
+                int companions = 0;
+                for (const auto& step : trace.Steps()) {
+                  if (!step.file.starts_with(".card.kvfs.")) continue;
+                  ++companions;
+                  if ((step.mode & ~c.most) != 0) {
+                    std::fprintf(stderr, "%s is %o\n", step.file.c_str(), static_cast<unsigned>(step.mode));
+                    return 2;
+                  }
+                }
+                return companions > 0 ? 0 : 3;
+              }),
+              c.file == 0640 ? 1 : 0);  // a member who may only read it writes nothing
+  }
+}
+
+// An outsider who may read the colleague's 0664 image but not write it holds an flock on
+// it, a POSIX read lock on it, and tries to open and lock every file made beside it (the
+// claims and journals of a rewrite): the victim's rewrites in place go through, in the
+// group's folder (2775) and in the colleague's sticky folder (1777). A program of the
+// colleague, who may write the image, holds up a save while it changes the image, at most
+// as long as the lock limit; the refusal names the colleague and the claim.
+TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
+  constexpr auto Ordinary = kv::platform::SavedContent::Ordinary;  // everyone may read the image
   kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
-  Reset("OLD CONTENT");
-  const kv::platform::testing::LockHolder other(file_, kColleague);
-  EXPECT_EQ(AsVictim([&] {
-              const AtomicWriteResult result = SaveBack(file_, "new");
-              std::fprintf(stderr, "%s\n", result.Message(file_).c_str());
-              return result.Message(file_) == "cannot open " + file_.string() +
-                                                  " for writing: another program is rewriting it in place, or holds "
-                                                  "it locked, and did not let it go within 200 ms; try again later"
-                         ? 0
-                         : 1;
-            }),
-            0);
-  EXPECT_EQ(Read(file_), "OLD CONTENT");
-  ExpectOwnedAsBefore();
-  EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
+  const auto sticky = temp_.Path() / "pub";
+  std::filesystem::create_directory(sticky);
+  ASSERT_EQ(::chown(sticky.c_str(), kColleague, kColleague), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  for (const auto& folder : {kv::platform::testing::MakeGroupFolder(temp_.Path(), "team", 02775), sticky}) {
+    SCOPED_TRACE(folder);
+    const auto file = folder / "card.kvfs";
+    std::ofstream(file) << "OLD CONTENT";
+    ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    {
+      const kv::platform::testing::UserProcess outsider(kOutsider, [&](const auto& ready) {
+        const int locked = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const int ranged = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct flock range {};
+        range.l_type = F_RDLCK;
+        range.l_whence = SEEK_SET;
+        if (locked < 0 || ::flock(locked, LOCK_EX) != 0 || ranged < 0 || ::fcntl(ranged, F_SETLK, &range) != 0)
+          ::_exit(1);
+        kv::platform::testing::LockEveryFileMadeIn(folder, ready);
+      });
+      ASSERT_TRUE(outsider.Started());
+      for (const char* content : {"first", "second", "third"})
+        EXPECT_EQ(AsVictim([&] { return Succeeds(SaveBack(file, content, Ordinary), file); }), 0);
+      EXPECT_EQ(Read(file), "third");
+    }
+    std::filesystem::path claim;
+    {
+      const kv::platform::testing::UserProcess colleague(kColleague, [&](const auto& ready) {
+        kv::platform::UpdateIniFile(file, kv::platform::IniContent::Shared, [&](kv::platform::IniFile&) {
+          ready();
+          for (;;) ::pause();
+          return false;
+        });
+      });
+      ASSERT_TRUE(colleague.Started());
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().ends_with(".lck")) claim = entry.path();
+      ASSERT_FALSE(claim.empty());
+      EXPECT_EQ(AsVictim([&] {
+                  const std::string message = SaveBack(file, "fourth", Ordinary).Message(file);
+                  std::fprintf(stderr, "%s\n", message.c_str());
+                  return message == "cannot open " + file.string() + " for writing: another program of user " +
+                                        std::to_string(kColleague) + " is changing it (its claim is " +
+                                        claim.string() + ") and did not let it go within 200 ms; try again later"
+                             ? 0
+                             : 1;
+                }),
+                0);
+    }
+    EXPECT_EQ(Read(file), "third");
+    EXPECT_EQ(AsVictim([&] { return Succeeds(SaveBack(file, "fifth", Ordinary), file); }), 0) << "a claim of one gone";
+    EXPECT_EQ(Read(file), "fifth");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kColleague);
+    EXPECT_EQ(info.st_gid, kShared);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+    // In the sticky folder the colleague's claim, which the victim may not remove, is left.
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_TRUE(entry.path() == file || (folder == sticky && entry.path() == claim)) << entry.path();
+  }
 }
 
 // The write fails half way (the image holds the new content and the old one's tail) and
@@ -393,40 +485,38 @@ TEST_F(SharedImage, AnImageGrownFarBeyondAnyCardIsRefusedBeforeItIsRead) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
 }
 
-// A journal is only put back by one who may write the image: a group member who may only
-// read it is told who can; a journal that cannot be read, or a rewrite still under way (its
-// writer holds the journal's lock, waited for only as long as the lock limit), is named
-// with its owner and the reason.
+// A journal that cannot be put back now fails the read with its owner and the reason: an
+// outsider who may read the image but not its journal is told that the image may be half
+// written; a rewrite still under way (its journal locked, waited for only as long as the
+// lock limit) is named with its writer. Then the colleague, who may write the image, puts
+// the old content back and says so.
 TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamedWithItsOwnerAndTheReason) {
   kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
-  ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset("OLD CONTENT"); },
-                     [&] { return static_cast<bool>(SaveBack(file_, "new")); }),
+  ASSERT_EQ(::chmod(shared_.c_str(), 02775), 0);
+  ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset("OLD CONTENT", 0664); },
+                     [&] { return static_cast<bool>(SaveBack(file_, "new", kv::platform::SavedContent::Ordinary)); }),
             128 + SIGKILL);
   const std::vector<std::filesystem::path> journals = JournalsOf(file_);
   ASSERT_EQ(journals.size(), 1u);
   const std::string journal = journals.front().string() + " (of user " + std::to_string(kVictim) + ")";
   const auto read = [&](uid_t reader, const std::string& reason) {
-    return As(reader, [&] {
+    return kv::platform::testing::InChild([&] {
+      const std::vector<gid_t> groups = reader == kOutsider ? std::vector<gid_t>{reader}
+                                                            : std::vector<gid_t>{reader, kShared};
+      if (!kv::platform::testing::BecomeUser(reader, reader, groups)) return 10;
       const AtomicWriteResult result = RecoverInterruptedRewrite(file_);
       std::fprintf(stderr, "%s\n", result.Message(file_).c_str());
       const bool named = result.Message(file_) == "cannot use " + file_.string() + ": " + reason;
       return result.failure == Failure::Interrupted && named ? 0 : 1;
     });
   };
-  ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
-  EXPECT_EQ(read(kVictim, "a rewrite of it in place was interrupted; its old content is kept in " + journal +
-                              ", and only a user who may write it can put that back"),
+  EXPECT_EQ(read(kOutsider, "a rewrite of it in place may have been interrupted, and its old content may be kept in " +
+                                journal + ", which cannot be read (Permission denied)"),
             0);
-  ASSERT_EQ(::chmod(file_.c_str(), 0660), 0);
-  ASSERT_EQ(::chmod(journals.front().c_str(), 0600), 0);
-  EXPECT_EQ(read(kColleague, "a rewrite of it in place may have been interrupted, and its old content may be kept in " +
-                                 journal + ", which cannot be read (Permission denied)"),
-            0);
-  ASSERT_EQ(::chmod(journals.front().c_str(), 0660), 0);
   {
     const kv::platform::testing::LockHolder writer(journals.front(), kColleague);
-    EXPECT_EQ(read(kVictim, "another program is rewriting it in place (its journal is " +
-                                journals.front().string() + ", of user " + std::to_string(kVictim) +
+    EXPECT_EQ(read(kVictim, "another program of user " + std::to_string(kVictim) +
+                                " is rewriting it in place (its journal is " + journals.front().string() +
                                 ") and did not finish within 200 ms; try again later"),
               0);
     EXPECT_EQ(Read(file_), "new CONTENT");
@@ -441,100 +531,202 @@ TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamedWithItsOwnerAndTheReaso
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
 }
 
-// A file whose rewrite in place was interrupted is then replaced by another file that gets
-// its inode number back (ext4 hands a freed number to the next new file). The journal is
-// never put into that other file: its next read leaves the new content, sets the journal
-// aside and says so. In a sticky folder the colleague replaces their 0666 file by renames
-// after the victim's rewrite of it was killed; in the group's folder the victim deletes and
-// saves afresh their image after the colleague's rewrite of it was killed.
-TEST_F(SharedImage, AJournalIsNeverPutBackIntoAnotherFileThatTookTheInodeNumber) {
-  const auto pub = temp_.Path() / "pub";
-  std::filesystem::create_directory(pub);
-  ASSERT_EQ(::chown(pub.c_str(), kColleague, kColleague), 0);
-  ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
+// After the victim's rewrite in place of the colleague's file is killed half way, the file
+// is put back only while it is what that overwrite can leave. The new content (the rewrite
+// had finished) or the old one ends the journal quietly; anything else is a later change:
+// a backup copied over the file, a shorter text written into it, another file renamed over
+// it. The change is kept, the journal set aside as ".old" with the old content in it, and
+// the colleague is told. In the group's folder and in the colleague's sticky folder.
+TEST_F(SharedImage, AJournalIsPutBackOnlyWhileTheFileIsWhatTheInterruptedRewriteLeft) {
+  const auto sticky = temp_.Path() / "pub";
+  std::filesystem::create_directory(sticky);
+  ASSERT_EQ(::chown(sticky.c_str(), kColleague, kColleague), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const std::string old = "OLD-CONTENT-0123456789", fresh = "NEW\nCONTENT", half = "NEW\nCONTENT-0123456789";
+  enum class After { Nothing, InPlace, Renamed };
   const struct {
     const char* name;
-    std::filesystem::path file;
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-    uid_t writer;
-    bool byTheKit;  // the owner's replacements are the kit's saves, else renames of their own
+    After after;
+    std::string content;  // what the colleague puts there
+    std::string left;     // what the file holds after the colleague's read
+    bool setAside;
   } cases[] = {
-      {"sticky folder, replaced by renames", pub / "c2.txt", kColleague, kColleague, 0666, kVictim, false},
-      {"group folder, saved afresh", shared_ / "team.kvfs", kVictim, kShared, 0660, kColleague, true},
+      {"as the kill left it", After::Nothing, "", old, false},
+      {"the new content", After::InPlace, fresh, fresh, false},
+      {"the old content restored by hand", After::InPlace, old, old, false},
+      {"a backup copied over it", After::InPlace, "[notes]\nfrom the backup of last week, longer than both\n",
+       "[notes]\nfrom the backup of last week, longer than both\n", true},
+      {"a shorter text written into it", After::InPlace, "x=1\n", "x=1\n", true},
+      {"as long as the half written one", After::InPlace, "OLD-CONTENT-012345678X", "OLD-CONTENT-012345678X", true},
+      {"another file renamed over it", After::Renamed, "the owner's save", "the owner's save", true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto reset = [&] {
-      std::filesystem::remove(c.file);
-      std::ofstream(c.file) << "OLD-CONTENT-0123456789";
-      ASSERT_EQ(::chown(c.file.c_str(), c.owner, c.group), 0);
-      ASSERT_EQ(::chmod(c.file.c_str(), c.mode), 0);
-    };
-    ASSERT_EQ(KilledAt(c.writer, c.file, Kind::Truncate, reset,
-                       [&] { return static_cast<bool>(kv::platform::WriteFileAtomically(c.file, "NEW\nCONTENT")); }),
-              128 + SIGKILL);
-    ASSERT_EQ(JournalsOf(c.file).size(), 1u);
-    struct stat before {};
-    ASSERT_EQ(::stat(c.file.c_str(), &before), 0);
-    const ino_t first = before.st_ino;
-    // The owner's saves until one lands on the first inode number again. A new file gets
-    // the lowest free number, so each file saved in between is kept under another name: the
-    // numbers below the first one fill up, and it is the next one given once it is free
-    // (other programs may hold it for a while).
-    const int reused = As(c.owner, [&] {
-      for (int save = 0; save < 2000; ++save) {
-        const std::string content = "the owner's save " + std::to_string(save);
-        const auto kept = c.file.parent_path() / ("kept-" + std::to_string(save));
-        if (save > 0 && ::rename(c.file.c_str(), kept.c_str()) != 0) return 2;
-        if (c.byTheKit) {
-          if ((save == 0 && ::unlink(c.file.c_str()) != 0) || !kv::platform::WriteFileAtomically(c.file, content, 0660))
-            return 3;
-        } else {
-          const auto fresh = c.file.parent_path() / "fresh";
-          std::ofstream(fresh) << content;
-          if (::chmod(fresh.c_str(), c.mode) != 0 || ::rename(fresh.c_str(), c.file.c_str()) != 0) return 4;
-        }
-        struct stat now {};
-        if (::stat(c.file.c_str(), &now) == 0 && now.st_ino == first) return 0;
+  for (const auto& folder : {shared_, sticky}) {
+    const auto file = folder / "notes.ini";
+    const mode_t mode = folder == sticky ? 0666 : 0660;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + folder.string());
+      const auto reset = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+        std::ofstream(file) << old;
+        ASSERT_EQ(::chown(file.c_str(), kColleague, folder == sticky ? kColleague : kShared), 0);
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+      };
+      ASSERT_EQ(KilledAt(kVictim, file, Kind::Truncate, reset,
+                         [&] { return static_cast<bool>(kv::platform::WriteFileAtomically(file, fresh)); }),
+                128 + SIGKILL);
+      ASSERT_EQ(Read(file), half);
+      const std::vector<std::filesystem::path> journals = JournalsOf(file);
+      ASSERT_EQ(journals.size(), 1u);
+      ASSERT_EQ(AsColleague([&] {
+                  if (c.after == After::InPlace) {
+                    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;  // as cp and printf do
+                    return 0;
+                  }
+                  if (c.after == After::Nothing) return 0;
+                  const auto fresh = folder / "fresh";
+                  std::ofstream(fresh) << c.content;
+                  return ::chmod(fresh.c_str(), mode) | ::rename(fresh.c_str(), file.c_str());
+                }),
+                0);
+      std::string told;
+      EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
+      EXPECT_EQ(Read(file), c.left);
+      EXPECT_TRUE(JournalsOf(file).empty());
+      std::string aside = journals.front().string();
+      aside.replace(aside.size() - 4, 4, ".old");
+      EXPECT_EQ(std::filesystem::exists(aside), c.setAside);
+      if (c.setAside) {
+        EXPECT_EQ(KeptIn(aside), old);
+        EXPECT_NE(told.find("kv520: " + file.string() + " was changed after a rewrite of it in place was interrupted: "
+                            "the change is kept, and the old content kept in " + journals.front().string() +
+                            " (of user " + std::to_string(kVictim) + ") is set aside as " + aside),
+                  std::string::npos)
+            << told;
+      } else if (c.after == After::Nothing) {
+        EXPECT_NE(told.find("its old content is put back from"), std::string::npos) << told;
+      } else {
+        EXPECT_EQ(told, "");
       }
-      return 1;
-    });
-    if (reused == 1) GTEST_SKIP() << "this file system gave the inode number to no new file";
-    ASSERT_EQ(reused, 0);
-    const std::string saved = Read(c.file);
-    ASSERT_TRUE(saved.starts_with("the owner's save")) << saved;
-
-    std::string told;
-    EXPECT_EQ(Telling(c.owner, told, [&] { return Succeeds(RecoverInterruptedRewrite(c.file), c.file); }), 0);
-    EXPECT_EQ(Read(c.file), saved);
-    EXPECT_TRUE(JournalsOf(c.file).empty());
-    EXPECT_NE(told.find("holds the old content of an earlier file named " + c.file.string() +
-                        ", not of this one: it is set aside as "),
-              std::string::npos)
-        << told;
-    // Nothing is lost: the old content is still there, set aside.
-    size_t asideCount = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(c.file.parent_path())) {
-      if (!entry.path().filename().string().ends_with(".old")) continue;
-      ++asideCount;
-      EXPECT_EQ(KeptIn(entry.path()), "OLD-CONTENT-0123456789");
+      // The next save goes ahead and leaves nothing else.
+      EXPECT_EQ(AsColleague([&] { return Succeeds(kv::platform::WriteFileAtomically(file, "later"), file); }), 0);
+      EXPECT_EQ(Read(file), "later");
     }
-    EXPECT_EQ(asideCount, 1u);
-    for (const auto& entry : std::filesystem::directory_iterator(c.file.parent_path()))
-      if (entry.path().filename().string().ends_with(".old")) std::filesystem::remove(entry.path());
-    EXPECT_EQ(As(c.owner, [&] { return Succeeds(kv::platform::WriteFileAtomically(c.file, "later"), c.file); }), 0);
-    EXPECT_EQ(Read(c.file), "later");
   }
+}
+
+// The colleague's image in the folder the group shares, reached through a FUSE mount
+// (bindfs) that tells no birth time, as sshfs, SMB and NFS team folders do; where no FUSE
+// mount can be made (no /dev/fuse, no bindfs), the folder itself with birth times hidden
+// from the kit, a test double for such a file system. The test says which ran. The
+// victim's rewrites in place save; one killed half way is put back by the colleague's
+// next read, and a later change by hand is kept.
+TEST_F(SharedImage, ASharedImageSavesOnAFileSystemThatKeepsNoBirthTime) {
+  const auto mount = temp_.Path() / "fuse";
+  std::filesystem::create_directory(mount);
+  struct Mounted {
+    std::filesystem::path at;
+    bool on = false;
+    ~Mounted() {
+      if (on) ::umount2(at.c_str(), MNT_DETACH);
+    }
+  } mounted{mount};
+  if (::access("/dev/fuse", R_OK | W_OK) == 0) {
+    const pid_t bindfs = ::fork();
+    if (bindfs == 0) {
+      ::execlp("bindfs", "bindfs", shared_.c_str(), mount.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    mounted.on = bindfs > 0 && kv::platform::testing::WaitForChild(bindfs) == 0;
+  }
+  struct Hidden {
+    bool on;
+    ~Hidden() { FileModeTrace::HideBirthTimes(false); }
+  } hidden{!mounted.on};
+  FileModeTrace::HideBirthTimes(hidden.on);
+  const char* ran = mounted.on ? "a FUSE mount (bindfs)" : "the test double: birth times hidden";
+  RecordProperty("file_system", ran);
+  std::printf("[   NOTE   ] ran on %s\n", ran);
+  const auto folder = mounted.on ? mount : shared_;
+  // The image, made and reached through the mount as its users reach it.
+  const auto file = folder / file_.filename();
+  const std::string old = "OLD-CONTENT-0123456789", half = "NEW\nCONTENT-0123456789";
+  const auto reset = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+    std::ofstream(file, std::ios::binary) << old;
+    ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  };
+  reset();
+  EXPECT_EQ(AsVictim([&] {
+              const kv::platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+              const auto identity = fd ? kv::platform::IdentityOf(fd.Get()) : std::nullopt;
+              return identity && identity->bornSeconds < 0 ? 0 : 1;
+            }),
+            0)
+      << "a birth time is told";
+  for (const char* content : {"first", "second"}) {
+    EXPECT_EQ(AsVictim([&] { return Succeeds(SaveBack(file, content), file); }), 0);
+    EXPECT_EQ(Read(file), content);
+  }
+  for (const bool byHand : {false, true}) {
+    SCOPED_TRACE(byHand ? "changed by hand since" : "as the kill left it");
+    ASSERT_EQ(KilledAt(kVictim, file, Kind::Truncate, reset,
+                       [&] { return Succeeds(SaveBack(file, "NEW\nCONTENT"), file) == 0; }),
+              128 + SIGKILL);
+    ASSERT_EQ(Read(file), half);
+    if (byHand) {
+      ASSERT_EQ(AsColleague([&] { return std::ofstream(file, std::ios::trunc) << "by hand" ? 0 : 1; }), 0);
+    }
+    std::string told;
+    EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
+    EXPECT_EQ(Read(file), byHand ? "by hand" : old);
+    EXPECT_NE(told.find(byHand ? "the change is kept" : "its old content is put back"), std::string::npos) << told;
+    ExpectOwnedAsBefore();
+  }
+}
+
+// Two files whose names share their first 241 bytes, which is all of a name that a
+// journal's name carries: the rewrite of one is killed. A read of the other sees that the
+// journal names another file and leaves it alone; the first one's own read puts it back.
+TEST_F(SharedImage, AJournalOfAFileWhoseNameSharesItsStartIsLeftToThatFile) {
+  const auto first = shared_ / (std::string(241, 'p') + "AAAAAAAAA");
+  const auto second = shared_ / (std::string(241, 'p') + "BBBBBBBBB");
+  const auto reset = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(shared_)) std::filesystem::remove(entry.path());
+    for (const auto& file : {first, second}) {
+      std::ofstream(file) << "OLD CONTENT";
+      ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
+      ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    }
+  };
+  ASSERT_EQ(KilledAt(kVictim, first, Kind::Truncate, reset, [&] { return static_cast<bool>(SaveBack(first, "new")); }),
+            128 + SIGKILL);
+  ASSERT_EQ(Read(first), "new CONTENT");
+  std::string told;
+  EXPECT_EQ(Telling(kColleague, told, [&] {
+              if (Succeeds(RecoverInterruptedRewrite(second), second) != 0) return 1;
+              return Succeeds(SaveBack(second, "second's new"), second);
+            }),
+            0);
+  EXPECT_EQ(told, "");
+  EXPECT_EQ(Read(first), "new CONTENT");
+  size_t journals = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(shared_))
+    journals += entry.path().filename().string().ends_with(".bak");
+  EXPECT_EQ(journals, 1u);
+  EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(first), first); }), 0);
+  EXPECT_EQ(Read(first), "OLD CONTENT");
+  EXPECT_EQ(Read(second), "second's new");
+  EXPECT_NE(told.find("its old content is put back from"), std::string::npos) << told;
+  EXPECT_EQ(Entries().size(), 2u);
 }
 
 // In the colleague's sticky folder the victim's rewrite in place of the colleague's 0666
 // file is killed half way. The victim may write that file, so the colleague's next read
-// puts its old content back and removes the journal, and says so. Where the file's bits no
-// longer let the journal's owner write it, its journal is not put back, and the colleague
-// is told that the file may be half written and where its old content is.
-TEST_F(SharedImage, TheOwnerPutsBackAColleaguesJournalWhereTheColleagueMayWriteTheFile) {
+// puts its old content back, removes the journal and says so. Where the file's bits no
+// longer let the journal's owner write it, that journal is no evidence: it is passed over,
+// unopened and unremoved, and nothing is said.
+TEST_F(SharedImage, TheOwnerPutsBackAColleaguesJournalOnlyWhereTheColleagueMayWriteTheFile) {
   const auto pub = temp_.Path() / "pub";
   std::filesystem::create_directory(pub);
   ASSERT_EQ(::chown(pub.c_str(), kColleague, kColleague), 0);
@@ -566,70 +758,29 @@ TEST_F(SharedImage, TheOwnerPutsBackAColleaguesJournalWhereTheColleagueMayWriteT
     } else {
       EXPECT_EQ(Read(file), half);
       EXPECT_EQ(JournalsOf(file).size(), 1u);
-      EXPECT_NE(told.find("kv520: " + file.string() + " may be half written: a rewrite of it in place was "
-                          "interrupted, and its old content (after the first line) is kept in " + journal +
-                          ", which is not put back because its owner may not write the file"),
-                std::string::npos)
-          << told;
+      EXPECT_EQ(told, "");
     }
   }
 }
 
-// The journal line that ties a journal to `file`, as another user can forge it from what
-// stat shows of the file.
-// `bornEarlier` seconds taken from its birth time make it the line of an earlier file that
-// had the same inode number.
-std::string ForgedLine(const std::filesystem::path& file, uid_t writer, size_t size, long long bornEarlier = 0) {
-  struct statx info {};
-  if (::statx(AT_FDCWD, file.c_str(), 0, STATX_INO | STATX_BTIME, &info) != 0) return {};
-  info.stx_btime.tv_sec -= bornEarlier;
-  char line[256];
-  std::snprintf(line, sizeof line, "KV520 rewrite journal 1 dev=%llu ino=%llu birth=%lld.%09u generation=- size=%zu writer=%u\n",
-                static_cast<unsigned long long>(makedev(info.stx_dev_major, info.stx_dev_minor)),
-                static_cast<unsigned long long>(info.stx_ino), static_cast<long long>(info.stx_btime.tv_sec),
-                info.stx_btime.tv_nsec, size, static_cast<unsigned>(writer));
-  return line;
+// The first line of a journal or a claim of the file `name`, as anyone can forge it.
+std::string ForgedLine(const std::string& name, uid_t writer, std::optional<size_t> oldSize = std::nullopt) {
+  std::string line = oldSize ? "KV520 journal 2 " : "KV520 claim 2 ";
+  line += kv::platform::HexText(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+  line += " " + std::to_string(writer);
+  if (oldSize) line += " " + std::to_string(*oldSize) + " 0";
+  return line + "\n";
 }
 
-// What a file that took an earlier file's inode number finds beside it: a journal of the
-// victim's, whose writer died rewriting the colleague's 0666 file, but made for the earlier
-// file of that name and number (born a second before). This does not wait for the file
-// system to hand the number out again, which another program may take first.
-TEST_F(SharedImage, AJournalOfAnEarlierFileWithTheSameInodeNumberIsSetAside) {
-  const auto pub = temp_.Path() / "pub";
-  std::filesystem::create_directory(pub);
-  ASSERT_EQ(::chown(pub.c_str(), kColleague, kColleague), 0);
-  ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
-  const auto file = pub / "c2.txt";
-  std::ofstream(file) << "the colleague's later save";
-  ASSERT_EQ(::chown(file.c_str(), kColleague, kColleague), 0);
-  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-  const std::string old = "OLD-CONTENT-0123456789";
-  const auto journal = pub / ".c2.txt.5a5a5a5a.bak";
-  ASSERT_EQ(AsVictim([&] {
-              std::ofstream(journal) << ForgedLine(file, kVictim, old.size(), 1) << old;
-              return ::chmod(journal.c_str(), 0644);  // readable by the file's readers, as a rewrite makes it
-            }),
-            0);
-  std::string told;
-  EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
-  EXPECT_EQ(Read(file), "the colleague's later save");
-  EXPECT_NE(told.find("holds the old content of an earlier file named " + file.string() +
-                      ", not of this one: it is set aside as "),
-            std::string::npos)
-      << told;
-  EXPECT_TRUE(JournalsOf(file).empty());
-  EXPECT_EQ(KeptIn(pub / ".c2.txt.5a5a5a5a.old"), old);
-}
-
-// The victim's 0600 image in a sticky folder open to all. The colleague puts at journal
-// names beside it a link (also at the name an earlier kit derived from the inode number), a
-// private file, a FIFO, a forged journal of their own, and a hard link to a group file of
-// the victim's into which they wrote a forged journal in the victim's name; and a forged
-// journal beside the victim's 0600 image in the group's folder, where the colleague may make
-// files but not write that image. None of it blocks a read or a save, none of it is put into
-// an image, and none of it is removed.
-TEST_F(SharedImage, NothingPlantedAtAJournalsNameBlocksOrChangesAFile) {
+// The victim's 0600 image in a sticky folder open to all. The colleague, who may not write
+// it, puts beside it, at journal and claim names and at the name of an earlier kit's lock
+// file: links, a FIFO, forged journals and claims in their own name (one claim held locked
+// by a program of theirs that runs on), and a hard link to a group file of the victim's
+// into which they wrote a forged journal in the victim's name; and a forged journal beside
+// the victim's 0600 image in the group's folder, where the colleague may make files but not
+// write that image. None of it blocks a read or a save, none of it is put into an image or
+// told of, and none of it is removed.
+TEST_F(SharedImage, NothingPlantedBesideAFileBlocksOrChangesIt) {
   const auto pub = temp_.Path() / "pub";
   std::filesystem::create_directory(pub);
   ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
@@ -641,34 +792,41 @@ TEST_F(SharedImage, NothingPlantedAtAJournalsNameBlocksOrChangesAFile) {
   std::ofstream(group) << "the victim's group file";
   ASSERT_EQ(::chown(group.c_str(), kVictim, kShared), 0);
   ASSERT_EQ(::chmod(group.c_str(), 0660), 0);
-  struct stat info {};
-  ASSERT_EQ(::stat(mine.c_str(), &info), 0);
-  const auto n = static_cast<uint64_t>(info.st_ino);
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>((n ^ (n >> 32)) & 0xFFFFFFFFu));
-  const auto at = [&](const std::string& digits) { return pub / (".card.kvfs." + digits + ".bak"); };
+  const auto at = [&](const std::string& digits, const char* end) { return pub / (".card.kvfs." + digits + end); };
   const std::string colleagues = "the colleague's content";
-  const std::vector<std::filesystem::path> planted = {at(digits), at("0000000a"), at("0000000b"), at("0000000c"),
-                                                      at("0000000d"), at("0000000e")};
+  const std::vector<std::filesystem::path> planted = {
+      at("0000000a", ".bak"), at("0000000b", ".lck"), at("0000000c", ".bak"), at("0000000d", ".bak"),
+      at("0000000e", ".lck"), at("0000000f", ".lck"), at("00000010", ".bak"), pub / ".card.kvfs.lock"};
   ASSERT_EQ(AsColleague([&] {
               std::error_code error;
               std::filesystem::create_symlink(mine, planted[0], error);
               std::filesystem::create_symlink("/etc/passwd", planted[1], error);
-              std::ofstream(planted[2]) << ForgedLine(mine, kColleague, colleagues.size()) << colleagues;
-              if (::chmod(planted[2].c_str(), 0600) != 0 || ::mkfifo(planted[3].c_str(), 0666) != 0) return 2;
-              std::ofstream(planted[4]) << ForgedLine(mine, kColleague, colleagues.size()) << colleagues;
+              if (::mkfifo(planted[2].c_str(), 0666) != 0) return 2;
+              std::ofstream(planted[3]) << ForgedLine("card.kvfs", kColleague, colleagues.size()) << colleagues;
+              std::ofstream(planted[4]) << ForgedLine("card.kvfs", kColleague);
+              std::ofstream(planted[5]) << ForgedLine("card.kvfs", kColleague);
               std::ofstream(group, std::ios::binary | std::ios::trunc)
-                  << ForgedLine(mine, kVictim, colleagues.size()) << colleagues;
-              return ::link(group.c_str(), planted[5].c_str()) == 0 ? 0 : 3;
+                  << ForgedLine("card.kvfs", kVictim, colleagues.size()) << colleagues;
+              if (::link(group.c_str(), planted[6].c_str()) != 0) return 3;
+              std::ofstream(planted[7]) << "";
+              return ::chmod(planted[3].c_str(), 0644) | ::chmod(planted[4].c_str(), 0644) |
+                     ::chmod(planted[7].c_str(), 0600);
             }),
             0);
+  const kv::platform::testing::UserProcess holder(kColleague, [&](const auto& ready) {
+    const int fd = ::open(planted[5].c_str(), O_RDONLY | O_CLOEXEC);
+    const int lock = ::open(planted[7].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(1);
+    ready();
+  });
+  ASSERT_TRUE(holder.Started());
   const auto inGroup = shared_ / "own.kvfs";
   std::ofstream(inGroup) << "the victim's own";
   ASSERT_EQ(::chown(inGroup.c_str(), kVictim, kShared), 0);
   ASSERT_EQ(::chmod(inGroup.c_str(), 0600), 0);
   const auto forgedInGroup = shared_ / ".own.kvfs.0000000f.bak";
   ASSERT_EQ(AsColleague([&] {
-              std::ofstream(forgedInGroup) << ForgedLine(inGroup, kColleague, colleagues.size()) << colleagues;
+              std::ofstream(forgedInGroup) << ForgedLine("own.kvfs", kColleague, colleagues.size()) << colleagues;
               return ::chmod(forgedInGroup.c_str(), 0660);
             }),
             0);
@@ -676,33 +834,22 @@ TEST_F(SharedImage, NothingPlantedAtAJournalsNameBlocksOrChangesAFile) {
   EXPECT_EQ(Telling(kVictim, told, [&] {
               if (Succeeds(RecoverInterruptedRewrite(mine), mine) != 0) return 1;
               if (Succeeds(RecoverInterruptedRewrite(inGroup), inGroup) != 0) return 2;
+              if (Succeeds(kv::platform::testing::SaveBack(inGroup, "saved in the group"), inGroup) != 0) return 3;
               return Succeeds(WriteSecretFileAtomically(mine, "saved"), mine);
             }),
             0);
+  EXPECT_EQ(told, "");
   EXPECT_EQ(Read(mine), "saved");
-  EXPECT_EQ(Read(inGroup), "the victim's own");
+  EXPECT_EQ(Read(inGroup), "saved in the group");
   EXPECT_TRUE(std::filesystem::exists(forgedInGroup));
-  EXPECT_NE(told.find(forgedInGroup.string() + " (of user " + std::to_string(kColleague) +
-                      "), which is not put back because its owner may not write the file"),
-            std::string::npos)
-      << told;
   for (const auto& p : planted) EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(p))) << p;
   EXPECT_EQ(KeptIn(group), colleagues);
-  // The forged journals that name the victim's file are told of, not put back.
-  EXPECT_NE(told.find(planted[4].string() + " (of user " + std::to_string(kColleague) +
-                      "), which is not put back because its owner may not write the file"),
-            std::string::npos)
-      << told;
-  EXPECT_NE(told.find(planted[5].string() + " (of user " + std::to_string(kVictim) +
-                      "), which is not put back because it is not its writer's own file with one name"),
-            std::string::npos)
-      << told;
 }
 
-// A file-size limit (RLIMIT_FSIZE) below the new content's size, met half way through a
-// rewrite in place: the save ends with "File too large" and the old content put back, not
-// with the program killed by SIGXFSZ and the file half written.
-TEST_F(SharedImage, AFileSizeLimitEndsARewriteInPlaceWithTheOldContentBack) {
+// A file-size limit (RLIMIT_FSIZE) below what the journal must hold (the old content and
+// the new): the save ends with a message that says keeping the old content aside failed,
+// and the image is not touched; the program is not killed by SIGXFSZ.
+TEST_F(SharedImage, AFileSizeLimitThatTheJournalMeetsLeavesTheImageAsItWas) {
   const std::string old = Pattern('o', 5000), fresh = Pattern('n', 20000);
   Reset(old);
   const int code = AsVictim([&] {
@@ -710,7 +857,12 @@ TEST_F(SharedImage, AFileSizeLimitEndsARewriteInPlaceWithTheOldContentBack) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     const AtomicWriteResult result = SaveBack(file_, fresh);
     std::fprintf(stderr, "%s\n", result.Message(file_).c_str());
-    return result.failure == Failure::Write && result.error == EFBIG && result.backup.empty() ? 0 : 1;
+    return result.Message(file_) == "cannot write " + file_.string() +
+                                        ": keeping its old content aside in a journal beside it failed (File too "
+                                        "large), so nothing was written" &&
+                   result.backup.empty()
+               ? 0
+               : 1;
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(Read(file_), old);

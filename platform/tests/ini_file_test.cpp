@@ -3,16 +3,20 @@
 #include "platform/ini_file.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_lock.h"
 #include "platform/runtime_folders.h"
+#include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -232,8 +236,8 @@ TEST_F(ProfileFile, AnUpdateSavesOnlyIntoTheFileItReadAndReadsNoHugeFile) {
         },
         &error));
     EXPECT_EQ(error, "cannot open " + file.string() +
-                         " for writing: it is no longer the file that was read: another file has been put at its "
-                         "name since, so nothing was written");
+                         " for writing: it is no longer the file that was read: another file, of user root, has "
+                         "been put at its name since, so nothing was written");
     EXPECT_EQ(Read(file), "[OTHER]\n");
     EXPECT_EQ(Read(away), "[CONFIG]\nRealCard=1\n");
     std::filesystem::rename(away, file);
@@ -247,6 +251,30 @@ TEST_F(ProfileFile, AnUpdateSavesOnlyIntoTheFileItReadAndReadsNoHugeFile) {
                        "it is");
   EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "RealCard", "3", &error));
   EXPECT_EQ(std::filesystem::file_size(file), uintmax_t{3} << 30);
+}
+
+// A change that would make the file longer than the kit reads back (a file of 1 MiB, or a
+// sparse one of that length) is refused before anything is written, and says why.
+TEST_F(ProfileFile, AChangeThatWouldOutgrowTheBoundIsRefusedBeforeAnythingIsWritten) {
+  const std::string full = "[CONFIG]\n" + std::string(kv::platform::kLargestIniFile - 9, ';');
+  for (const bool sparse : {false, true}) {
+    SCOPED_TRACE(sparse ? "sparse" : "a long comment");
+    std::filesystem::remove(file);
+    if (sparse) {
+      std::ofstream(file) << "";
+      ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(kv::platform::kLargestIniFile)), 0);
+    } else {
+      std::ofstream(file, std::ios::binary) << full;
+    }
+    const std::string before = Read(file);
+    std::string error;
+    EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "RealCard", "2", &error));
+    EXPECT_TRUE(error.starts_with("cannot write " + file.string() + ": the changed file would be 10485")) << error;
+    EXPECT_TRUE(error.ends_with(" bytes long, more than the 1048576 bytes such a file holds; it is left as it is"))
+        << error;
+    EXPECT_EQ(Read(file), before);
+    EXPECT_TRUE(kv::platform::LoadIniFile(file)) << "still read";
+  }
 }
 
 TEST_F(ProfileFile, UpdatesKeepForeignBytesAndWriteOnlyRealChanges) {
@@ -292,6 +320,98 @@ TEST_F(ProfileFile, ConcurrentWritersLoseNoChange) {
   const std::optional<IniFile> ini = kv::platform::LoadIniFile(file);
   ASSERT_TRUE(ini);
   for (int t = 0; t < 4; ++t) EXPECT_EQ(ini->Keys(Numbered("S", t)).size(), 25u) << t;
+}
+
+// The colleague's Tools.ini (0664, some pages long) in a folder the group shares (2775):
+// six programs of the victim, who rewrite it in place, and six of the colleague, who
+// replace it, each add ten keys at once, while programs of both read it again and again.
+// No change is lost, no read sees a half-written file (every line whole, the other
+// section as it was, which each new key moves), and the file ends the colleague's, of the
+// group and 0664, with nothing left beside it.
+TEST(SharedIniFile, ManyWritersOfTwoUsersLoseNoChangeAndNoReadIsHalfWritten) {
+  using kv::platform::testing::kColleague;
+  using kv::platform::testing::kShared;
+  using kv::platform::testing::kVictim;
+  if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "60000");  // a slow machine is no failure here
+  TempDir temp;
+  const auto keil = kv::platform::testing::MakeGroupFolder(temp.Path(), "Keil", 02775);
+  const auto ini = keil / "TOOLS.INI", done = temp.Path() / "done";
+  std::string other = "[OTHER]\r\n";
+  for (int line = 0; line < 2000; ++line) other += "P" + std::to_string(line) + "=" + std::string(24, 'x') + "\r\n";
+  std::ofstream(ini, std::ios::binary) << "[C51]\r\n" << other;
+  ASSERT_EQ(::chown(ini.c_str(), kColleague, kShared), 0);
+  ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
+  constexpr int kWriters = 6, kUpdates = 10, kReaders = 3;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  // Each child's exit code: 0, or how many of its updates failed or reads were half written.
+  const auto child = [&](uid_t user, const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(start[1]);
+      char go = 0;
+      if (!kv::platform::testing::BecomeUser(user, user, {user, kShared}) || ::read(start[0], &go, 1) != 1) ::_exit(100);
+      ::_exit(body());
+    }
+    return pid;
+  };
+  std::vector<pid_t> writers, readers;
+  for (const uid_t user : {kVictim, kColleague}) {
+    for (int w = 0; w < kWriters; ++w) {
+      writers.push_back(child(user, [&, user, w] {
+        int failed = 0;
+        for (int k = 0; k < kUpdates; ++k) {
+          const std::string key = "K" + std::to_string(user) + "_" + std::to_string(w) + "_" + std::to_string(k);
+          std::string error;
+          if (!kv::platform::UpdateIniFile(
+                  ini, kv::platform::IniContent::Shared, [&](IniFile& f) { return f.SetString("C51", key, "v"); },
+                  &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            ++failed;
+          }
+        }
+        return failed;
+      }));
+    }
+    for (int r = 0; r < kReaders; ++r) {
+      readers.push_back(child(user, [&] {
+        int bad = 0;
+        while (!std::filesystem::exists(done) && bad < 50) {
+          std::string error;
+          const std::optional<IniFile> read = kv::platform::LoadIniFile(ini, &error);
+          const std::string text = read ? read->Text() : std::string();
+          const size_t keys = text.find("[OTHER]");
+          bool whole = text.starts_with("[C51]\r\n") && keys != std::string::npos &&
+                       text.compare(keys, std::string::npos, other) == 0;
+          for (size_t at = 7; whole && at < keys;) {
+            const size_t end = text.find("\r\n", at);
+            whole = end < keys && text[at] == 'K' && text.compare(end - 2, 2, "=v") == 0;
+            at = end + 2;
+          }
+          if (!whole) std::fprintf(stderr, "a half-written read (%s) of %zu bytes\n", error.c_str(), text.size());
+          bad += whole ? 0 : 1;
+        }
+        return bad;
+      }));
+    }
+  }
+  ::close(start[0]);
+  ASSERT_EQ(::write(start[1], std::string(writers.size() + readers.size(), 'g').data(), writers.size() + readers.size()),
+            static_cast<ssize_t>(writers.size() + readers.size()));
+  ::close(start[1]);
+  for (const pid_t pid : writers) EXPECT_EQ(kv::platform::testing::WaitForChild(pid), 0) << "updates failed";
+  std::ofstream(done) << "";
+  for (const pid_t pid : readers) EXPECT_EQ(kv::platform::testing::WaitForChild(pid), 0) << "half-written reads";
+  const std::optional<IniFile> last = kv::platform::LoadIniFile(ini);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->Keys("C51").size(), size_t{2 * kWriters * kUpdates});
+  struct stat info {};
+  ASSERT_EQ(::stat(ini.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kColleague);
+  EXPECT_EQ(info.st_gid, kShared);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(keil), {}), 1);
 }
 
 TEST_F(ProfileFile, UnreadableFilesAreReportedAndNotReplaced) {

@@ -95,8 +95,8 @@ TEST_F(SaveBack, AFileSwappedInSinceTheReadIsRefusedAndAFreeNameIsMadeAnew) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return !result && result.error == ESTALE &&
                    message == "cannot open " + mine_.string() +
-                                  " for writing: it is no longer the file that was read: another file has been put "
-                                  "at its name since, so nothing was written"
+                                  " for writing: it is no longer the file that was read: another file, of user " +
+                                  std::to_string(kColleague) + ", has been put at its name since, so nothing was written"
                ? 0
                : 1;
   });

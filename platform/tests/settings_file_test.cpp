@@ -156,9 +156,8 @@ TEST(SettingsFile, WritersWithDifferentRuntimeFoldersLoseNoChange) {
   ASSERT_TRUE(ini);
   EXPECT_EQ(ini->GetInt("CONFIG", "Count", 0), unsigned{kWriters * kRounds});
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(ini->Keys("Writer" + std::to_string(w)).size(), size_t{kRounds}) << w;
-  struct stat lock {};
-  ASSERT_EQ(::stat((file.parent_path() / ".KV520.ini.lock").c_str(), &lock), 0) << "the lock lives beside the file";
-  EXPECT_EQ(lock.st_mode & 0777, 0600u);
+  // The writers' claims beside the file go with each change.
+  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
 }
 
 // The settings folder renamed away and another put in its place after it was checked: the

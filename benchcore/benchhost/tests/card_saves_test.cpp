@@ -185,8 +185,8 @@ TEST_F(SharedCard, ACardRenamedAwayAndReplacedIsNotSavedIntoTheNewFile) {
   });
   EXPECT_EQ(result.status, 1) << result.output;
   EXPECT_NE(result.output.find("output: *** Error: cannot open " + card_ +
-                               " for writing: it is no longer the file that was read: another file has been put at "
-                               "its name since, so nothing was written\n"),
+                               " for writing: it is no longer the file that was read: another file, of user " +
+                               std::to_string(kColleague) + ", has been put at its name since, so nothing was written\n"),
             std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("error: saving the virtual card at _exit failed\n"), std::string::npos);
@@ -198,8 +198,8 @@ TEST_F(SharedCard, ACardRenamedAwayAndReplacedIsNotSavedIntoTheNewFile) {
 // folder that everyone may write in, where the colleague has put a link to a FIFO the
 // colleague reads, or to /proc/self/fd/3, which is the script itself in the victim's
 // session. `save` follows neither: it says why and the session ends with status 1; the
-// FIFO gets nothing and the script is not overwritten. The victim's own link to the FIFO
-// is followed, as for a file.
+// FIFO gets nothing and the script is not overwritten. Named itself, the colleague's FIFO
+// is refused the same way; the victim's own FIFO there gets the bytes.
 TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
   if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
   kv::platform::testing::TempDir temp("benchhost-outputs-");
@@ -253,8 +253,14 @@ TEST(SessionOutputs, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
     EXPECT_EQ(planted.Drained(), "");
   }
   std::string said;
+  EXPECT_EQ(run(planted.Theirs(), said), 1) << said;
+  EXPECT_NE(said.find("error: cannot open " + planted.Theirs().string() + " for writing: " + planted.Theirs().string() +
+                      " is a FIFO of another user in a folder that others may write in\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(planted.Drained(), "");
   EXPECT_EQ(run(planted.Mine(), said), 0) << said;
-  EXPECT_EQ(planted.Drained(), std::string(16, '\0'));
+  EXPECT_EQ(planted.DrainedMine(), std::string(16, '\0'));
 }
 
 }  // namespace

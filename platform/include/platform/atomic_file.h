@@ -17,15 +17,14 @@
 //   refused (MayFollowLink).
 // - An existing target keeps its permission bits, its owner and its group; a new one is
 //   created with `newFileMode` less the umask. Where a new file could not be given the old
-//   owner or group, the old file is rewritten in place under a journal (ChooseSaveWay):
-//   its old content is first copied, streamed, into a journal ".<name>.<8 hex digits>.bak"
-//   beside it (the digits random, so that no one can take the name in advance), which
-//   starts with a line that ties it to that very file (device, inode, birth time or
-//   generation) and to its writer, appears only once it is whole and is removed once the
-//   new content is on disk. A journal left by a writer that died is rolled back (its
-//   content put back into the file) at the next save of the file and by
-//   RecoverInterruptedRewrite, which readers call before they read, where its writer may
-//   write the file; it is never deleted unread.
+//   owner or group, the old file is rewritten in place (ChooseSaveWay), under a claim that
+//   keeps the file's other writers out and a journal that holds its old and new content
+//   until the new one is on disk (file_journal.h): the journal is put back, by content,
+//   only while the file is what the interrupted overwrite can leave, at the next save of
+//   the file and by RecoverInterruptedRewrite, which readers call before they read. It is
+//   never deleted unread, and a file changed since is kept and the journal set aside.
+//   Only a file's writers can hold up its saves: what anyone else puts beside it, or locks,
+//   counts for nothing.
 // - A file that holds a secret (PINs, private keys) is written with WriteSecretFileAtomically:
 //   no copy of it is ever in a file that others may read before it is in place, and it
 //   goes into another user's file only when that is the file it was read from.
@@ -34,12 +33,13 @@
 // - An existing target that is not a regular file, or that this process may not write, is
 //   refused before anything is written; nothing ever waits on a FIFO. WriteOutputFile
 //   writes devices and pipes directly, as a program writing what its user names does,
-//   reached only by links that the rule above lets it follow.
+//   reached only by links that the rule above lets it follow, and never another user's
+//   FIFO or device where others may write.
 // - The temporary file's name (".<name>.<8 hex digits>.tmp", the name shortened where it
 //   would not fit) fits any target name the file system allows. Temporary files that a
-//   killed writer left are removed by the next save of the same file: a writer holds an
-//   flock on its own files while they exist, so one nobody holds belongs to a writer that
-//   is gone.
+//   killed writer left are removed by that user's next save of the same file: a writer
+//   holds an flock on its own files while they exist, so one nobody holds belongs to a
+//   writer that is gone.
 // - Every write, flush and close is checked; after a failure no temporary file is left.
 #pragma once
 
@@ -61,16 +61,8 @@ struct FileIdentity {
   ino_t inode = 0;
   int64_t bornSeconds = -1;  // -1: the file system does not tell
   uint32_t bornNanoseconds = 0;
-  // Where no birth time is kept, the inode's generation (not told through an O_PATH
-  // descriptor); -1 where that is not told either.
-  int64_t generation = -1;
-
-  // Whether the identity tells this file from a later one that takes its inode number.
-  bool Distinct() const { return bornSeconds >= 0 || generation >= 0; }
-  bool operator==(const FileIdentity&) const = default;
 };
-// Whether two identities are of the same file (birth times, else generations, compared
-// where both are known).
+// Whether two identities are of the same file (birth times compared where both are known).
 bool SameFile(const FileIdentity& a, const FileIdentity& b);
 // The identity of an open file; nothing when it cannot be examined.
 std::optional<FileIdentity> IdentityOf(int fd);
@@ -169,18 +161,33 @@ AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem:
 // where no temporary file can be made beside it; a device, a pipe or a terminal
 // (/dev/null, /dev/stdout) is opened without waiting (a FIFO nobody reads is refused) and
 // written directly. The path is walked by the save's link rule whatever it leads to, so
-// another user's link in a folder others may write in sends nothing to a pipe or device.
+// another user's link in a folder others may write in sends nothing to a pipe or device;
+// there another user's FIFO or device at the name itself is refused too.
 AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content,
                                   mode_t newFileMode = 0666);
 
+// What a reader saw of a file: equal stamps taken by RecoverInterruptedRewrite before and
+// after a read show that no rewrite in place ran while it read (each write changes the
+// file's change time, and a rewrite's journal stays beside it until its last write).
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;  // -1: no file
+  int64_t modified = 0;  // nanoseconds
+  int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 // For a program about to read `path`: when a rewrite in place of that file was
 // interrupted (its writer was killed, or its write and the restore both failed), its
-// journal is rolled back: the old content is put back into the file and the journal
-// removed. Waits at most LockWaitLimit() for a rewrite still under way. Success when
-// there was nothing to put back or it has been put back; a failure says why the file's
-// content cannot be trusted (it is half rewritten, and who may put it back).
-AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path);
-AtomicWriteResult RecoverInterruptedRewriteAt(int folder, const std::filesystem::path& file);
+// journal is settled (platform/file_journal.h): the old content is put back where the file
+// is half written, and the journal removed. Waits at most LockWaitLimit() for a rewrite
+// still under way. Success when there was nothing to put back or it has been put back,
+// with the file's stamp then in `stamp`; a failure says why the file's content cannot be
+// trusted (it is half rewritten, and who may put it back).
+AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path, FileStamp* stamp = nullptr);
+AtomicWriteResult RecoverInterruptedRewriteAt(int folder, const std::filesystem::path& file,
+                                              FileStamp* stamp = nullptr);
 
 // Removes the temporary files that replacements interrupted by a crash or a kill left in
 // `folder` (".<name>.<8 hex digits>.tmp"); other files, and those a live writer holds, are

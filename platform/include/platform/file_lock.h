@@ -16,17 +16,12 @@
 
 namespace kv::platform {
 
-// How long a save waits for a lock that another program holds (a lock beside a settings
-// or shared file, the journal of a file being rewritten in place) before it gives up and
-// says so: $KV520_LOCK_TIMEOUT_MS milliseconds, default 10000. Nothing that others may
-// take is ever waited on without this bound.
+// How long a save waits for another writer of the same file (a change of a settings or
+// shared file, a rewrite in place still under way) before it gives up and says so:
+// $KV520_LOCK_TIMEOUT_MS milliseconds, default 10000. Nothing that others may hold is
+// ever waited on without this bound.
 inline constexpr const char* kLockTimeoutVariable = "KV520_LOCK_TIMEOUT_MS";
 std::chrono::milliseconds LockWaitLimit();
-
-// Takes an exclusive flock on the open file `fd`, trying again until `limit` has passed
-// (flock itself never blocks). 0, or the errno of the last try: EWOULDBLOCK when another
-// still holds it.
-int LockWithin(int fd, std::chrono::milliseconds limit);
 
 class FileLock {
  public:
@@ -39,16 +34,6 @@ class FileLock {
   // The same for the file `name` in the folder open as `folder`; a symbolic link there is
   // not followed (ELOOP).
   static std::optional<FileLock> Acquire(int folder, const std::string& name, Wait wait, int* error = nullptr);
-
-  // A lock that everyone who may write a shared file takes: the lock file `name` in
-  // `folder` (never a link, a FIFO or a device) is opened for reading only, which is all
-  // flock needs, and made when missing with exactly `mode` and, where the maker may give
-  // it, `group`; a lock file of this user's that lacks those bits is mended. Waits at most
-  // LockWaitLimit() for another holder, and as long for a lock file another user is just
-  // making. Nothing when that fails, with the reason in `why` (which names the lock file
-  // as `shown`).
-  static std::optional<FileLock> AcquireShared(int folder, const std::string& name, mode_t mode, gid_t group,
-                                               const std::string& shown, std::string* why);
 
   // The open lock file, for a holder that leaves data in it for the next holder.
   int Descriptor() const { return fd_.Get(); }

@@ -143,16 +143,14 @@ std::optional<std::string> ReadIniText(const std::filesystem::path& file, std::s
 // existing one keeps its mode; a symbolic link is followed. The folder must exist.
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error = nullptr);
 
-// Loads the file, lets `edit` change it and saves it when the text changed, holding the
-// file's lock so that concurrent editors in any process lose no change. The lock is the
-// file ".<name>.lock" beside it (left in place), where every process that writes the file
-// finds it whatever its runtime folder; a file reached under two names (a symbolic link)
-// is locked under the name it is updated by. The lock file gets the file's group and may
-// be opened (for reading, all flock needs) by exactly those who may write the file: 0660
-// beside a 0664 file, so that one who may only read the file cannot hold the lock and stop
-// every update; it is 0600 beside a private file. Another holder is waited for at most
-// LockWaitLimit() (platform/file_lock.h); then the update gives up and says so. When
-// `edit` returns false nothing is written and the result is false.
+// Loads the file, lets `edit` change it and saves it when the text changed, under this
+// writer's claim on it (platform/file_journal.h) so that concurrent editors in any process
+// lose no change: a file ".<name>.<8 hex digits>.lck" beside it, removed afterwards, that
+// only those who may write the file can hold. A file reached under two names (a symbolic
+// link) is claimed under the name the link leads to. Another writer's claim is waited for
+// at most LockWaitLimit() (platform/file_lock.h); then the update gives up and says so. A
+// change that would make the file longer than kLargestIniFile is refused before anything
+// is written. When `edit` returns false nothing is written and the result is false.
 bool UpdateIniFile(const std::filesystem::path& file, IniContent content, const std::function<bool(IniFile&)>& edit,
                    std::string* error = nullptr);
 

@@ -29,7 +29,7 @@ std::optional<IniFile> LoadSettingsFile(const std::filesystem::path& file, std::
 
 // SaveIniFile and UpdateIniFile into the file's folder, created owner-only (0700) when
 // missing. A folder that cannot be used gets nothing written or created in it: false, with
-// the reason in `error`. Both hold the file's lock (".<name>.lock" beside it), taken in
+// the reason in `error`. Both hold a claim on the file (UpdateIniFile), taken in
 // the folder that was checked, so every writer of the file, whatever its runtime folder,
 // waits for the others; an update reads the file in that folder too. A save that changes
 // nothing writes nothing.

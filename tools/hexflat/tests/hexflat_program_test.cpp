@@ -325,8 +325,8 @@ TEST(HexflatProgram, OutputsThatAreNoFileToReplaceAreWrittenDirectly) {
 // In a sticky folder that everyone may write in, the colleague's links name a FIFO the
 // colleague reads and the victim's own standard output (/proc/self/fd/1): hexflat run by
 // the victim, with its output appended to its log, follows neither (the usage text, status
-// 1), so the FIFO gets nothing and the log is not cut. The victim's own link to the same
-// FIFO is followed, as for a file.
+// 1), so the FIFO gets nothing and the log is not cut. Named itself, the colleague's FIFO
+// is refused the same way; the victim's own FIFO there gets the image.
 TEST(HexflatProgram, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
   using kv::platform::testing::kVictim;
   if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kv::platform::testing::kRootNeeded;
@@ -359,9 +359,11 @@ TEST(HexflatProgram, AnotherUsersLinkToAPipeOrADescriptorIsNotFollowed) {
   EXPECT_EQ(run(sticky / "out.bin"), 1);
   EXPECT_EQ(planted.Drained(), "");
   EXPECT_EQ(run(sticky / "log.bin"), 1);
-  EXPECT_EQ(ReadFileBytes(log), "earlier lines\n" + std::string(kUsage) + kUsage);
+  EXPECT_EQ(run(planted.Theirs()), 1);
+  EXPECT_EQ(planted.Drained(), "");
+  EXPECT_EQ(ReadFileBytes(log), "earlier lines\n" + std::string(kUsage) + kUsage + kUsage);
   EXPECT_EQ(run(planted.Mine()), 0);
-  EXPECT_EQ(planted.Drained(), Ramp(1, 16));
+  EXPECT_EQ(planted.DrainedMine(), Ramp(1, 16));
 }
 
 }  // namespace

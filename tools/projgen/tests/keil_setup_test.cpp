@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 
 #include "kit_fixture.h"
 #include "platform/file_lock.h"
+#include "platform/hex_digits.h"
+#include "platform/ini_file.h"
 #include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
 #include "projgen/keil_setup.h"
@@ -101,82 +104,115 @@ TEST(RegisterDriver, NoFreeKeyIsAWriteFailureAndChangesNothing) {
   EXPECT_EQ(ReadFile(ini), text);
 }
 
-// A Keil folder shared by a group (root:shared, 2775) holding the colleague's Tools.ini
-// (0664): it holds no secret, so the victim's set-up writes the entry into it as into any
-// shared file, which stays the colleague's, of the group and 0664. The lock file beside it
-// is one that every member can take, the colleague included, and nobody else (0660): an
-// outsider, who may read Tools.ini but not write it, cannot even open it. A member who
-// holds it makes the set-up give up after the lock limit, saying why; a lock file that an
-// older set-up left 0600 names its owner and who may remove it (in this group folder, the
-// group's members), and that owner's next set-up makes it usable again.
-TEST(RegisterDriver, ASharedToolsIniIsUsableByEveryMemberOfItsGroup) {
+// A Tools.ini of the victim's set-up: the colleague's (0664) in a folder the group shares
+// (root:shared, 2775 or 2770), or the victim's own (0644) in a sticky folder open to all
+// (1777). It holds no secret, so the victim's set-up writes the entry into the colleague's
+// file as into any shared file, which stays the colleague's, of the group and 0664. An
+// outsider, who may at most read it, holds an flock and a POSIX read lock on it and locks
+// whatever they put beside it: lock files as an earlier kit named them (0600, and 0644
+// held), a claim and a journal in their own name. None of it holds up the set-up, and none
+// of it is removed. A program of the colleague, who may write the colleague's file, that
+// is changing it makes the set-up give up after the lock limit, naming the colleague.
+TEST(RegisterDriver, OnlyTheWritersOfAToolsIniCanHoldUpTheSetUp) {
   using platform::testing::AsColleague;
   using platform::testing::AsVictim;
   using platform::testing::kColleague;
+  using platform::testing::kOutsider;
   using platform::testing::kShared;
   using platform::testing::kVictim;
   if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
   platform::testing::ScopedEnv limit(platform::kLockTimeoutVariable, "200");
   platform::testing::TempDir temp("projgen-shared-");
-  const fs::path keil = platform::testing::MakeGroupFolder(temp.Path(), "Keil", 02775);
-  const fs::path ini = keil / "TOOLS.INI", lock = keil / ".TOOLS.INI.lock";
+  const fs::path sticky = temp.Path() / "pub";
+  fs::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const struct {
+    fs::path folder;
+    uid_t owner;
+    mode_t mode;
+  } cases[] = {
+      {platform::testing::MakeGroupFolder(temp.Path(), "Keil", 02775), kColleague, 0664},
+      {platform::testing::MakeGroupFolder(temp.Path(), "Keil2", 02770), kColleague, 0664},
+      {sticky, kVictim, 0644},
+  };
   const std::string before = "[C51]\r\nTDRV0=BIN\\MON51.DLL (\"Keil Monitor-51 Driver\")\r\n";
-  WriteFile(ini, before);
-  ASSERT_EQ(::chown(ini.c_str(), kColleague, kShared), 0);
-  ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
-  const auto info = [](const fs::path& file) {
-    struct stat st {};
-    ::stat(file.c_str(), &st);
-    return st;
-  };
-  // The child's exit code: 0 when RegisterDriver answers `expected` (and, for a failure,
-  // names `why`), else 1 after printing what it said.
-  const auto registers = [&](DriverEntryResult expected, const std::string& why = {}) {
-    return [&, expected, why] {
-      std::string said;
-      const DriverEntryResult result = RegisterDriver(ini.string(), &said);
-      if (result == expected && said.find(why) != std::string::npos) return 0;
-      std::fprintf(stderr, "%d: %s\n", static_cast<int>(result), said.c_str());
-      return 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const fs::path ini = c.folder / "TOOLS.INI";
+    WriteFile(ini, before);
+    ASSERT_EQ(::chown(ini.c_str(), c.owner, kShared), 0);
+    ASSERT_EQ(::chmod(ini.c_str(), c.mode), 0);
+    const auto hex = [](const std::string& text) {
+      return platform::HexText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     };
-  };
+    const std::string forged = "KV520 claim 2 " + hex("TOOLS.INI") + " " + std::to_string(kOutsider) + "\n";
+    const struct {
+      std::string name;
+      std::string content;
+      mode_t mode;
+    } planted[] = {
+        {".TOOLS.INI.lock", "", 0600},
+        {".TOOLS.INI.lock.held", "", 0644},
+        {".TOOLS.INI.0000000a.lck", forged, 0644},
+        {".TOOLS.INI.0000000b.bak",
+         "KV520 journal 2 " + hex("TOOLS.INI") + " " + std::to_string(kOutsider) + " 9 0\n[OUTSIDE]", 0644},
+    };
+    for (const auto& p : planted) {
+      WriteFile(c.folder / p.name, p.content);
+      ASSERT_EQ(::chown((c.folder / p.name).c_str(), kOutsider, kOutsider), 0);
+      ASSERT_EQ(::chmod((c.folder / p.name).c_str(), p.mode), 0);
+    }
+    // Where the outsider may reach the folder, they hold every lock they can take.
+    std::optional<platform::testing::UserProcess> outsider;
+    if (c.folder != cases[1].folder) {
+      outsider.emplace(kOutsider, [&](const std::function<void()>& ready) {
+        struct flock range {};
+        range.l_type = F_RDLCK;
+        range.l_whence = SEEK_SET;
+        const int ranged = ::open(ini.c_str(), O_RDONLY | O_CLOEXEC);
+        if (ranged < 0 || ::fcntl(ranged, F_SETLK, &range) != 0) ::_exit(1);
+        for (const fs::path& held : {ini, c.folder / planted[1].name, c.folder / planted[2].name,
+                                     c.folder / planted[3].name}) {
+          const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+          if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+        }
+        ready();
+      });
+      ASSERT_TRUE(outsider->Started());
+    }
+    const auto registers = [&](DriverEntryResult expected, const std::string& why = {}) {
+      return [&, expected, why] {
+        std::string said;
+        const DriverEntryResult result = RegisterDriver(ini.string(), &said);
+        if (result == expected && said.find(why) != std::string::npos) return 0;
+        std::fprintf(stderr, "%d: %s\n", static_cast<int>(result), said.c_str());
+        return 1;
+      };
+    };
+    EXPECT_EQ(AsVictim(registers(DriverEntryResult::Written)), 0);
+    EXPECT_EQ(ReadFile(ini), before + "TDRV1=" + kEntry + "\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(ini.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.owner);
+    EXPECT_EQ(info.st_gid, kShared);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(AsVictim(registers(DriverEntryResult::AlreadyPresent)), 0);
+    for (const auto& p : planted) EXPECT_TRUE(fs::exists(c.folder / p.name)) << p.name;
+    if (c.owner != kColleague) continue;
 
-  EXPECT_EQ(AsVictim(registers(DriverEntryResult::Written)), 0);
-  EXPECT_EQ(ReadFile(ini), before + "TDRV1=" + kEntry + "\r\n");
-  EXPECT_EQ(info(ini).st_uid, kColleague);
-  EXPECT_EQ(info(ini).st_gid, kShared);
-  EXPECT_EQ(info(ini).st_mode & 07777, 0664u);
-  EXPECT_EQ(info(lock).st_gid, kShared);
-  EXPECT_EQ(info(lock).st_mode & 07777, 0660u);
-  EXPECT_EQ(AsColleague(registers(DriverEntryResult::AlreadyPresent)), 0) << "the lock the victim made";
-  constexpr uid_t kOutsider = 1502;  // in no group of the file's
-  EXPECT_EQ(platform::testing::InChild([&] {
-              if (!platform::testing::BecomeUser(kOutsider, kOutsider, {kOutsider})) return 10;
-              if (::access(ini.c_str(), R_OK) != 0 || ::access(ini.c_str(), W_OK) == 0) return 11;
-              const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-              return fd < 0 && errno == EACCES ? 0 : 1;
-            }),
-            0)
-      << "an outsider can hold the lock";
-
-  {
-    const platform::testing::LockHolder colleague(lock, kColleague);
+    EXPECT_EQ(AsColleague(registers(DriverEntryResult::AlreadyPresent)), 0);
+    const platform::testing::UserProcess colleague(kColleague, [&](const std::function<void()>& ready) {
+      platform::UpdateIniFile(ini, platform::IniContent::Shared, [&](platform::IniFile& text) {
+        ready();
+        for (;;) ::pause();
+        return text.DeleteKey("C51", "TDRV1");
+      });
+    });
+    ASSERT_TRUE(colleague.Started());
     EXPECT_EQ(AsVictim(registers(DriverEntryResult::WriteFailed,
-                                 "cannot lock " + ini.string() + ": another program holds the lock file " +
-                                     lock.string() + " and did not let it go within 200 ms; try again later")),
+                                 ": another program of user " + std::to_string(kColleague) + " is changing it")),
               0);
   }
-
-  ASSERT_EQ(::chown(lock.c_str(), kVictim, kVictim), 0);
-  ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
-  EXPECT_EQ(AsColleague(registers(DriverEntryResult::WriteFailed,
-                                   "(it belongs to user 1500, mode 0600; the folder's owner, the members of its group "
-                                   "1600 and root can remove it)")),
-            0);
-  EXPECT_EQ(AsVictim(registers(DriverEntryResult::AlreadyPresent)), 0);
-  EXPECT_EQ(info(lock).st_mode & 07777, 0660u);
-  EXPECT_EQ(AsColleague(registers(DriverEntryResult::AlreadyPresent)), 0);
-  EXPECT_EQ(ReadFile(ini), before + "TDRV1=" + kEntry + "\r\n");
 }
 
 // The colleague's shared Tools.ini grown to 3 GiB (a sparse file: no disk is used): the
@@ -210,7 +246,7 @@ TEST(RegisterDriver, AToolsIniGrownFarBeyondAnyIsRefusedBeforeItIsRead) {
             }),
             0);
   EXPECT_EQ(fs::file_size(ini), static_cast<uintmax_t>(kGrown));
-  EXPECT_EQ(std::distance(fs::directory_iterator(keil), {}), 2) << "Tools.ini and its lock only";
+  EXPECT_EQ(std::distance(fs::directory_iterator(keil), {}), 1) << "Tools.ini alone";
 }
 
 TEST(KeilCandidates, TwoRegistryValuesGiveAtMostTwoExistingFolders) {

@@ -3,7 +3,7 @@
 // read; and, in the same trace, a kill or a failure injected at a chosen step, for tests
 // that must show what a save leaves when it is killed or fails there. The test program's
 // write(2), ftruncate(2), fchmod(2), fchown(2), rename(2), renameat(2), renameat2(2),
-// linkat(2), unlinkat(2) and openat(2) are interposed (library kv_file_mode_trace, linked only into
+// linkat(2), unlinkat(2), openat(2) and statx(2) are interposed (library kv_file_mode_trace, linked only into
 // the tests that use it): while a trace lives, each such call on a file of the folder is a
 // step.
 #pragma once
@@ -43,6 +43,10 @@ class FileModeTrace {
   // Files without a name (O_TMPFILE) cannot be made in the folder, as on a file system
   // that has none: openat(2) is interposed too, and refuses them with EOPNOTSUPP.
   void RefuseFilesWithoutName();
+
+  // From now on (whether or not a trace lives) statx(2) tells no birth time, as on a file
+  // system that keeps none; forked children inherit this.
+  static void HideBirthTimes(bool hide);
 };
 
 }  // namespace kv::platform::testing

@@ -33,6 +33,7 @@ namespace kv::platform::testing {
 
 inline constexpr uid_t kVictim = 1500;     // the user whose files are at stake
 inline constexpr uid_t kColleague = 1501;  // another user, a member of the shared group
+inline constexpr uid_t kOutsider = 1502;   // a user in none of the groups the others share
 inline constexpr gid_t kShared = 1600;     // a group both belong to
 inline constexpr gid_t kForeign = 1700;    // a group neither belongs to
 
@@ -45,7 +46,7 @@ bool IsRoot();
 inline constexpr const char* kRootNeeded =
     "playing other users of the machine needs root, and a temporary folder they can reach";
 
-// Whether the victim and the colleague can both pass through `folder` and every folder on
+// Whether the victim, the colleague and the outsider can pass through `folder` and every folder on
 // the way to it (tried in a child process as each of them). Needs root.
 bool OthersReach(const std::filesystem::path& folder);
 
@@ -61,9 +62,11 @@ int WaitForChild(pid_t pid, std::chrono::seconds bound = kChildBound);
 // Runs `body` in a child process and answers as WaitForChild (-1 when it could not be
 // run). A call that hangs is killed after kChildBound and fails the test.
 int InChild(const std::function<int()>& body);
-// InChild as a user: the victim, or the colleague, each with the shared group.
+// InChild as a user: the victim, or the colleague, each with the shared group; the
+// outsider in no group but their own.
 int AsVictim(const std::function<int()>& body);
 int AsColleague(const std::function<int()>& body);
+int AsOutsider(const std::function<int()>& body);
 
 // A folder `name` in `parent` that the shared group shares (root's, with `mode`, by default
 // 02770: the group may write in it and new files get its group); `parent` is opened to all
@@ -72,7 +75,7 @@ std::filesystem::path MakeGroupFolder(const std::filesystem::path& parent, const
                                       mode_t mode = 02770);
 
 // Another user's program that runs beside the test: `body` runs in a child process as
-// `user` (with the shared group) and calls `ready()` once the test may go on; the
+// `user` (with that user's groups) and calls `ready()` once the test may go on; the
 // constructor returns then. Started() is false when the child could not become the user,
 // ended, or did not get ready within kChildBound first. The child is killed (SIGKILL) and
 // reaped when the object goes, and in any case after kChildBound.
@@ -89,6 +92,11 @@ class UserProcess {
   pid_t pid_ = -1;
   bool started_ = false;
 };
+
+// The body of another user's program (UserProcess) that watches `folder` and opens and
+// flocks every file made or renamed into it that it can open, holding the locks until it
+// is killed: it calls `ready()` once it watches.
+[[noreturn]] void LockEveryFileMadeIn(const std::filesystem::path& folder, const std::function<void()>& ready);
 
 // Another user's program holding an flock on `file` (opened for reading) until this object
 // goes: a rewrite still under way, a lock a colleague holds. Throws when the lock is not taken.
