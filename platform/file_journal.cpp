@@ -184,7 +184,14 @@ Listing List(const Target& target, const struct stat* file, const struct stat& p
     entry.fd.Reset(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!entry.fd) {
       entry.openError = errno;
-      if (journal && entry.openError != ENOENT) listing.journals.push_back(std::move(entry));
+      if (entry.openError == ENOENT) return;  // gone meanwhile
+      // A writer's entry that this user cannot open: nothing tells whether its writer is
+      // still at work, so a claim counts as live (its owner is named once the wait ends),
+      // and a journal as one that may hold the file's old content.
+      if (journal)
+        listing.journals.push_back(std::move(entry));
+      else if (claimsCount)
+        listing.live = std::move(entry);
       return;
     }
     // One name only, as the open file tells (a FUSE mount may show a stale count by name).

@@ -34,9 +34,9 @@ RegularFile OpenRegularFile(int folder, const char* name) {
   file.fd.Reset(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.fd) return Refused(errno);
   if (::fstat(file.fd.Get(), &file.info) != 0) return Refused(errno);
+  // Another regular file that took the name meanwhile (a save renamed over it) is read
+  // as the file now at the name; its status is the open file's.
   if (!S_ISREG(file.info.st_mode)) return RefusedByType(file.info.st_mode);
-  if (file.info.st_dev != seen.st_dev || file.info.st_ino != seen.st_ino)
-    return Refused(EAGAIN, "another file took its name while it was being opened");
   return file;
 }
 

@@ -397,6 +397,40 @@ TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
   }
 }
 
+// A writer whose claim another writer cannot open (here the file's owner, who is no member
+// of the file's group, and the colleague, who writes it as a member) still holds up that
+// writer's save: nothing tells that its claim is of one gone, so it counts as live.
+TEST_F(SharedImage, AClaimThatAnotherWriterCannotOpenStillKeepsThatWriterOut) {
+  constexpr auto Ordinary = kv::platform::SavedContent::Ordinary;
+  kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
+  const auto sticky = temp_.Path() / "pub";
+  std::filesystem::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const auto file = sticky / "card.kvfs";
+  std::ofstream(file) << "OLD CONTENT";
+  ASSERT_EQ(::chown(file.c_str(), kOutsider, kShared), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  const kv::platform::testing::UserProcess colleague(kColleague, [&](const auto& ready) {
+    kv::platform::UpdateIniFile(file, kv::platform::IniContent::Shared, [&](kv::platform::IniFile&) {
+      ready();
+      for (;;) ::pause();
+      return false;
+    });
+  });
+  ASSERT_TRUE(colleague.Started());
+  std::filesystem::path claim;
+  for (const auto& entry : std::filesystem::directory_iterator(sticky))
+    if (entry.path().filename().string().ends_with(".lck")) claim = entry.path();
+  ASSERT_FALSE(claim.empty());
+  EXPECT_EQ(kv::platform::testing::AsOutsider([&] {
+              const std::string message = SaveBack(file, "new content", Ordinary).Message(file);
+              std::fprintf(stderr, "%s\n", message.c_str());
+              return message.find("is changing it (its claim is " + claim.string() + ")") != std::string::npos ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(Read(file), "OLD CONTENT");
+}
+
 // The write fails half way (the image holds the new content and the old one's tail) and
 // putting the old content back fails too: the message names the reason, the failed
 // restore and the journal that keeps the old content, and the next use of the image, a

@@ -2,8 +2,8 @@
 // Intel-HEX file): only a regular file is opened. Its type is looked at before the open,
 // following links, so that a folder, FIFO or device at the name, or at the end of a link,
 // is refused without being opened: opening a device can act on it, and a FIFO could hold
-// the reader for ever. The open itself never waits, and what it opened is checked to be
-// the file that was looked at.
+// the reader for ever. The open itself never waits, and what it opened is checked to be a
+// regular file too (another one may have taken the name meanwhile: a save renamed over it).
 //
 //   RegularFile file = OpenRegularFile(path);
 //   if (!file) return "cannot read " + path + ": " + file.reason;   // "not a regular file"
@@ -31,8 +31,7 @@ struct RegularFile {
   UniqueFd fd;          // open for reading; invalid when the file is refused
   struct stat info {};  // the open file's status
   // The refusal: the errno of the failed step (ENOENT for a missing file, EISDIR for a
-  // folder), EINVAL for another file that is not regular, EAGAIN when another file took
-  // the name while it was being opened.
+  // folder), EINVAL for another file that is not regular.
   int error = 0;
   std::string reason;  // the refusal in words: the system's text, or kNotRegularFile
 
