@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -324,6 +325,25 @@ TEST_F(SharedImage, AClaimOrJournalIsNeverMoreOpenThanItsFile) {
   }
 }
 
+// The colleague's program in the middle of a change of `file` that never ends, so holding
+// its claim until the object goes; `claim` receives the claim's path (empty when the
+// program did not start).
+std::unique_ptr<kv::platform::testing::UserProcess> ColleagueHoldingAClaim(const std::filesystem::path& file,
+                                                                           std::filesystem::path& claim) {
+  auto colleague = std::make_unique<kv::platform::testing::UserProcess>(kColleague, [&](const auto& ready) {
+    kv::platform::UpdateIniFile(file, kv::platform::IniContent::Shared, [&](kv::platform::IniFile&) {
+      ready();
+      for (;;) ::pause();
+      return false;
+    });
+  });
+  claim.clear();
+  if (colleague->Started())
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+      if (entry.path().filename().string().ends_with(".lck")) claim = entry.path();
+  return colleague;
+}
+
 // An outsider who may read the colleague's 0664 image but not write it holds an flock on
 // it, a POSIX read lock on it, and tries to open and lock every file made beside it (the
 // claims and journals of a rewrite): the victim's rewrites in place go through, in the
@@ -361,16 +381,7 @@ TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
     }
     std::filesystem::path claim;
     {
-      const kv::platform::testing::UserProcess colleague(kColleague, [&](const auto& ready) {
-        kv::platform::UpdateIniFile(file, kv::platform::IniContent::Shared, [&](kv::platform::IniFile&) {
-          ready();
-          for (;;) ::pause();
-          return false;
-        });
-      });
-      ASSERT_TRUE(colleague.Started());
-      for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().filename().string().ends_with(".lck")) claim = entry.path();
+      const auto colleague = ColleagueHoldingAClaim(file, claim);
       ASSERT_FALSE(claim.empty());
       EXPECT_EQ(AsVictim([&] {
                   const std::string message = SaveBack(file, "fourth", Ordinary).Message(file);
@@ -410,17 +421,8 @@ TEST_F(SharedImage, AClaimThatAnotherWriterCannotOpenStillKeepsThatWriterOut) {
   std::ofstream(file) << "OLD CONTENT";
   ASSERT_EQ(::chown(file.c_str(), kOutsider, kShared), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
-  const kv::platform::testing::UserProcess colleague(kColleague, [&](const auto& ready) {
-    kv::platform::UpdateIniFile(file, kv::platform::IniContent::Shared, [&](kv::platform::IniFile&) {
-      ready();
-      for (;;) ::pause();
-      return false;
-    });
-  });
-  ASSERT_TRUE(colleague.Started());
   std::filesystem::path claim;
-  for (const auto& entry : std::filesystem::directory_iterator(sticky))
-    if (entry.path().filename().string().ends_with(".lck")) claim = entry.path();
+  const auto colleague = ColleagueHoldingAClaim(file, claim);
   ASSERT_FALSE(claim.empty());
   EXPECT_EQ(kv::platform::testing::AsOutsider([&] {
               const std::string message = SaveBack(file, "new content", Ordinary).Message(file);
