@@ -9,7 +9,6 @@
 #include "hexflat/hex_record.h"
 #include "hexflat/hex_record_reader.h"
 #include "platform/atomic_file.h"
-#include "platform/regular_file.h"
 
 namespace kv::hexflat {
 namespace {
@@ -32,9 +31,8 @@ HexflatOutcome RunHexflat(std::span<const char* const> args) {
   const char* inputName = args[0];
   const char* outputName = args[1];
 
-  // Only a regular file is read, and anything else is refused unopened: a FIFO could hold
-  // the converter for ever, and a device (/dev/zero) would never end.
-  FileHandle input(platform::ReadingStream(platform::OpenRegularFile(inputName)));
+  // Read as it comes, front to back: a pipe (/dev/stdin) serves as well as a file.
+  FileHandle input(std::fopen(inputName, "rb"));
   if (!input) return Usage();
 
   FlatImage image;

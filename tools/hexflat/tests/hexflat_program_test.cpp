@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -178,26 +179,40 @@ TEST(HexflatProgram, NothingToWriteLeavesAnEmptyOutput) {
   }
 }
 
+// The input is read as it comes: a pipe that a build step writes serves as well as a file.
+TEST(HexflatProgram, ReadsItsInputFromAPipe) {
+  TempDir dir;
+  const fs::path pipe = dir / "prog.hex";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::thread writer([&] {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the converter
+    if (fd < 0) return;
+    const std::string text = Rec(0x0000, Ramp(1, 16)) + kEof;
+    (void)!::write(fd, text.data(), text.size());
+    ::close(fd);
+  });
+  const std::string out = (dir / "prog.bin").string();
+  ProgramResult result = RunProgram({Hexflat(), pipe.string(), out}, dir);
+  // A converter that never opened the pipe leaves the writer waiting: a reader releases it.
+  const int release = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (release >= 0) ::close(release);
+  EXPECT_EQ(result.out, SuccessText(16));
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(ReadFileBytes(out), Ramp(1, 16));
+}
+
 TEST(HexflatProgram, BadCommandLinesPrintUsageAndWriteNothing) {
   TempDir dir;
   const std::string in = (dir / "in.hex").string();
   const std::string out = (dir / "out.bin").string();
   WriteFileBytes(in, Rec(0x0000, Ramp(1, 16)) + kEof);
   fs::create_directory(dir / "folder");
-  // Inputs that are no regular file are never opened: a FIFO nobody writes would hold the
-  // converter for ever, an endless device would never end.
-  ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
-  fs::create_symlink(dir / "fifo.hex", dir / "to-fifo.hex");
-  fs::create_symlink("/dev/zero", dir / "to-zero.hex");
   struct Case {
     const char* name;
     std::vector<std::string> args;
   };
   const Case cases[] = {
-      {"input is a FIFO", {(dir / "fifo.hex").string(), out}},
-      {"input is a link to a FIFO", {(dir / "to-fifo.hex").string(), out}},
-      {"input is an endless device", {"/dev/zero", out}},
-      {"input is a link to an endless device", {(dir / "to-zero.hex").string(), out}},
       {"no argument", {}},
       {"one argument", {in}},
       {"three arguments", {in, out, out + "2"}},
