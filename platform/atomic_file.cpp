@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "file_journal.h"
+#include "platform/user_accounts.h"
 #include "save_target.h"
 
 namespace kv::platform {
@@ -28,7 +29,7 @@ const char* const kSecretForOthers = "it belongs to another user, and the secret
 
 // The refusal of a save back into a file that is no longer the one read (`now`).
 std::string NotTheFileRead(const struct stat& now) {
-  return "it is no longer the file that was read: another file, of " + save::UserText(now.st_uid) +
+  return "it is no longer the file that was read: another file, of " + UserText(now.st_uid) +
          ", has been put at its name since, so nothing was written";
 }
 

@@ -3,8 +3,6 @@
 #include "file_journal.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 
 #include "platform/file_lock.h"
 #include "platform/hex_digits.h"
+#include "platform/user_accounts.h"
 
 namespace kv::platform::save {
 namespace {
@@ -82,18 +81,10 @@ void Tell(const std::string& text, const struct stat* info = nullptr) {
 }
 
 // Whether the user database, where it knows `user`, puts them in `group`.
-std::optional<bool> InGroup(uid_t user, gid_t group) {
-  std::vector<char> buffer(4096);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return std::nullopt;
-  std::vector<gid_t> groups(64);
-  int count = static_cast<int>(groups.size());
-  if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-    groups.resize(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-  }
-  return std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+std::optional<bool> MemberOf(uid_t user, gid_t group) {
+  const std::optional<Account> account = LookUpAccount(user);
+  if (!account) return std::nullopt;
+  return InGroup(*account, group);
 }
 
 // Whether the owner of `entry` may write the file `facts` in the folder `place`, each user
@@ -115,7 +106,7 @@ class Writers {
     if ((facts_.st_mode & S_IWGRP) == 0) return false;
     const auto known = members_.find(user);
     const std::optional<bool> member =
-        known != members_.end() ? known->second : members_[user] = InGroup(user, facts_.st_gid);
+        known != members_.end() ? known->second : members_[user] = MemberOf(user, facts_.st_gid);
     if (member) return *member;
     const bool given = (place_.st_mode & S_ISGID) != 0 && place_.st_gid == facts_.st_gid;
     return entry.st_gid == facts_.st_gid && (!given || ((place_.st_mode & S_IWOTH) == 0 && user != place_.st_uid));

@@ -47,9 +47,4 @@ std::optional<FileLock> FileLock::Acquire(const std::filesystem::path& file, Wai
   return Lock(UniqueFd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600)), wait, error);
 }
 
-std::optional<FileLock> FileLock::Acquire(int folder, const std::string& name, Wait wait, int* error) {
-  return Lock(UniqueFd(::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600)),
-              wait, error);
-}
-
 }  // namespace kv::platform

@@ -3,7 +3,6 @@
 #include "platform/runtime_folders.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +15,8 @@
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/user_accounts.h"
 
 namespace kv::platform {
 namespace {
@@ -34,16 +35,11 @@ std::filesystem::path UserTempDir() {
 // The home folder of this user's account when the password database names one that is
 // a folder of this user's (not "/" or "/nonexistent" of a system account), else nothing.
 std::filesystem::path AccountHome() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] != '/') return {};
+  const std::optional<Account> account = LookUpAccount(::getuid());
+  if (!account || !account->home.starts_with('/')) return {};
   struct stat st {};
-  if (::stat(found->pw_dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
-  return found->pw_dir;
+  if (::stat(account->home.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+  return account->home;
 }
 
 }  // namespace

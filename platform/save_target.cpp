@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/statfs.h>
@@ -407,12 +406,5 @@ bool FolderFactsOf(int folder, FolderFacts& facts) {
   return true;
 }
 
-std::string UserText(uid_t uid) {
-  std::vector<char> buffer(4096);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  const bool known = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
-  return "user " + (known ? std::string(found->pw_name) : std::to_string(uid));
-}
 
 }  // namespace kv::platform::save

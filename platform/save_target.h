@@ -131,7 +131,4 @@ mode_t CurrentUmask();
 // The folder facts of an opened folder; false with errno when it cannot be examined.
 bool FolderFactsOf(int folder, FolderFacts& facts);
 
-// "user <name>", or "user <uid>" for a user the user database does not know.
-std::string UserText(uid_t uid);
-
 }  // namespace kv::platform::save

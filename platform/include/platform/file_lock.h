@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <string>
 
 #include "platform/unique_fd.h"
 
@@ -31,9 +30,6 @@ class FileLock {
   // when that fails, with errno in `error`: EWOULDBLOCK when another holder has the lock
   // and `wait` is No.
   static std::optional<FileLock> Acquire(const std::filesystem::path& file, Wait wait, int* error = nullptr);
-  // The same for the file `name` in the folder open as `folder`; a symbolic link there is
-  // not followed (ELOOP).
-  static std::optional<FileLock> Acquire(int folder, const std::string& name, Wait wait, int* error = nullptr);
 
   // The open lock file, for a holder that leaves data in it for the next holder.
   int Descriptor() const { return fd_.Get(); }
