@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
 #include "file_journal.h"
+#include "platform/file_lock.h"
 #include "platform/user_accounts.h"
 #include "save_target.h"
 
@@ -171,7 +173,19 @@ AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::stri
   return result;
 }
 
-AtomicWriteResult Recover(Target& target, FileStamp* stamp) {
+// What a reader saw of a file: its place and, in nanoseconds, its change times.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;  // -1: no file
+  int64_t modified = 0;
+  int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Settles the journals of the file `target` names (for one who may write it, under a
+// claim); then the stamp of the file there, in `stamp` when given.
+AtomicWriteResult Recover(Target& target, FileStamp* stamp = nullptr) {
   const int folder = target.folder.Get();
   struct stat info {};
   if (::fstatat(folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
@@ -290,17 +304,32 @@ AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string
   return SaveAt(folder, target.path, content, options);
 }
 
-AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path, FileStamp* stamp) {
+AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path) {
   Target target;
   // A path that cannot be walked by the save's rules has no journal a save could have made.
   if (!save::ResolvePath(AT_FDCWD, path, target)) return {};
-  return Recover(target, stamp);
+  return Recover(target);
 }
 
-AtomicWriteResult RecoverInterruptedRewriteAt(int folder, const std::filesystem::path& file, FileStamp* stamp) {
-  Target target;
-  if (!save::Resolve(folder, file.filename().string(), file, target)) return {};
-  return Recover(target, stamp);
+AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file, const std::function<void()>& read) {
+  const auto settle = [&](FileStamp& stamp) -> AtomicWriteResult {
+    Target target;
+    const AtomicWriteResult resolved = folder == AT_FDCWD
+                                           ? save::ResolvePath(AT_FDCWD, file, target)
+                                           : save::Resolve(folder, file.filename().string(), file, target);
+    // A path that cannot be walked by the save's rules has no journal a save could have made.
+    return resolved ? Recover(target, &stamp) : AtomicWriteResult();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
+  for (;;) {
+    FileStamp before, after;
+    if (AtomicWriteResult settled = settle(before); !settled) return settled;
+    read();
+    if (AtomicWriteResult settled = settle(after); !settled) return settled;
+    if (before == after) return {};
+    if (std::chrono::steady_clock::now() >= deadline)
+      return Fail(Failure::Interrupted, EBUSY, "it was rewritten again and again while it was read; try again later");
+  }
 }
 
 int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {

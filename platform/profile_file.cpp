@@ -6,11 +6,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "platform/atomic_file.h"
-#include "platform/file_lock.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "file_journal.h"
@@ -53,41 +51,23 @@ std::optional<std::string> ReadWholeFile(int folder, const char* name, std::stri
   return text;
 }
 
-// The file `name` in `folder` (AT_FDCWD: the path `file`), after an interrupted save of it
-// has been rolled back; `file` names it in messages, `identity` receives the file read. A
-// rewrite in place that ran while it was read (the stamps before and after differ) makes
-// it read again, for at most LockWaitLimit().
+// The file `name` in `folder` (AT_FDCWD: the path `file`), read whole as ReadSettled
+// reads it; `file` names it in messages, `identity` receives the file read.
 std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error,
                             std::optional<FileIdentity>& identity) {
-  const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
-  for (;;) {
-    FileStamp before, after;
-    const auto recover = [&](FileStamp& stamp) {
-      return folder == AT_FDCWD ? RecoverInterruptedRewrite(file, &stamp)
-                                : RecoverInterruptedRewriteAt(folder, file, &stamp);
-    };
-    AtomicWriteResult recovered = recover(before);
-    std::string why;
-    std::optional<std::string> text;
-    if (recovered) text = ReadWholeFile(folder, name, why, identity);
-    if (recovered && text) recovered = recover(after);
-    if (!recovered) {
-      SetError(error, recovered.Message(file));
-      return std::nullopt;
-    }
-    if (!text) {
-      SetError(error, "cannot read " + file.string() + ": " + why);
-      return std::nullopt;
-    }
-    const bool whole = before == after && (!identity || (identity->device == before.device &&
-                                                         identity->inode == before.inode));
-    if (whole) return IniFile(*text);
-    if (std::chrono::steady_clock::now() >= deadline) {
-      SetError(error, "cannot read " + file.string() + ": it was rewritten again and again while it was read; try "
-                      "again later");
-      return std::nullopt;
-    }
+  std::string why;
+  std::optional<std::string> text;
+  const AtomicWriteResult read =
+      ReadSettled(folder, file, [&] { text = ReadWholeFile(folder, name, why, identity); });
+  if (!read) {
+    SetError(error, read.Message(file));
+    return std::nullopt;
   }
+  if (!text) {
+    SetError(error, "cannot read " + file.string() + ": " + why);
+    return std::nullopt;
+  }
+  return IniFile(*text);
 }
 
 std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error) {

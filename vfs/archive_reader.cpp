@@ -3,9 +3,12 @@
 // and the space of what was read is added up as it is read, so a malformed archive is
 // refused before it can cost much memory or deep recursion (the space of each folder
 // bounds the nesting by the card's capacity).
+#include <fcntl.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <unordered_set>
 
@@ -105,19 +108,9 @@ class RecordParser {
   uint64_t m_allocated = 0;
 };
 
-}  // namespace
-
-void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure,
-          std::optional<kv::platform::FileIdentity>* identity) {
-  // A rewrite in place that was interrupted left the file half new: its journal puts the
-  // old content back first. A file that cannot be trusted so is not read.
-  if (fileName != nullptr) {
-    if (const kv::platform::AtomicWriteResult recovered = kv::platform::RecoverInterruptedRewrite(fileName);
-        !recovered) {
-      if (failure != nullptr) *failure = recovered.Message(fileName);
-      throw File_Ptr::FILE_OPEN_ERROR;
-    }
-  }
+// One read of the archive `fileName` into the outputs, which are set only when it succeeds.
+void LoadOnce(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure,
+              std::optional<kv::platform::FileIdentity>* identity) {
   File_Ptr file(fileName, "rb", failure);
   uint8_t header[kHeaderSize];
   file.read(header, sizeof header, 1);
@@ -150,6 +143,30 @@ void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardT
   root = std::move(tree);
   cardType = type;
   if (identity != nullptr) *identity = readFrom;
+}
+
+}  // namespace
+
+void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure,
+          std::optional<kv::platform::FileIdentity>* identity) {
+  if (fileName == nullptr) return LoadOnce(fileName, root, cardType, failure, identity);
+  // A rewrite in place that was interrupted left the file half new: its journal puts the
+  // old content back first, and a file that cannot be trusted so is not read. A read that a
+  // save ran through is read again, so that no half-rewritten image is ever taken.
+  std::exception_ptr failed;
+  const kv::platform::AtomicWriteResult read = kv::platform::ReadSettled(AT_FDCWD, fileName, [&] {
+    failed = nullptr;
+    try {
+      LoadOnce(fileName, root, cardType, failure, identity);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  });
+  if (!read) {
+    if (failure != nullptr) *failure = read.Message(fileName);
+    throw File_Ptr::FILE_OPEN_ERROR;
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace KV520::VfsArchive

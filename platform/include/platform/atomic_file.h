@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,28 +167,24 @@ AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem:
 AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content,
                                   mode_t newFileMode = 0666);
 
-// What a reader saw of a file: equal stamps taken by RecoverInterruptedRewrite before and
-// after a read show that no rewrite in place ran while it read (each write changes the
-// file's change time, and a rewrite's journal stays beside it until its last write).
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;  // -1: no file
-  int64_t modified = 0;  // nanoseconds
-  int64_t changed = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
 // For a program about to read `path`: when a rewrite in place of that file was
 // interrupted (its writer was killed, or its write and the restore both failed), its
 // journal is settled (platform/file_journal.h): the old content is put back where the file
 // is half written, and the journal removed. Waits at most LockWaitLimit() for a rewrite
-// still under way. Success when there was nothing to put back or it has been put back,
-// with the file's stamp then in `stamp`; a failure says why the file's content cannot be
-// trusted (it is half rewritten, and who may put it back).
-AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path, FileStamp* stamp = nullptr);
-AtomicWriteResult RecoverInterruptedRewriteAt(int folder, const std::filesystem::path& file,
-                                              FileStamp* stamp = nullptr);
+// still under way. Success when there was nothing to put back or it has been put back; a
+// failure says why the file's content cannot be trusted (it is half rewritten, and who may
+// put it back).
+AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path);
+
+// For a program that reads the file `file` in the folder open as `folder` (AT_FDCWD: the
+// path `file`) whole: settles an interrupted rewrite of it first (as
+// RecoverInterruptedRewrite does), runs `read`, and runs it again while a save changed the
+// file as it was read (its device, inode, size and times before and after differ: a
+// rewrite in place changes them with each write, and its journal stays beside the file
+// until the last one), for at most LockWaitLimit(). What `read` read last is then the old
+// file or the new one whole, never a rewrite half done. Success, or why the file cannot be
+// read now: the settling's failure, or a file rewritten again and again while it was read.
+AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file, const std::function<void()>& read);
 
 // Removes the temporary files that replacements interrupted by a crash or a kill left in
 // `folder` (".<name>.<8 hex digits>.tmp"); other files, and those a live writer holds, are
