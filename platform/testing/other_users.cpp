@@ -121,6 +121,7 @@ UserProcess::UserProcess(uid_t user, const std::function<void(const std::functio
     ::alarm(kChildBound.count());
     if (!BecomeUser(user, user, GroupsOf(user))) ::_exit(125);
     body([&] { (void)!::write(ready[1], "r", 1); });
+    ::close(ready[1]);  // a body that ended without ready() is seen at once
     for (;;) ::pause();  // until killed
   }
   ::close(ready[1]);
