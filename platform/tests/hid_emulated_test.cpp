@@ -63,7 +63,8 @@ TEST(EmulatedBackend, ListsTokenSocketsInIndexOrder) {
 }
 
 // A listening socket that answers one connection with `hello` and then echoes reports
-// with the first payload byte incremented.
+// with the first payload byte incremented. One that no client reached stops listening when
+// it goes, so that a failed open ends the test instead of holding it up.
 class TinyTokenServer {
  public:
   TinyTokenServer(const fs::path& path, std::vector<uint8_t> hello) : hello_(std::move(hello)) {
@@ -73,7 +74,10 @@ class TinyTokenServer {
     EXPECT_EQ(::listen(listener_.Get(), 4), 0);
     thread_ = std::thread([this] { Serve(); });
   }
-  ~TinyTokenServer() { thread_.join(); }
+  ~TinyTokenServer() {
+    ::shutdown(listener_.Get(), SHUT_RDWR);  // wakes an accept still waiting
+    thread_.join();
+  }
 
  private:
   void Serve() {
