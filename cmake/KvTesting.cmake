@@ -17,7 +17,9 @@ function(kv_add_gtest name)
     target_link_libraries(${name} PRIVATE kv_hid_testing)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
-  set(props LABELS "${ARG_LABELS}")
+  # A test that hangs fails after ten minutes instead of holding the run up (the longest
+  # takes well under one).
+  set(props LABELS "${ARG_LABELS}" TIMEOUT 600)
   if(ARG_ENV)
     list(APPEND props ENVIRONMENT "${ARG_ENV}")
   endif()

@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 #include "emulator/token_link.h"
 #include "kv520_32.h"
@@ -69,16 +68,13 @@ UniqueFd NewEventFd() {
 // the final name only ever names a socket that accepts connections.
 UniqueFd Listen(const std::filesystem::path& path) {
   const std::string temp = path.string() + ".tmp";
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (temp.size() >= sizeof address.sun_path)
-    throw TokenServerError("the socket path " + path.string() + " is too long for a Unix socket; choose a shorter runtime folder");
-  std::memcpy(address.sun_path, temp.c_str(), temp.size() + 1);
+  const platform::SocketAddress address(temp);
+  if (!address) throw TokenServerError("cannot listen on " + path.string() + ": " + std::strerror(address.Error()));
   ::unlink(path.c_str());
   ::unlink(temp.c_str());
   UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd || ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd.Get(), 64) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!fd || ::bind(fd.Get(), address.Get(), address.Size()) != 0 || ::listen(fd.Get(), 64) != 0 ||
+      ::rename(temp.c_str(), path.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     ::unlink(temp.c_str());
     throw TokenServerError("cannot listen on " + path.string() + ": " + reason);

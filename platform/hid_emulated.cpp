@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -59,6 +58,24 @@ std::optional<unsigned> EmulatedTokenIndex(const std::string& name) {
   if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return std::nullopt;
   if (digits.size() > 1 && digits[0] == '0') return std::nullopt;
   return static_cast<unsigned>(std::stoul(digits));
+}
+
+SocketAddress::SocketAddress(const std::filesystem::path& path) {
+  address_.sun_family = AF_UNIX;
+  std::string name = path.string();
+  if (name.size() >= sizeof address_.sun_path) {
+    folder_.Reset(::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_) {
+      error_ = errno;
+      return;
+    }
+    name = "/proc/self/fd/" + std::to_string(folder_.Get()) + "/" + path.filename().string();
+  }
+  if (name.size() >= sizeof address_.sun_path) {
+    error_ = ENAMETOOLONG;
+    return;
+  }
+  std::memcpy(address_.sun_path, name.c_str(), name.size() + 1);
 }
 
 bool PeerIsTrusted(int fd) {
@@ -123,21 +140,18 @@ bool EmulatedTokenBackend::Claims(const std::string& path) const {
 
 HidOpenResult EmulatedTokenBackend::Open(const std::string& path) {
   HidOpenResult result;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (!Claims(path) || path.size() >= sizeof address.sun_path) {
+  if (!Claims(path)) {
     result.error = HidOpenError::NotFound;
     return result;
   }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-
   UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
   if (!fd) {
     result.error = HidOpenError::Other;
     return result;
   }
-  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    switch (errno) {
+  const SocketAddress address(path);
+  if (!address || ::connect(fd.Get(), address.Get(), address.Size()) != 0) {
+    switch (address ? errno : address.Error()) {
       case EACCES:
       case EPERM: result.error = HidOpenError::AccessDenied; break;
       case ENOENT:

@@ -44,10 +44,12 @@ struct DriverState {
   uint32_t* theHostPcCell = nullptr;
   uintptr_t* theModelessHandleCell = nullptr;
   uint32_t theFeatures = 0;  // bits 0-6, never set
-  // A stop may come from another thread while a run goes on: both flags are atomic. The
-  // stopping side only raises theStopFlag; the run's own end clears theRunning.
+  // A stop may come from another thread while a run goes on: the flags are atomic. While a
+  // step or go call is under way, up to its return (theGoUnderway), the stopping side only
+  // raises theStopFlag; the run's own end clears theRunning.
   std::atomic<bool> theRunning{false};
   std::atomic<bool> theStopFlag{false};
+  std::atomic<bool> theGoUnderway{false};
   bool theShutdown = false;
   bool theFlashMode = false;
   bool theRegistersFromHost = false;

@@ -113,12 +113,15 @@ AG_EXPORT uint32_t AG_GoStep(uint16_t code, uint32_t count, uint16_t* address) {
   DriverState& d = Driver();
   if (d.theShutdown) return 0;
   uint32_t result = 0;
+  const bool goes = code == AG_STEP || code == AG_GO_UNTIL || code == AG_GO;
+  if (goes) d.theGoUnderway = true;
   switch (code) {
     case AG_STOP:
-      // From another thread while a run goes on: only raise the flag; the run's own end
-      // clears the running flag and the written marks.
+      // From another thread while a step or go call is under way, also one whose run has
+      // just ended: only raise the flag. That call clears the running flag and the written
+      // marks and writes the PC back, which this thread must leave to it.
       d.theStopFlag = true;
-      if (d.theRunning) return 1;
+      if (d.theGoUnderway) return 1;
       ClearAllWrittenMarks();
       result = 1;
       break;
@@ -147,5 +150,6 @@ AG_EXPORT uint32_t AG_GoStep(uint16_t code, uint32_t count, uint16_t* address) {
     SyncHostPC();
     WriteHostPcCell();
   }
+  if (goes) d.theGoUnderway = false;
   return result;
 }

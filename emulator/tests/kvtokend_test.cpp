@@ -1,7 +1,6 @@
 // The kvtokend program: its command line, start-up messages, refusal of a second daemon, clean
 // stop on SIGTERM, state that survives a restart, and clear errors for bad state and keys.
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <tuple>
 #include <sys/socket.h>
@@ -13,6 +12,7 @@
 
 #include "emulator/testing/token_daemon.h"
 #include "emulator/token_hardware.h"
+#include "platform/hid_emulated.h"
 #include "platform/testing/command_line_checks.h"
 
 namespace {
@@ -41,6 +41,29 @@ TEST(Kvtokend, PrintsItsSocketsAndStopsCleanlyOnSigterm) {
   EXPECT_NE(out.find("token 0 at " + daemon.SocketPaths()[0].string()), std::string::npos) << out;
   EXPECT_NE(out.find("token 1 at " + daemon.SocketPaths()[1].string()), std::string::npos) << out;
   EXPECT_NE(out.find("kvtokend: stopped"), std::string::npos) << out;
+  for (const auto& path : daemon.SocketPaths()) EXPECT_FALSE(fs::exists(path));
+}
+
+// A runtime folder deep in a long $TMPDIR, where the sockets' paths are longer than a
+// socket address holds: the tokens are served and open there all the same.
+TEST(Kvtokend, ServesTokensWhereTheSocketPathsAreLongerThanAnAddressHolds) {
+  kv::platform::testing::TempDir temp;
+  const fs::path deep =
+      kv::platform::testing::PathOfLength(temp.Path(), temp.Path().string().size() + 100, "t");
+  fs::create_directory(deep);
+  const kv::platform::testing::ScopedEnv tmpdir("TMPDIR", deep.string());
+  TokenDaemon daemon(2);
+  ASSERT_GT(daemon.SocketPaths()[0].string().size(), sizeof sockaddr_un::sun_path);
+  kv::platform::EmulatedTokenBackend backend(daemon.RuntimeDir());
+  const auto listed = backend.ListInterfaces();
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 2u);
+  for (const std::string& path : *listed) {
+    const auto opened = backend.Open(path);
+    ASSERT_TRUE(opened.device) << path << ": " << static_cast<int>(opened.error);
+    EXPECT_EQ(opened.device->GetAttributes()->productId, 0x0520);
+  }
+  EXPECT_EQ(daemon.Stop(), 0);
   for (const auto& path : daemon.SocketPaths()) EXPECT_FALSE(fs::exists(path));
 }
 
@@ -83,10 +106,8 @@ TEST(Kvtokend, HangsUpOnProcessesOfOtherUsers) {
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, daemon.SocketPaths()[0].c_str(), sizeof a.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(11);
+    const kv::platform::SocketAddress address(daemon.SocketPaths()[0]);
+    if (::connect(fd, address.Get(), address.Size()) != 0) ::_exit(11);
     char buffer[64];
     ::_exit(::recv(fd, buffer, sizeof buffer, 0) == 0 ? 0 : 12);  // end of file, no hello
   }

@@ -10,10 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/user_accounts.h"
 
 namespace kv::platform::testing {
 namespace {
@@ -25,6 +29,22 @@ std::vector<gid_t> GroupsOf(uid_t uid) {
 
 int AsUser(uid_t uid, const std::function<int()>& body) {
   return InChild([&] { return BecomeUser(uid, uid, GroupsOf(uid)) ? body() : 125; });
+}
+
+// Whether the user database puts each user of the tests that it has an account for in the
+// groups that user is played with, as far as the tests' files can have them: the shared and
+// the foreign group, and the other users' own groups.
+bool AccountsAgree() {
+  for (const uid_t user : {kVictim, kColleague, kOutsider}) {
+    const std::optional<Account> account = LookUpAccount(user);
+    if (!account) continue;
+    const std::vector<gid_t> played = GroupsOf(user);
+    for (const gid_t group : {kShared, kForeign, kVictim, kColleague, kOutsider}) {
+      const bool plays = std::find(played.begin(), played.end(), group) != played.end();
+      if (group != user && InGroup(*account, group) != plays) return false;
+    }
+  }
+  return true;
 }
 
 int StatusCode(int status) {
@@ -41,7 +61,10 @@ bool OthersReach(const std::filesystem::path& folder) {
   return true;
 }
 
-bool IsRoot() { return ::geteuid() == 0 && OthersReach(TempBase()); }
+bool IsRoot() {
+  static const bool agree = AccountsAgree();
+  return ::geteuid() == 0 && agree && OthersReach(TempBase());
+}
 
 bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
   return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
@@ -98,6 +121,7 @@ UserProcess::UserProcess(uid_t user, const std::function<void(const std::functio
     ::alarm(kChildBound.count());
     if (!BecomeUser(user, user, GroupsOf(user))) ::_exit(125);
     body([&] { (void)!::write(ready[1], "r", 1); });
+    ::close(ready[1]);  // a body that ended without ready() is seen at once
     for (;;) ::pause();  // until killed
   }
   ::close(ready[1]);

@@ -39,11 +39,13 @@
 #include "platform/testing/save_back.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/unique_fd.h"
+#include "platform/user_accounts.h"
 
 namespace {
 
 using kv::platform::AtomicWriteResult;
 using kv::platform::RecoverInterruptedRewrite;
+using kv::platform::UserText;
 using kv::platform::WriteSecretFileAtomically;
 using kv::platform::testing::AsColleague;
 using kv::platform::testing::AsVictim;
@@ -386,8 +388,8 @@ TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
       EXPECT_EQ(AsVictim([&] {
                   const std::string message = SaveBack(file, "fourth", Ordinary).Message(file);
                   std::fprintf(stderr, "%s\n", message.c_str());
-                  return message == "cannot open " + file.string() + " for writing: another program of user " +
-                                        std::to_string(kColleague) + " is changing it (its claim is " +
+                  return message == "cannot open " + file.string() + " for writing: another program of " +
+                                        UserText(kColleague) + " is changing it (its claim is " +
                                         claim.string() + ") and did not let it go within 200 ms; try again later"
                              ? 0
                              : 1;
@@ -534,7 +536,7 @@ TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamedWithItsOwnerAndTheReaso
             128 + SIGKILL);
   const std::vector<std::filesystem::path> journals = JournalsOf(file_);
   ASSERT_EQ(journals.size(), 1u);
-  const std::string journal = journals.front().string() + " (of user " + std::to_string(kVictim) + ")";
+  const std::string journal = journals.front().string() + " (of " + UserText(kVictim) + ")";
   const auto read = [&](uid_t reader, const std::string& reason) {
     return kv::platform::testing::InChild([&] {
       const std::vector<gid_t> groups = reader == kOutsider ? std::vector<gid_t>{reader}
@@ -551,7 +553,7 @@ TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamedWithItsOwnerAndTheReaso
             0);
   {
     const kv::platform::testing::LockHolder writer(journals.front(), kColleague);
-    EXPECT_EQ(read(kVictim, "another program of user " + std::to_string(kVictim) +
+    EXPECT_EQ(read(kVictim, "another program of " + UserText(kVictim) +
                                 " is rewriting it in place (its journal is " + journals.front().string() +
                                 ") and did not finish within 200 ms; try again later"),
               0);
@@ -635,7 +637,7 @@ TEST_F(SharedImage, AJournalIsPutBackOnlyWhileTheFileIsWhatTheInterruptedRewrite
         EXPECT_EQ(KeptIn(aside), old);
         EXPECT_NE(told.find("kv520: " + file.string() + " was changed after a rewrite of it in place was interrupted: "
                             "the change is kept, and the old content kept in " + journals.front().string() +
-                            " (of user " + std::to_string(kVictim) + ") is set aside as " + aside),
+                            " (of " + UserText(kVictim) + ") is set aside as " + aside),
                   std::string::npos)
             << told;
       } else if (c.after == After::Nothing) {
@@ -786,7 +788,7 @@ TEST_F(SharedImage, TheOwnerPutsBackAColleaguesJournalOnlyWhereTheColleagueMayWr
     ASSERT_EQ(::chmod(file.c_str(), after), 0);
     std::string told;
     EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
-    const std::string journal = journals.front().string() + " (of user " + std::to_string(kVictim) + ")";
+    const std::string journal = journals.front().string() + " (of " + UserText(kVictim) + ")";
     if (after == 0666) {
       EXPECT_EQ(Read(file), old);
       EXPECT_TRUE(JournalsOf(file).empty());

@@ -2,7 +2,6 @@
 // a small in-test token server.
 #include "platform/hid_emulated.h"
 
-#include <cstring>
 #include <fstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -64,19 +63,21 @@ TEST(EmulatedBackend, ListsTokenSocketsInIndexOrder) {
 }
 
 // A listening socket that answers one connection with `hello` and then echoes reports
-// with the first payload byte incremented.
+// with the first payload byte incremented. One that no client reached stops listening when
+// it goes, so that a failed open ends the test instead of holding it up.
 class TinyTokenServer {
  public:
   TinyTokenServer(const fs::path& path, std::vector<uint8_t> hello) : hello_(std::move(hello)) {
     listener_.Reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    EXPECT_EQ(::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const kv::platform::SocketAddress address(path);
+    EXPECT_EQ(::bind(listener_.Get(), address.Get(), address.Size()), 0);
     EXPECT_EQ(::listen(listener_.Get(), 4), 0);
     thread_ = std::thread([this] { Serve(); });
   }
-  ~TinyTokenServer() { thread_.join(); }
+  ~TinyTokenServer() {
+    ::shutdown(listener_.Get(), SHUT_RDWR);  // wakes an accept still waiting
+    thread_.join();
+  }
 
  private:
   void Serve() {
@@ -93,26 +94,34 @@ class TinyTokenServer {
   std::thread thread_;
 };
 
+// Also where the socket's path is longer than a socket address holds (a runtime folder
+// deep in a long $TMPDIR).
 TEST(EmulatedBackend, OpensAfterHelloAndExchangesReports) {
   TempDir temp;
-  const fs::path path = temp.Path() / "kvtoken-0.sock";
-  auto hello = kv::platform::EncodeEmulatedHello({0x4B56, 0x0520}, {65, 65, 73});
-  TinyTokenServer server(path, {hello.begin(), hello.end()});
+  const fs::path deep =
+      kv::platform::testing::PathOfLength(temp.Path(), temp.Path().string().size() + 120, "kvtoken-0.sock");
+  ASSERT_GT(deep.string().size(), sizeof sockaddr_un::sun_path);
+  for (const fs::path& path : {temp.Path() / "kvtoken-0.sock", deep}) {
+    SCOPED_TRACE(path);
+    auto hello = kv::platform::EncodeEmulatedHello({0x4B56, 0x0520}, {65, 65, 73});
+    TinyTokenServer server(path, {hello.begin(), hello.end()});
 
-  EmulatedTokenBackend backend(temp.Path());
-  auto opened = backend.Open(path);
-  ASSERT_TRUE(opened.device) << static_cast<int>(opened.error);
-  EXPECT_EQ(opened.device->GetCaps()->featureReportLength, 73);
+    EmulatedTokenBackend backend(path.parent_path());
+    ASSERT_EQ(backend.ListInterfaces(), std::vector<std::string>{path});
+    auto opened = backend.Open(path);
+    ASSERT_TRUE(opened.device) << static_cast<int>(opened.error);
+    EXPECT_EQ(opened.device->GetCaps()->featureReportLength, 73);
 
-  HidReport out{};
-  out[1] = 41;
-  out[64] = 0x5A;
-  ASSERT_EQ(opened.device->WriteReport(out, 1s), HidIo::Ok);
-  HidReport in{};
-  ASSERT_EQ(opened.device->ReadReport(in, 5s), HidIo::Ok);
-  EXPECT_EQ(in[1], 42);
-  EXPECT_EQ(in[64], 0x5A);
-  EXPECT_EQ(opened.device->ReadReport(in, 20ms), HidIo::TimedOut);
+    HidReport out{};
+    out[1] = 41;
+    out[64] = 0x5A;
+    ASSERT_EQ(opened.device->WriteReport(out, 1s), HidIo::Ok);
+    HidReport in{};
+    ASSERT_EQ(opened.device->ReadReport(in, 5s), HidIo::Ok);
+    EXPECT_EQ(in[1], 42);
+    EXPECT_EQ(in[64], 0x5A);
+    EXPECT_EQ(opened.device->ReadReport(in, 20ms), HidIo::TimedOut);
+  }
 }
 
 TEST(EmulatedBackend, RefusesPeersThatAreNoToken) {
@@ -140,10 +149,8 @@ TEST(EmulatedBackend, RefusesATokenOfAnotherUser) {
   const fs::path path = temp.Path() / "kvtoken-0.sock";
   const kv::platform::testing::UserProcess server(kv::platform::testing::kVictim, [&](const auto& ready) {
     UniqueFd listener(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    if (::bind(listener.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener.Get(), 1) != 0)
+    const kv::platform::SocketAddress address(path);
+    if (::bind(listener.Get(), address.Get(), address.Size()) != 0 || ::listen(listener.Get(), 1) != 0)
       ::_exit(1);
     ready();
     UniqueFd c(::accept(listener.Get(), nullptr, nullptr));

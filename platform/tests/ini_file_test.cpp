@@ -18,6 +18,7 @@
 #include "platform/runtime_folders.h"
 #include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/user_accounts.h"
 
 namespace {
 
@@ -236,8 +237,9 @@ TEST_F(ProfileFile, AnUpdateSavesOnlyIntoTheFileItReadAndReadsNoHugeFile) {
         },
         &error));
     EXPECT_EQ(error, "cannot open " + file.string() +
-                         " for writing: it is no longer the file that was read: another file, of user root, has "
-                         "been put at its name since, so nothing was written");
+                         " for writing: it is no longer the file that was read: another file, of " +
+                         kv::platform::UserText(::geteuid()) +
+                         ", has been put at its name since, so nothing was written");
     EXPECT_EQ(Read(file), "[OTHER]\n");
     EXPECT_EQ(Read(away), "[CONFIG]\nRealCard=1\n");
     std::filesystem::rename(away, file);

@@ -21,6 +21,7 @@
 #include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/unique_fd.h"
+#include "platform/user_accounts.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ using kv::platform::FileIdentity;
 using kv::platform::SavedContent;
 using kv::platform::SaveFile;
 using kv::platform::SaveOptions;
+using kv::platform::UserText;
 using kv::platform::testing::kColleague;
 using kv::platform::testing::kShared;
 using kv::platform::testing::kVictim;
@@ -95,8 +97,8 @@ TEST_F(SaveBack, AFileSwappedInSinceTheReadIsRefusedAndAFreeNameIsMadeAnew) {
     std::fprintf(stderr, "%s\n", message.c_str());
     return !result && result.error == ESTALE &&
                    message == "cannot open " + mine_.string() +
-                                  " for writing: it is no longer the file that was read: another file, of user " +
-                                  std::to_string(kColleague) + ", has been put at its name since, so nothing was written"
+                                  " for writing: it is no longer the file that was read: another file, of " +
+                                  UserText(kColleague) + ", has been put at its name since, so nothing was written"
                ? 0
                : 1;
   });

@@ -23,6 +23,7 @@
 #include "platform/testing/other_users.h"
 #include "platform/testing/planted_pipe.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/user_accounts.h"
 #include "session_runner.h"
 #include "vfs/kv520_vfs.h"
 
@@ -32,6 +33,7 @@ using benchhost_test::RunningSession;
 using benchhost_test::RunOptions;
 using benchhost_test::SessionFolder;
 using benchhost_test::SessionUser;
+using kv::platform::UserText;
 using kv::platform::testing::kColleague;
 using kv::platform::testing::kShared;
 using kv::platform::testing::kVictim;
@@ -185,8 +187,8 @@ TEST_F(SharedCard, ACardRenamedAwayAndReplacedIsNotSavedIntoTheNewFile) {
   });
   EXPECT_EQ(result.status, 1) << result.output;
   EXPECT_NE(result.output.find("output: *** Error: cannot open " + card_ +
-                               " for writing: it is no longer the file that was read: another file, of user " +
-                               std::to_string(kColleague) + ", has been put at its name since, so nothing was written\n"),
+                               " for writing: it is no longer the file that was read: another file, of " +
+                               UserText(kColleague) + ", has been put at its name since, so nothing was written\n"),
             std::string::npos)
       << result.output;
   EXPECT_NE(result.output.find("error: saving the virtual card at _exit failed\n"), std::string::npos);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include "platform/hid.h"
 #include "platform/unique_fd.h"
@@ -28,6 +30,24 @@ std::optional<std::pair<HidAttributes, HidCaps>> DecodeEmulatedHello(std::span<c
 std::string EmulatedTokenSocketName(unsigned index);
 // The index of a socket file name of that form, or nothing.
 std::optional<unsigned> EmulatedTokenIndex(const std::string& fileName);
+
+// The address of the Unix socket at `path`, for bind() or connect(). A path longer than an
+// address holds (about 100 bytes) is named through a descriptor of its folder,
+// "/proc/self/fd/<n>/<name>", which the object keeps open. Where no address can name it,
+// the object is false and Error() says why.
+class SocketAddress {
+ public:
+  explicit SocketAddress(const std::filesystem::path& path);
+  explicit operator bool() const { return error_ == 0; }
+  int Error() const { return error_; }
+  const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+  socklen_t Size() const { return sizeof address_; }
+
+ private:
+  sockaddr_un address_{};
+  UniqueFd folder_;
+  int error_ = 0;
+};
 
 // True when the process at the other end of the connected Unix socket `fd` runs as this
 // process's user or as root.

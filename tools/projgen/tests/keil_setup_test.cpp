@@ -24,6 +24,7 @@
 #include "platform/ini_file.h"
 #include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/user_accounts.h"
 #include "projgen/keil_setup.h"
 #include "scripted_prompts.h"
 
@@ -114,6 +115,7 @@ TEST(RegisterDriver, NoFreeKeyIsAWriteFailureAndChangesNothing) {
 // of it is removed. A program of the colleague, who may write the colleague's file, that
 // is changing it makes the set-up give up after the lock limit, naming the colleague.
 TEST(RegisterDriver, OnlyTheWritersOfAToolsIniCanHoldUpTheSetUp) {
+  using platform::UserText;
   using platform::testing::AsColleague;
   using platform::testing::AsVictim;
   using platform::testing::kColleague;
@@ -210,7 +212,7 @@ TEST(RegisterDriver, OnlyTheWritersOfAToolsIniCanHoldUpTheSetUp) {
     });
     ASSERT_TRUE(colleague.Started());
     EXPECT_EQ(AsVictim(registers(DriverEntryResult::WriteFailed,
-                                 ": another program of user " + std::to_string(kColleague) + " is changing it")),
+                                 ": another program of " + UserText(kColleague) + " is changing it")),
               0);
   }
 }

@@ -1,6 +1,6 @@
 // Other users of the machine, for tests that show what one user's programs do to another's
-// files: numeric users and groups that no test machine's account is likely to have, and
-// child processes that run as them.
+// files: numeric users and groups that usually have no account, and child processes that
+// run as them.
 //
 // The contract of a test that plays other users:
 // - It starts with `if (!IsRoot()) GTEST_SKIP() << kRootNeeded;`. IsRoot() is true only when
@@ -40,11 +40,14 @@ inline constexpr gid_t kForeign = 1700;    // a group neither belongs to
 // How long a child process of a test may run before it is killed.
 inline constexpr std::chrono::seconds kChildBound{120};
 
-// Whether this process may act as other users, and those users reach $TMPDIR.
+// Whether this process may act as other users, those users reach $TMPDIR, and the user
+// database, where it has accounts with their numbers, puts them in the groups they are
+// played with (the kit asks it who may write a file).
 bool IsRoot();
 // The reason a test that plays other users gives when it cannot.
 inline constexpr const char* kRootNeeded =
-    "playing other users of the machine needs root, and a temporary folder they can reach";
+    "playing other users of the machine needs root, a temporary folder they can reach, and no "
+    "account with their numbers in other groups than they are played with";
 
 // Whether the victim, the colleague and the outsider can pass through `folder` and every folder on
 // the way to it (tried in a child process as each of them). Needs root.
