@@ -33,7 +33,7 @@ std::optional<std::string> TextBytes(QStringView text) {
 }
 
 // The characters of `text` that GBK cannot hold, each once, in the order they come, as
-// "한 (U+D55C)": a combining mark on a dotted circle, a lone surrogate as its number alone.
+// "한 (U+D55C)" (a no-break space between): a combining mark on a dotted circle, a lone surrogate as its number alone.
 // Empty when there is none.
 QString CharactersGbkCannotHold(const QString& text) {
   QStringList named;
@@ -51,7 +51,8 @@ QString CharactersGbkCannotHold(const QString& text) {
       named.push_back(number);
     } else {
       const bool mark = QChar::isMark(code);
-      named.push_back(QStringLiteral("%1%2 (%3)").arg(mark ? QString(QChar(0x25CC)) : QString(), character, number));
+      // A no-break space keeps the character with its number on one line.
+      named.push_back(QStringLiteral("%1%2\u00A0(%3)").arg(mark ? QString(QChar(0x25CC)) : QString(), character, number));
     }
   }
   return named.join(QStringLiteral("、"));

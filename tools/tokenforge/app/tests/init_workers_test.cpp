@@ -212,17 +212,17 @@ TEST_F(InitWorkersTest, AtrAndSeedAreMeasuredInTheBytesSentAndRefusedBeforeAnyDe
       {"seed of 255 Latin and 1 Chinese, 257 bytes", QStringLiteral("A"), QString(255, 'x') + QChar(0x79CD), kSeed},
       {"no seed", QStringLiteral("A"), QString(), kSeed},
       {"seed of Hangul, an emoji and Latin", QStringLiteral("A"), QStringLiteral("한국😀abc"),
-       seedHolds("한 (U+D55C)、국 (U+AD6D)、😀 (U+1F600)")},
+       seedHolds("한\u00A0(U+D55C)、국\u00A0(U+AD6D)、😀\u00A0(U+1F600)")},
       {"seed of such characters alone, each named once", QStringLiteral("A"), QStringLiteral("😀한😀한"),
-       seedHolds("😀 (U+1F600)、한 (U+D55C)")},
+       seedHolds("😀\u00A0(U+1F600)、한\u00A0(U+D55C)")},
       {"seed of Chinese and a lone combining mark", QStringLiteral("A"), QStringLiteral("种子\u0301"),
-       seedHolds("\u25CC\u0301 (U+0301)")},
+       seedHolds("\u25CC\u0301\u00A0(U+0301)")},
       {"seed with a lone surrogate", QStringLiteral("A"), QString(lone, 3), seedHolds("U+D800")},
       {"seed too long and of such characters", QStringLiteral("A"), QString(300, QChar(0xD55C)),
-       seedHolds("한 (U+D55C)")},
-      {"ATR of Latin and Hangul", QStringLiteral("3B한"), QStringLiteral("s"), atrHolds("한 (U+D55C)")},
-      {"ATR of an emoji alone", QStringLiteral("😀"), QStringLiteral("s"), atrHolds("😀 (U+1F600)")},
-      {"both: the seed is named first", QStringLiteral("😀"), QStringLiteral("국"), seedHolds("국 (U+AD6D)")},
+       seedHolds("한\u00A0(U+D55C)")},
+      {"ATR of Latin and Hangul", QStringLiteral("3B한"), QStringLiteral("s"), atrHolds("한\u00A0(U+D55C)")},
+      {"ATR of an emoji alone", QStringLiteral("😀"), QStringLiteral("s"), atrHolds("😀\u00A0(U+1F600)")},
+      {"both: the seed is named first", QStringLiteral("😀"), QStringLiteral("국"), seedHolds("국\u00A0(U+AD6D)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,9 +329,9 @@ TEST_F(PageInitTest, ASeedGbkCannotHoldIsRefusedBeforeAnythingIsSent) {
     QString named;
   };
   const Case cases[] = {
-      {QStringLiteral("한국😀abc"), QStringLiteral("한 (U+D55C)、국 (U+AD6D)、😀 (U+1F600)")},
-      {QStringLiteral("한국😀"), QStringLiteral("한 (U+D55C)、국 (U+AD6D)、😀 (U+1F600)")},
-      {QStringLiteral("😀😀"), QStringLiteral("😀 (U+1F600)")},
+      {QStringLiteral("한국😀abc"), QStringLiteral("한\u00A0(U+D55C)、국\u00A0(U+AD6D)、😀\u00A0(U+1F600)")},
+      {QStringLiteral("한국😀"), QStringLiteral("한\u00A0(U+D55C)、국\u00A0(U+AD6D)、😀\u00A0(U+1F600)")},
+      {QStringLiteral("😀😀"), QStringLiteral("😀\u00A0(U+1F600)")},
   };
   for (const Case& c : cases) {
     for (bool batch : {false, true}) {
