@@ -260,6 +260,18 @@ class PageInitTest : public InitWorkersTest {
     page_.show();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&page_));
   }
+
+  // Clicks "初始化", answers the developer-PIN prompt with the default PIN and answers the
+  // messages shown.
+  QStringList StartWithTheDefaultPin() {
+    ModalDriver driver;
+    driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
+    driver.AcceptMessage();
+    EXPECT_TRUE(ClickWhereDrawn(page_.StartButton()));
+    EXPECT_TRUE(driver.Done());
+    return driver.Messages();
+  }
+
   CPageInit page_;
 };
 
@@ -305,11 +317,7 @@ TEST_F(PageInitTest, AChineseAtrIsCountedInItsBytes) {
   ASSERT_TRUE(ClickWhereDrawn(page_.BatchBox(), Qt::LeftButton, QPoint(6, page_.BatchBox()->height() / 2)));
 
   QTest::keyClick(page_.AtrEdit(), Qt::Key_Backspace);
-  ModalDriver driver;
-  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
-  driver.AcceptMessage();
-  ASSERT_TRUE(ClickWhereDrawn(page_.StartButton()));
-  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("初始化完毕！")});
+  EXPECT_EQ(StartWithTheDefaultPin(), QStringList{QStringLiteral("初始化完毕！")});
   const std::vector<uint8_t> atr = Read(KV_GET_DEVICE_ATR, 16);
   EXPECT_EQ(std::string(atr.begin(), atr.end()), platform::Utf16ToGbk(u"一二三四五六七八"));
 }
@@ -359,22 +367,13 @@ TEST_F(PageInitTest, ASeedGbkCannotHoldIsRefusedBeforeAnythingIsSent) {
   page_.SeedEdit()->clear();
   ASSERT_TRUE(ClickWhereDrawn(page_.SeedEdit()));
   ui::testing::TypeText(page_.SeedEdit(), QStringLiteral("种子码"));
-  ModalDriver driver;
-  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
-  driver.AcceptMessage();
-  ASSERT_TRUE(ClickWhereDrawn(page_.StartButton()));
-  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("初始化完毕！")});
+  EXPECT_EQ(StartWithTheDefaultPin(), QStringList{QStringLiteral("初始化完毕！")});
   const std::vector<uint8_t> burnt = Read(KV_GET_CUSTOMER_NAME, 4);
   EXPECT_NE(burnt, customer);
-  KVContext context{};
-  uint32_t count = 1;
-  ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
-  ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
-  ASSERT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(KV520::CardDefaultDevPin(0)), 24, KV_DEV_PIN),
-            KV_S_SUCCESS);
-  const uint8_t gbk[] = {0xD6, 0xD6, 0xD7, 0xD3, 0xC2, 0xEB};
-  EXPECT_EQ(KVControl(&context, KV_SET_CUSTOMER_NAME, gbk, sizeof gbk, nullptr, 0, nullptr), KV_S_SUCCESS);
-  KVClose(&context);
+  TokenBench::WithDefaultDevPin([](KVContext* context) {
+    const uint8_t gbk[] = {0xD6, 0xD6, 0xD7, 0xD3, 0xC2, 0xEB};
+    EXPECT_EQ(KVControl(context, KV_SET_CUSTOMER_NAME, gbk, sizeof gbk, nullptr, 0, nullptr), KV_S_SUCCESS);
+  });
   EXPECT_EQ(Read(KV_GET_CUSTOMER_NAME, 4), burnt);  // the same seed bytes, the same number
 }
 
