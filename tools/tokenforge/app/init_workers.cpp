@@ -2,9 +2,9 @@
 #include "init_workers.h"
 
 #include <QFile>
+#include <QProgressBar>
 #include <QStringList>
 #include <QStringView>
-#include <QProgressBar>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -33,8 +33,8 @@ std::optional<std::string> TextBytes(QStringView text) {
 }
 
 // The characters of `text` that GBK cannot hold, each once, in the order they come, as
-// "한 (U+D55C)" (a no-break space between): a combining mark on a dotted circle, a lone surrogate as its number alone.
-// Empty when there is none.
+// "한 (U+D55C)" with a no-break space that keeps the two on one line: a combining mark on
+// a dotted circle, a lone surrogate as its number alone. Empty when there is none.
 QString CharactersGbkCannotHold(const QString& text) {
   QStringList named;
   QList<char32_t> seen;
@@ -50,9 +50,8 @@ QString CharactersGbkCannotHold(const QString& text) {
     if (character[0].isSurrogate() && !pair) {
       named.push_back(number);
     } else {
-      const bool mark = QChar::isMark(code);
-      // A no-break space keeps the character with its number on one line.
-      named.push_back(QStringLiteral("%1%2\u00A0(%3)").arg(mark ? QString(QChar(0x25CC)) : QString(), character, number));
+      const QString base = QChar::isMark(code) ? QString(QChar(0x25CC)) : QString();
+      named.push_back(QStringLiteral("%1%2\u00A0(%3)").arg(base, character, number));
     }
   }
   return named.join(QStringLiteral("、"));

@@ -32,9 +32,9 @@ struct InitOptions {
 };
 
 // Why the options cannot be used, in the page's words, for the customer seed first, then
-// the ATR, each when its box is set: "<客户号种子码|ATR>中有GBK无法表示的字符，不能发送给加密锁："
-// naming those characters ("한 (U+D55C)、😀 (U+1F600)"), for a text the token would get with a
-// '?' for each; "请输入客户号种子码" for a seed that is empty or longer than 256 bytes,
+// the ATR, each when its box is set: "<客户号种子码|ATR>中有GBK无法表示的字符，不能发送给加密
+// 锁：" naming those characters ("한 (U+D55C)、😀 (U+1F600)"), for a text the token would
+// get with a '?' for each; "请输入客户号种子码" for a seed that is empty or longer than 256 bytes,
 // "ATR输入不正确" for an ATR that is empty or longer than 16 bytes; nothing when they can be
 // used. Lengths are measured in the bytes the token gets (their GBK bytes: a Chinese
 // character takes two). Making an empty token uses neither.

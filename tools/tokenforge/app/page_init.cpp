@@ -142,7 +142,8 @@ void CPageInit::OnStart() {
 }
 
 void CPageInit::ReportResult(const CCopyVfsDialog& run, int result) {
-  ShowTokenforgeMessage(this, result == 0 ? QStringLiteral("初始化完毕！") : run.FailureText(QStringLiteral("初始化KV520"), result));
+  ShowTokenforgeMessage(this, result == 0 ? QStringLiteral("初始化完毕！")
+                                          : run.FailureText(QStringLiteral("初始化KV520"), result));
 }
 
 // Format and empty run without a window: the dialog only carries the options.
