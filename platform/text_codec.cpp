@@ -38,7 +38,7 @@ size_t SkipUtf16Character(const char* at, size_t left) {
 }
 
 // Converts `in`; at a sequence that does not convert, appends `replacement` and skips what
-// `skip` says. A truncated sequence at the end is replaced once.
+// `skip` says. A truncated sequence at the end is replaced once (or refused).
 std::optional<std::string> Convert(const char* to, const char* from, const char* in, size_t inBytes,
                                    std::string_view replacement, SkipFn skip) {
   iconv_t raw = iconv_open(to, from);
@@ -54,8 +54,10 @@ std::optional<std::string> Convert(const char* to, const char* from, const char*
     size_t rc = iconv(cd.get(), &src, &left, &dst, &room);
     out.append(buf, dst - buf);
     if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    size_t n = errno == EINVAL ? left : skip(src, left);
+    const bool truncated = errno == EINVAL;
+    size_t n = skip(src, left);
     if (n == 0) return std::nullopt;
+    if (truncated) n = left;
     out.append(replacement);
     src += n;
     left -= n;
@@ -92,6 +94,10 @@ std::string Utf16ToGbk(std::u16string_view text, char replacement) {
   return Convert("GBK", kUtf16, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t),
                  std::string_view(&replacement, 1), SkipUtf16Character)
       .value_or(std::string());
+}
+
+std::optional<std::string> Utf16ToGbkStrict(std::u16string_view text) {
+  return Convert("GBK", kUtf16, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t), {}, Refuse);
 }
 
 }  // namespace kv::platform

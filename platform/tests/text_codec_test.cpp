@@ -18,6 +18,7 @@ TEST(TextCodec, BadInputIsReplacedOrRefused) {
   EXPECT_EQ(GbkToUtf8("a\xB2"), "a\xEF\xBF\xBD");
   EXPECT_FALSE(Utf8ToGbk("\xFF\xFE").has_value());
   EXPECT_FALSE(Utf8ToGbk("\xF0\x9F\x98\x80").has_value());  // an emoji has no GBK form
+  EXPECT_FALSE(Utf8ToGbk("a\xE4\xB8").has_value());          // a sequence cut off at the end
 }
 
 TEST(TextCodec, Utf16RoundTripAndReplacement) {
@@ -29,4 +30,15 @@ TEST(TextCodec, Utf16RoundTripAndReplacement) {
   const char16_t lone[] = {u'x', 0xD800, u'y'};
   EXPECT_EQ(kv::platform::Utf16ToGbk(std::u16string_view(lone, 3)), "x?y");
   EXPECT_EQ(kv::platform::GbkToUtf16("a\xB2"), u"a\uFFFD");
+}
+
+TEST(TextCodec, StrictUtf16RefusesWhatGbkCannotHold) {
+  EXPECT_EQ(kv::platform::Utf16ToGbkStrict(u"操作 ok"), "\xB2\xD9\xD7\xF7 ok");
+  EXPECT_EQ(kv::platform::Utf16ToGbkStrict(u""), "");
+  // An emoji, Hangul, a combining mark, a lone low surrogate, a high one at the end.
+  const char16_t low[] = {u'x', 0xDC00, u'y'}, high[] = {u'x', 0xD800};
+  for (const std::u16string_view text : {std::u16string_view(u"a\U0001F600"), std::u16string_view(u"\uD55C"),
+                                         std::u16string_view(u"e\u0301"), std::u16string_view(low, 3),
+                                         std::u16string_view(high, 2)})
+    EXPECT_FALSE(kv::platform::Utf16ToGbkStrict(text).has_value());
 }

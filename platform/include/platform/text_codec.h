@@ -23,4 +23,8 @@ std::u16string GbkToUtf16(std::string_view gbk);
 // becomes `replacement`.
 std::string Utf16ToGbk(std::u16string_view text, char replacement = '?');
 
+// Converts UTF-16 to GBK. Returns nothing when the text holds a character that GBK cannot
+// represent or a lone surrogate.
+std::optional<std::string> Utf16ToGbkStrict(std::u16string_view text);
+
 }  // namespace kv::platform

@@ -23,10 +23,11 @@ namespace {
 constexpr int kFirstStepMs = 200;
 constexpr int kArrivalStepMs = 300;
 constexpr int kPresenceAfterBatchMs = 2000;
+constexpr int kLastFailureHeight = 36;  // dialog units: four lines
 const QString kCopyingText = QStringLiteral("正在使用复制文件系统到KV520中...");
 
-// The operation a batch step's failure names, as a single run of the same mode does.
-QString BatchOperation(int mode) {
+// The operation a run's failure names: a copy, or the format and the empty token.
+QString RunOperation(int mode) {
   return mode == kModeCopyImage ? QStringLiteral("从虚拟文件系统复制KV520") : QStringLiteral("初始化KV520");
 }
 
@@ -34,35 +35,43 @@ QString BatchOperation(int mode) {
 
 CCopyVfsDialog::CCopyVfsDialog(const InitOptions& options, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), options_(options) {
+  const bool batch = options_.batch != 0;
+  // A batch has room below its progress for the last failure's text: a failing token
+  // only counts, so nothing else would tell the operator why.
+  const int failureRoom = batch ? kLastFailureHeight + 4 : 0;
   const ui::DialogUnits du(ui::DialogFont());
   setFont(ui::DialogFont());
-  du.SizeDialog(this, 260, 79);
+  du.SizeDialog(this, 260, 79 + failureRoom);
   status_ = new QLabel(kCopyingText, this);
   du.Place(status_, 7, 7, 246, 20);
   status_->setWordWrap(true);
   progress_ = new QProgressBar(this);
   progress_->setTextVisible(false);
   du.Place(progress_, 7, 30, 246, 10);
+  lastFailure_ = new QLabel(this);
+  du.Place(lastFailure_, 7, 44, 246, kLastFailureHeight);
+  lastFailure_->setWordWrap(true);
+  lastFailure_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lastFailure_->setTextInteractionFlags(Qt::TextSelectableByMouse);  // a path to copy
   successLabel_ = new QLabel(QStringLiteral("成功:"), this);
-  du.Place(successLabel_, 7, 49, 22, 8);
+  du.Place(successLabel_, 7, 49 + failureRoom, 22, 8);
   successEdit_ = new QLineEdit(this);
   successEdit_->setReadOnly(true);
-  du.Place(successEdit_, 30, 47, 40, 12);
+  du.Place(successEdit_, 30, 47 + failureRoom, 40, 12);
   failureLabel_ = new QLabel(QStringLiteral("失败:"), this);
-  du.Place(failureLabel_, 80, 49, 22, 8);
+  du.Place(failureLabel_, 80, 49 + failureRoom, 22, 8);
   failureEdit_ = new QLineEdit(this);
   failureEdit_->setReadOnly(true);
-  du.Place(failureEdit_, 103, 47, 40, 12);
+  du.Place(failureEdit_, 103, 47 + failureRoom, 40, 12);
   closeButton_ = new ui::DialogButton(QStringLiteral("关闭"), this);
-  du.Place(closeButton_, 203, 60, 50, 14);
+  du.Place(closeButton_, 203, 60 + failureRoom, 50, 14);
   connect(closeButton_, &QPushButton::clicked, this, &CCopyVfsDialog::OnClose);
   setStyleSheet(QStringLiteral("kv--tokenforge--CCopyVfsDialog { border: 1px solid palette(shadow); }"));
   ShowCounts();
 
-  const bool batch = options_.batch != 0;
-  for (QWidget* w : {static_cast<QWidget*>(successLabel_), static_cast<QWidget*>(successEdit_),
-                     static_cast<QWidget*>(failureLabel_), static_cast<QWidget*>(failureEdit_),
-                     static_cast<QWidget*>(closeButton_)})
+  for (QWidget* w : {static_cast<QWidget*>(lastFailure_), static_cast<QWidget*>(successLabel_),
+                     static_cast<QWidget*>(successEdit_), static_cast<QWidget*>(failureLabel_),
+                     static_cast<QWidget*>(failureEdit_), static_cast<QWidget*>(closeButton_)})
     w->setVisible(batch);
   singleTimer_.setSingleShot(true);
   batchTimer_.setSingleShot(true);  // every timer message first kills its timer
@@ -77,11 +86,17 @@ int CCopyVfsDialog::exec() {
 }
 
 QString CCopyVfsDialog::FailureText(const QString& operation, int result) const {
+  if (result == kNoToken) return kNoTokenText;
+  if (result == kImageNotLoaded) return QStringLiteral("无法打开文件 %1").arg(options_.imagePath);
+  if (result == kWriterNotStarted)
+    return QStringLiteral("%1操作失败, 错误信息：%2!").arg(operation, QStringLiteral("无法启动复制线程"));
   const QString text = OperationFailedText(operation, static_cast<uint32_t>(result));
   return refusal_.isEmpty() ? text : text + QLatin1Char('\n') + refusal_;
 }
 
 QString CCopyVfsDialog::StatusText() const { return status_->text(); }
+
+QString CCopyVfsDialog::LastFailureText() const { return lastFailure_->text(); }
 
 void CCopyVfsDialog::SetStatus(const QString& text) {
   status_->setText(text);
@@ -101,18 +116,7 @@ void CCopyVfsDialog::FinishWith(const QString& message) {
 void CCopyVfsDialog::OnSingleCopyTimer() {
   SetStatus(kCopyingText);
   const int result = CopyImageToToken(*this);
-  if (result == kNoToken) {
-    FinishWith(kNoTokenText);
-  } else if (result == kImageNotLoaded) {
-    FinishWith(QStringLiteral("无法打开文件 %1").arg(options_.imagePath));
-  } else if (result == kWriterNotStarted) {
-    FinishWith(QStringLiteral("%1操作失败, 错误信息：%2!")
-                   .arg(QStringLiteral("从虚拟文件系统复制KV520"), QStringLiteral("无法启动复制线程")));
-  } else if (result != 0) {
-    FinishWith(FailureText(QStringLiteral("从虚拟文件系统复制KV520"), result));
-  } else {
-    FinishWith(QStringLiteral("成功完成复制"));
-  }
+  FinishWith(result == 0 ? QStringLiteral("成功完成复制") : FailureText(RunOperation(kModeCopyImage), result));
 }
 
 void CCopyVfsDialog::OnBatchStepTimer() {
@@ -157,13 +161,12 @@ void CCopyVfsDialog::OnBatchStepTimer() {
   }
   (result == 0 ? successes_ : failures_) += 1;
   progress_->setValue(0);
-  // A token refused for an option or a setting got nothing, and every token after it would
-  // fail alike: the operator is told why, once for each reason, the failures it causes
-  // being counted as any other.
-  if (!refusal_.isEmpty() && refusal_ != refusalShown_) {
-    refusalShown_ = refusal_;
-    ShowCounts();
-    ShowTokenforgeMessage(PromptOwner(), FailureText(BatchOperation(options_.mode), result));
+  // A failing token is only counted and the run waits for the next one; why it failed (a
+  // setting it cannot use, naming the file and key, say) is shown in the dialog, where it
+  // holds nothing up: a message box would, and a token plugged in meanwhile would wait.
+  if (result != 0) {
+    lastFailure_->setText(QStringLiteral("最近一次失败：") + FailureText(RunOperation(options_.mode), result));
+    lastFailure_->repaint();
   }
   theBatchStepIdle = true;
   ShowCounts();

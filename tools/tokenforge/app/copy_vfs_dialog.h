@@ -1,6 +1,7 @@
 // The initialisation run dialog (dialog 111): a single image copy with its progress, or a
-// batch that initialises every token plugged in one after another and counts successes
-// and failures until the user closes it. It also carries the options the workers read.
+// batch that initialises every token plugged in one after another, counts successes and
+// failures and shows why the last failure failed, until the user closes it. It also
+// carries the options the workers read.
 #pragma once
 
 #include <QDialog>
@@ -26,11 +27,16 @@ class CCopyVfsDialog : public QDialog {
   // set it.
   const QString& Refusal() const { return refusal_; }
   void SetRefusal(const QString& why) { refusal_ = why; }
+  // What a worker's failed result says, as a single run's message and a batch's last
+  // failure: "未找到加密锁" (kNoToken), "无法打开文件 <image>" (kImageNotLoaded), else
   // "<operation>操作失败, 错误信息：<the result's text>!", then the refusal's reason on a
   // line of its own when the worker gave one.
   QString FailureText(const QString& operation, int result) const;
   QProgressBar* Progress() const { return progress_; }
   QString StatusText() const;
+  // A batch's last failure, shown below its progress: "最近一次失败：" and the failure's
+  // text (FailureText). Empty until a token fails.
+  QString LastFailureText() const;
   int SuccessCount() const { return successes_; }
   int FailureCount() const { return failures_; }
   QPushButton* CloseButton() const { return closeButton_; }
@@ -60,9 +66,9 @@ class CCopyVfsDialog : public QDialog {
 
   InitOptions options_;
   QString refusal_;
-  QString refusalShown_;  // the last refusal a batch step told the operator
   QProgressBar* progress_;
   QLabel* status_;
+  QLabel* lastFailure_;
   QLabel* successLabel_;
   QLabel* failureLabel_;
   QLineEdit* successEdit_;

@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QProgressBar>
+#include <QStringList>
+#include <QStringView>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -23,18 +25,45 @@ namespace {
 constexpr uint8_t kWinkParameter[4] = {5, 0, 0, 0};  // 32-bit value 5, little-endian
 constexpr auto kWriterPollSlice = std::chrono::milliseconds(500);
 
-// A text the user typed, as the bytes the token gets (the kit's 8-bit code page).
-std::string TextBytes(const QString& text) {
-  return platform::Utf16ToGbk(
+// A text the user typed, as the bytes the token gets (the kit's 8-bit code page), or
+// nothing when GBK cannot hold one of its characters.
+std::optional<std::string> TextBytes(QStringView text) {
+  return platform::Utf16ToGbkStrict(
       std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
+}
+
+// The characters of `text` that GBK cannot hold, each once, in the order they come, as
+// "한 (U+D55C)" with a no-break space that keeps the two on one line: a combining mark on
+// a dotted circle, a lone surrogate as its number alone. Empty when there is none.
+QString CharactersGbkCannotHold(const QString& text) {
+  QStringList named;
+  QList<char32_t> seen;
+  for (qsizetype i = 0; i < text.size();) {
+    const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const QStringView character = QStringView(text).mid(i, pair ? 2 : 1);
+    i += character.size();
+    if (TextBytes(character)) continue;
+    const char32_t code = pair ? QChar::surrogateToUcs4(character[0], character[1]) : character[0].unicode();
+    if (seen.contains(code)) continue;
+    seen.push_back(code);
+    const QString number = QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
+    if (character[0].isSurrogate() && !pair) {
+      named.push_back(number);
+    } else {
+      const QString base = QChar::isMark(code) ? QString(QChar(0x25CC)) : QString();
+      named.push_back(QStringLiteral("%1%2\u00A0(%3)").arg(base, character, number));
+    }
+  }
+  return named.join(QStringLiteral("、"));
 }
 
 constexpr size_t kMaxSeedBytes = 256;
 constexpr size_t kMaxAtrBytes = 16;
 
 uint32_t ControlWithText(KVContext* context, uint32_t code, const QString& text) {
-  const std::string bytes = TextBytes(text);
-  return KVControl(context, code, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+  const std::optional<std::string> bytes = TextBytes(text);
+  if (!bytes) return KV_E_INVALID_PARAMETER;  // refused before (InitOptionsRefusal): never sent as '?'
+  return KVControl(context, code, reinterpret_cast<const uint8_t*>(bytes->data()), static_cast<uint32_t>(bytes->size()),
                    nullptr, 0, nullptr);
 }
 
@@ -96,13 +125,27 @@ int RunOnFirstToken(const InitOptions& options, const std::function<int(KVContex
 
 std::optional<QString> InitOptionsRefusal(const InitOptions& options) {
   if (options.mode == kModeMakeEmpty) return std::nullopt;
-  const auto fits = [](const QString& text, size_t most) {
-    const size_t bytes = TextBytes(text).size();
-    return bytes >= 1 && bytes <= most;
+  struct Field {
+    int flag;
+    const QString& text;
+    size_t most;
+    QString name;     // in the refusal of characters GBK cannot hold
+    QString refusal;  // of an empty or too long text
   };
-  if (options.customerFlag != 0 && !fits(options.customerSeed, kMaxSeedBytes))
-    return QStringLiteral("请输入客户号种子码");
-  if (options.atrFlag != 0 && !fits(options.atr, kMaxAtrBytes)) return QStringLiteral("ATR输入不正确");
+  const Field fields[] = {
+      {options.customerFlag, options.customerSeed, kMaxSeedBytes, QStringLiteral("客户号种子码"),
+       QStringLiteral("请输入客户号种子码")},
+      {options.atrFlag, options.atr, kMaxAtrBytes, QStringLiteral("ATR"), QStringLiteral("ATR输入不正确")},
+  };
+  for (const Field& field : fields) {
+    if (field.flag == 0) continue;
+    const std::optional<std::string> bytes = TextBytes(field.text);
+    if (!bytes) {
+      return QStringLiteral("%1中有GBK无法表示的字符，不能发送给加密锁：%2")
+          .arg(field.name, CharactersGbkCannotHold(field.text));
+    }
+    if (bytes->empty() || bytes->size() > field.most) return field.refusal;
+  }
   return std::nullopt;
 }
 

@@ -31,11 +31,13 @@ struct InitOptions {
   QString atr;
 };
 
-// Why the options cannot be used, in the page's words: "请输入客户号种子码" for a customer
-// seed that is empty or longer than 256 bytes, "ATR输入不正确" for an ATR that is empty or
-// longer than 16 bytes, each when its box is set; nothing when they can. Both are measured
-// in the bytes the token gets (their GBK bytes: a Chinese character takes two). Making an
-// empty token uses neither.
+// Why the options cannot be used, in the page's words, for the customer seed first, then
+// the ATR, each when its box is set: "<客户号种子码|ATR>中有GBK无法表示的字符，不能发送给加密
+// 锁：" naming those characters ("한 (U+D55C)、😀 (U+1F600)"), for a text the token would
+// get with a '?' for each; "请输入客户号种子码" for a seed that is empty or longer than 256 bytes,
+// "ATR输入不正确" for an ATR that is empty or longer than 16 bytes; nothing when they can be
+// used. Lengths are measured in the bytes the token gets (their GBK bytes: a Chinese
+// character takes two). Making an empty token uses neither.
 std::optional<QString> InitOptionsRefusal(const InitOptions& options);
 
 // Format and copy check their options (InitOptionsRefusal) and format its settings before

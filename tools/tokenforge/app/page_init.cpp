@@ -142,13 +142,8 @@ void CPageInit::OnStart() {
 }
 
 void CPageInit::ReportResult(const CCopyVfsDialog& run, int result) {
-  if (result == kNoToken) {
-    ShowTokenforgeMessage(this, kNoTokenText);
-  } else if (result != 0) {
-    ShowTokenforgeMessage(this, run.FailureText(QStringLiteral("初始化KV520"), result));
-  } else {
-    ShowTokenforgeMessage(this, QStringLiteral("初始化完毕！"));
-  }
+  ShowTokenforgeMessage(this, result == 0 ? QStringLiteral("初始化完毕！")
+                                          : run.FailureText(QStringLiteral("初始化KV520"), result));
 }
 
 // Format and empty run without a window: the dialog only carries the options.

@@ -2,6 +2,7 @@
 // another: counts of successes and failures, the remembered PIN that confirms itself, the
 // more-than-one message, and an image that cannot be loaded.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,47 +31,62 @@ using testing::TypeAndAccept;
 struct BatchOutcome {
   int successes = -1;
   int failures = -1;
-  QStringList messages;
+  QString lastFailure;          // what the dialog showed of the last failure
+  QStringList unexpected;       // dialogs that came but the batch dialog (and the prompt)
   std::vector<std::string> lastCommandOfEachToken;
 };
 
 // Starts a batch on the page with `tokens` tokens, all pulled out; plugs them in one after
 // another (the previous one pulled out once it has been counted) and closes the dialog
-// after the last. The first prompt gets the default PIN with both boxes checked; with
-// `messages`, no prompt is expected but that many messages, which are accepted.
-BatchOutcome RunBatch(TokenBench& bench, unsigned tokens, CPageInit& page, unsigned messages = 0) {
+// after the last. With `prompted` the first prompt gets the default PIN with both boxes
+// checked and each later one confirms itself; without, no prompt is expected. Any other
+// dialog is cancelled and named in `unexpected`. A token not counted within the driver's wait limit fails the test and
+// ends the run.
+BatchOutcome RunBatch(TokenBench& bench, unsigned tokens, CPageInit& page, bool prompted = true) {
   bench.UnplugAll(tokens);
   BatchOutcome outcome;
   ModalDriver driver;
   CCopyVfsDialog* batch = nullptr;
   driver.Then<CCopyVfsDialog>([&](CCopyVfsDialog* d) { batch = d; });
-  if (messages > 0) {
-    for (unsigned i = 0; i < messages; ++i) driver.AcceptMessage();
-  } else {
+  if (prompted) {
     driver.Then<CAUTOCHECKPSD>([](CAUTOCHECKPSD* d) {
       QTest::mouseClick(d->AutoVerifyBox(), Qt::LeftButton, {}, QPoint(6, d->AutoVerifyBox()->height() / 2));
       TypeAndAccept(d->PinEdit(), QString::fromLatin1(KV520::CardDefaultDevPin(0)));
     });
+    for (unsigned i = 1; i < tokens; ++i) driver.Then<CAUTOCHECKPSD>([](CAUTOCHECKPSD*) {});
   }
+  driver.CancelUnexpected();
   unsigned plugged = 0;
+  QElapsedTimer sincePlugged;
   QTimer operatorHand;  // what the person at the desk does
+  const auto close = [&] {
+    outcome.successes = batch->SuccessCount();
+    outcome.failures = batch->FailureCount();
+    outcome.lastFailure = batch->LastFailureText();
+    batch->CloseButton()->click();
+    operatorHand.stop();
+  };
   QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-    if (batch == nullptr || !theBatchStepIdle || batch->StepPending()) return;
+    if (batch == nullptr) return;
     const int counted = batch->SuccessCount() + batch->FailureCount();
-    if (counted != static_cast<int>(plugged)) return;
+    if (!theBatchStepIdle || batch->StepPending() || counted != static_cast<int>(plugged)) {
+      if (sincePlugged.isValid() && sincePlugged.elapsed() >= std::chrono::milliseconds(ModalDriver::kWaitLimit).count()) {
+        ADD_FAILURE() << "the batch did not count token " << plugged << " of " << tokens;
+        close();
+      }
+      return;
+    }
     if (plugged > 0) bench.Unplug(plugged - 1);
     if (plugged < tokens) {
       bench.Plug(plugged++);
+      sincePlugged.start();
     } else {
-      outcome.successes = batch->SuccessCount();
-      outcome.failures = batch->FailureCount();
-      batch->CloseButton()->click();
-      operatorHand.stop();
+      close();
     }
   });
   operatorHand.start(20);
   page.OnStart();
-  outcome.messages = driver.Messages();
+  outcome.unexpected = driver.Unexpected();
   for (unsigned i = 0; i < tokens; ++i) {
     const auto log = bench.Commands(i);
     outcome.lastCommandOfEachToken.push_back(log.empty() ? "" : log.back().substr(0, 8));
@@ -96,6 +112,8 @@ TEST_F(BatchTest, ThreeTokensPluggedOneAfterAnotherAreFormattedWithTheRemembered
   const BatchOutcome outcome = RunBatch(bench, 3, page_);
   EXPECT_EQ(outcome.successes, 3);
   EXPECT_EQ(outcome.failures, 0);
+  EXPECT_EQ(outcome.lastFailure, QString());
+  EXPECT_EQ(outcome.unexpected, QStringList{});
   // The LED goes off after each token of a batch.
   EXPECT_EQ(outcome.lastCommandOfEachToken, (std::vector<std::string>(3, "50 02 00")));
   // The run is over: flags and the remembered PIN are back to their start.
@@ -112,13 +130,16 @@ TEST_F(BatchTest, ImageThatCannotBeLoadedCountsEveryTokenAsAFailure) {
   const BatchOutcome outcome = RunBatch(bench, 2, page_);
   EXPECT_EQ(outcome.successes, 0);
   EXPECT_EQ(outcome.failures, 2);
+  EXPECT_EQ(outcome.lastFailure, QStringLiteral("最近一次失败：无法打开文件 /nonexistent/image.kvfs"));
+  EXPECT_EQ(outcome.unexpected, QStringList{});
 }
 
 // A setting the format cannot use fails every token of the batch before anything is sent
-// to it, so no token is left erased; the first failure is explained: the failure's text,
-// then the file (or folder) and what is wrong with it. The next, for the same reason, is
-// only counted.
-TEST_F(BatchTest, AnUnusableSettingFailsEveryTokenSendsItNothingAndSaysWhy) {
+// to it, so no token is left erased. No message box stops the run (a token plugged in
+// while one stood open would wait for the next device change): each token is counted as
+// it comes, and the dialog says why the last one failed: the failure's text, then the
+// file (or folder) and what is wrong with it. A single run says the same in its box.
+TEST_F(BatchTest, AnUnusableSettingFailsEveryTokenWithoutAMessageBoxAndShowsWhy) {
   struct Case {
     const char* name;
     std::string ini;
@@ -130,20 +151,32 @@ TEST_F(BatchTest, AnUnusableSettingFailsEveryTokenSendsItNothingAndSaysWhy) {
       {"a PIN of 25 bytes", "[Format]\nDeveloperPin=" + std::string(25, '4') + "\n", std::filesystem::perms(0755),
        "/tokenforge.ini: [Format] DeveloperPin is 25 bytes long; a developer PIN has at most 24"},
   };
+  const QString lead = OperationFailedText(QStringLiteral("初始化KV520"), KV_E_INVALID_PARAMETER) + "\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::SettingsHome settings(c.ini, c.mode);
-    TokenBench bench(2);
-    const BatchOutcome outcome = RunBatch(bench, 2, page_, 1);
+    const QString where = QString::fromStdString(settings.Folder().string() + c.reason);
+    TokenBench bench(3);
+    page_.BatchBox()->setChecked(true);
+    const BatchOutcome outcome = RunBatch(bench, 3, page_, false);
+    EXPECT_EQ(outcome.unexpected, QStringList{});  // no message box, no prompt
     EXPECT_EQ(outcome.successes, 0);
-    EXPECT_EQ(outcome.failures, 2);
-    EXPECT_EQ(outcome.lastCommandOfEachToken, (std::vector<std::string>(2, "")));  // not one command
-    const QString lead = OperationFailedText(QStringLiteral("初始化KV520"), KV_E_INVALID_PARAMETER) + "\n";
-    ASSERT_EQ(outcome.messages.size(), 1);
-    const QString& message = outcome.messages.front();
-    EXPECT_TRUE(message.startsWith(lead)) << message.toStdString();
-    EXPECT_NE(message.indexOf(QString::fromStdString(settings.Folder().string() + c.reason)), -1)
-        << message.toStdString();
+    EXPECT_EQ(outcome.failures, 3);
+    EXPECT_EQ(outcome.lastCommandOfEachToken, (std::vector<std::string>(3, "")));  // not one command
+    EXPECT_TRUE(outcome.lastFailure.startsWith(QStringLiteral("最近一次失败：") + lead))
+        << outcome.lastFailure.toStdString();
+    EXPECT_NE(outcome.lastFailure.indexOf(where), -1) << outcome.lastFailure.toStdString();
+
+    bench.Plug(2);
+    page_.BatchBox()->setChecked(false);
+    ModalDriver single;
+    single.AcceptMessage().CancelUnexpected();
+    page_.OnStart();
+    ASSERT_EQ(single.Messages().size(), 1);
+    EXPECT_TRUE(single.Messages().front().startsWith(lead)) << single.Messages().front().toStdString();
+    EXPECT_NE(single.Messages().front().indexOf(where), -1) << single.Messages().front().toStdString();
+    EXPECT_EQ(single.Unexpected(), QStringList{});
+    EXPECT_EQ(bench.Commands(2), std::vector<std::string>{});
   }
 }
 

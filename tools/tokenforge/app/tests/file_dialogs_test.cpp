@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "tokenforge/messages.h"
 #include "tokenforge/pages/page_down_file.h"
 #include "tokenforge/pages/page_rsa_key.h"
+#include "tokenforge/testing/modal_driver.h"
 #include "tokenforge/testing/test_application.h"
 #include "ui/message_box_caption.h"
 #include "ui/testing/file_dialog_probe.h"
@@ -67,9 +67,8 @@ TEST(TokenforgeMessages, BoxesShowTheWholeApplicationName) {
   TestApplication();
   int width = 0, needed = 0;
   QString caption;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
+  ModalDriver driver;
+  driver.Then<QMessageBox>([&](QMessageBox* box) {
     caption = box->windowTitle();
     width = box->width();
     needed = kv::ui::CaptionWidth(caption, QApplication::font());
@@ -77,6 +76,7 @@ TEST(TokenforgeMessages, BoxesShowTheWholeApplicationName) {
   });
   QWidget owner;
   ShowTokenforgeMessage(&owner, kNoTokenText);
+  EXPECT_TRUE(driver.Done());
   EXPECT_EQ(caption, kAppName);
   EXPECT_GE(width, needed);
 }

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +20,7 @@
 #include "copy_vfs_dialog.h"
 #include "page_init.h"
 #include "platform/testing/settings_folder_cases.h"
+#include "platform/unique_fd.h"
 #include "platform/testing/temp_dir.h"
 #include "settings_home.h"
 #include "token_bench.h"
@@ -167,6 +173,38 @@ TEST(FormatPinSetting, AnUnusablePinSettingIsNamedAndNothingIsSent) {
   }
 }
 
+
+// A FIFO at tokenforge.ini is no settings file: the format says so ("not a regular file")
+// without opening it, which could hold the program up, and sends nothing to the token.
+TEST(FormatPinSetting, AFifoAtTheSettingsFileIsNamedNotOpenedAndNothingIsSent) {
+  testing::TestApplication();
+  testing::SettingsHome settings("");
+  const std::filesystem::path fifo = settings.Folder() / "tokenforge.ini";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const platform::UniqueFd opens(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(opens);
+  ASSERT_GE(::inotify_add_watch(opens.Get(), fifo.c_str(), IN_OPEN), 0);
+  testing::TokenBench bench(1);
+  CPageInit page;
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  for (QCheckBox* box : {page.CustomerBox(), page.AtrBox()})
+    ASSERT_TRUE(ui::testing::ClickWhereDrawn(box, Qt::LeftButton, QPoint(6, box->height() / 2)));
+  const std::vector<std::string> before = bench.Commands(0);
+
+  testing::ModalDriver driver;
+  driver.AcceptMessage().CancelUnexpected();
+  ASSERT_TRUE(ui::testing::ClickWhereDrawn(page.StartButton()));
+  EXPECT_TRUE(driver.Done());
+  EXPECT_EQ(driver.Messages(), QStringList{OperationFailedText(QStringLiteral("初始化KV520"), KV_E_INVALID_PARAMETER) +
+                                           "\ncannot read " + QString::fromStdString(fifo.string()) +
+                                           ": not a regular file"});
+  EXPECT_EQ(driver.Unexpected(), QStringList{});
+  EXPECT_EQ(bench.Commands(0), before);
+  char events[256];
+  EXPECT_EQ(::read(opens.Get(), events, sizeof events), -1) << "the FIFO was opened";
+}
 
 // The device library verifies its own PIN setting (kv520_32.ini) before it sets the ATR:
 // one it would refuse (more than 24 bytes) stops the format and the image copy before

@@ -24,6 +24,8 @@
 #include "vfs/kv520_vfs.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -178,11 +180,20 @@ TEST_F(InitWorkersTest, CopyWritesTheImageWithProgressAndRefusesAnUnloadableImag
 }
 
 // The ATR and the seed go to the token as their GBK bytes, so their lengths are counted in
-// those bytes (a Chinese character takes two), and options that do not fit are refused
-// before any device call: the format and the copy send nothing, not even the first blink.
+// those bytes (a Chinese character takes two), and a text with a character GBK cannot hold
+// (which would go as a '?') is refused naming those characters. Options that cannot be
+// used are refused before any device call: the format and the copy send nothing, not even
+// the first blink.
 TEST_F(InitWorkersTest, AtrAndSeedAreMeasuredInTheBytesSentAndRefusedBeforeAnyDeviceCall) {
   const QString kAtr = QStringLiteral("ATR输入不正确");
   const QString kSeed = QStringLiteral("请输入客户号种子码");
+  const auto seedHolds = [](const char* named) {
+    return QStringLiteral("客户号种子码中有GBK无法表示的字符，不能发送给加密锁：") + QString::fromUtf8(named);
+  };
+  const auto atrHolds = [](const char* named) {
+    return QStringLiteral("ATR中有GBK无法表示的字符，不能发送给加密锁：") + QString::fromUtf8(named);
+  };
+  const QChar lone[] = {QChar(u'x'), QChar(0xD800), QChar(u'y')};
   struct Case {
     const char* name;
     QString atr;
@@ -200,6 +211,18 @@ TEST_F(InitWorkersTest, AtrAndSeedAreMeasuredInTheBytesSentAndRefusedBeforeAnyDe
       {"seed of 129 Chinese characters, 258 bytes", QStringLiteral("A"), QString(129, QChar(0x79CD)), kSeed},
       {"seed of 255 Latin and 1 Chinese, 257 bytes", QStringLiteral("A"), QString(255, 'x') + QChar(0x79CD), kSeed},
       {"no seed", QStringLiteral("A"), QString(), kSeed},
+      {"seed of Hangul, an emoji and Latin", QStringLiteral("A"), QStringLiteral("한국😀abc"),
+       seedHolds("한\u00A0(U+D55C)、국\u00A0(U+AD6D)、😀\u00A0(U+1F600)")},
+      {"seed of such characters alone, each named once", QStringLiteral("A"), QStringLiteral("😀한😀한"),
+       seedHolds("😀\u00A0(U+1F600)、한\u00A0(U+D55C)")},
+      {"seed of Chinese and a lone combining mark", QStringLiteral("A"), QStringLiteral("种子\u0301"),
+       seedHolds("\u25CC\u0301\u00A0(U+0301)")},
+      {"seed with a lone surrogate", QStringLiteral("A"), QString(lone, 3), seedHolds("U+D800")},
+      {"seed too long and of such characters", QStringLiteral("A"), QString(300, QChar(0xD55C)),
+       seedHolds("한\u00A0(U+D55C)")},
+      {"ATR of Latin and Hangul", QStringLiteral("3B한"), QStringLiteral("s"), atrHolds("한\u00A0(U+D55C)")},
+      {"ATR of an emoji alone", QStringLiteral("😀"), QStringLiteral("s"), atrHolds("😀\u00A0(U+1F600)")},
+      {"both: the seed is named first", QStringLiteral("😀"), QStringLiteral("국"), seedHolds("국\u00A0(U+AD6D)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,6 +260,18 @@ class PageInitTest : public InitWorkersTest {
     page_.show();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&page_));
   }
+
+  // Clicks "初始化", answers the developer-PIN prompt with the default PIN and answers the
+  // messages shown.
+  QStringList StartWithTheDefaultPin() {
+    ModalDriver driver;
+    driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
+    driver.AcceptMessage();
+    EXPECT_TRUE(ClickWhereDrawn(page_.StartButton()));
+    EXPECT_TRUE(driver.Done());
+    return driver.Messages();
+  }
+
   CPageInit page_;
 };
 
@@ -282,13 +317,64 @@ TEST_F(PageInitTest, AChineseAtrIsCountedInItsBytes) {
   ASSERT_TRUE(ClickWhereDrawn(page_.BatchBox(), Qt::LeftButton, QPoint(6, page_.BatchBox()->height() / 2)));
 
   QTest::keyClick(page_.AtrEdit(), Qt::Key_Backspace);
-  ModalDriver driver;
-  driver.Then<CCheckDevPwd>([](CCheckDevPwd* d) { TypeAndAccept(d->PinEdit(), kDefaultDevPin); });
-  driver.AcceptMessage();
-  ASSERT_TRUE(ClickWhereDrawn(page_.StartButton()));
-  EXPECT_EQ(driver.Messages(), QStringList{QStringLiteral("初始化完毕！")});
+  EXPECT_EQ(StartWithTheDefaultPin(), QStringList{QStringLiteral("初始化完毕！")});
   const std::vector<uint8_t> atr = Read(KV_GET_DEVICE_ATR, 16);
   EXPECT_EQ(std::string(atr.begin(), atr.end()), platform::Utf16ToGbk(u"一二三四五六七八"));
+}
+
+// A seed pasted with characters GBK cannot hold would burn the customer number of a text
+// with '?' in their place (two seeds of such characters alone the same number), and the
+// page would say all went well. It is refused before anything is sent, once or as a batch,
+// naming those characters; the token keeps its customer number. A Chinese seed is burnt
+// from its GBK bytes.
+TEST_F(PageInitTest, ASeedGbkCannotHoldIsRefusedBeforeAnythingIsSent) {
+  ASSERT_TRUE(ClickWhereDrawn(page_.AtrEdit()));
+  QTest::keyClicks(page_.AtrEdit(), QStringLiteral("3B"));
+  const std::vector<uint8_t> customer = Read(KV_GET_CUSTOMER_NAME, 4);
+  const size_t before = bench_.Commands(0).size();
+  struct Case {
+    QString pasted;
+    QString named;
+  };
+  const Case cases[] = {
+      {QStringLiteral("한국😀abc"), QStringLiteral("한\u00A0(U+D55C)、국\u00A0(U+AD6D)、😀\u00A0(U+1F600)")},
+      {QStringLiteral("한국😀"), QStringLiteral("한\u00A0(U+D55C)、국\u00A0(U+AD6D)、😀\u00A0(U+1F600)")},
+      {QStringLiteral("😀😀"), QStringLiteral("😀\u00A0(U+1F600)")},
+  };
+  for (const Case& c : cases) {
+    for (bool batch : {false, true}) {
+      SCOPED_TRACE(c.pasted.toStdString() + (batch ? " as a batch" : " once"));
+      page_.BatchBox()->setChecked(batch);
+      QGuiApplication::clipboard()->setText(c.pasted);
+      ASSERT_TRUE(ClickWhereDrawn(page_.SeedEdit()));
+      page_.SeedEdit()->selectAll();
+      QTest::keyClick(page_.SeedEdit(), Qt::Key_V, Qt::ControlModifier);
+      ASSERT_EQ(page_.SeedEdit()->text(), c.pasted);
+      ModalDriver driver;
+      driver.AcceptMessage().CancelUnexpected();  // a prompt or a batch run: the refusal came too late
+      ASSERT_TRUE(ClickWhereDrawn(page_.StartButton()));
+      EXPECT_TRUE(driver.Done());
+      EXPECT_EQ(driver.Messages(),
+                QStringList{QStringLiteral("客户号种子码中有GBK无法表示的字符，不能发送给加密锁：") + c.named});
+      EXPECT_EQ(driver.Unexpected(), QStringList{});
+      EXPECT_EQ(bench_.Commands(0).size(), before);
+    }
+  }
+  page_.BatchBox()->setChecked(false);
+  EXPECT_EQ(Read(KV_GET_CUSTOMER_NAME, 4), customer);
+
+  // 种子码 in GBK: D6 D6 D7 D3 C2 EB.
+  page_.SeedEdit()->clear();
+  ASSERT_TRUE(ClickWhereDrawn(page_.SeedEdit()));
+  ui::testing::TypeText(page_.SeedEdit(), QStringLiteral("种子码"));
+  EXPECT_EQ(StartWithTheDefaultPin(), QStringList{QStringLiteral("初始化完毕！")});
+  const std::vector<uint8_t> burnt = Read(KV_GET_CUSTOMER_NAME, 4);
+  EXPECT_NE(burnt, customer);
+  TokenBench::WithDefaultDevPin([](KVContext* context) {
+    const uint8_t gbk[] = {0xD6, 0xD6, 0xD7, 0xD3, 0xC2, 0xEB};
+    EXPECT_EQ(KVControl(context, KV_SET_CUSTOMER_NAME, gbk, sizeof gbk, nullptr, 0, nullptr), KV_S_SUCCESS);
+  });
+  EXPECT_EQ(Read(KV_GET_CUSTOMER_NAME, 4), burnt);  // the same seed bytes, the same number
 }
 
 // The seed field holds what the token takes, 256 GBK bytes: of 200 Chinese characters typed

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,16 +39,21 @@ class TokenBench {
     return lines;
   }
 
-  // Erases the first token's root with the default developer PIN: no file system is left.
-  static void RemoveFileSystem() {
+  // Opens the first token and verifies its root's default developer PIN for `use`.
+  static void WithDefaultDevPin(const std::function<void(KVContext*)>& use) {
     KVContext context{};
     uint32_t count = 1;
     ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
     ASSERT_EQ(KVOpen(&context), KV_S_SUCCESS);
-    ASSERT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(KV520::CardDefaultDevPin(0)), 24, KV_DEV_PIN),
+    EXPECT_EQ(KVVerifyPin(&context, reinterpret_cast<const uint8_t*>(KV520::CardDefaultDevPin(0)), 24, KV_DEV_PIN),
               KV_S_SUCCESS);
-    ASSERT_EQ(KVEraseDir(&context, nullptr), KV_S_SUCCESS);
+    use(&context);
     KVClose(&context);
+  }
+
+  // Erases the first token's root with the default developer PIN: no file system is left.
+  static void RemoveFileSystem() {
+    WithDefaultDevPin([](KVContext* context) { EXPECT_EQ(KVEraseDir(context, nullptr), KV_S_SUCCESS); });
   }
 
   emulator::testing::TokenDaemon& Daemon() { return daemon_; }
