@@ -21,6 +21,14 @@
 namespace kv::ui {
 namespace {
 
+// Shows Qt's own file dialog in its detail view; the view.
+QTreeView* ShowDetails(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  return dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+}
+
 TEST(QtTranslations, ChineseDesktopsKeepTheirVariantOthersGetSimplifiedChinese) {
   struct Case {
     const char* system;
@@ -62,10 +70,7 @@ TEST(QtTranslations, TheFileDialogsColumnsSpeakChineseToo) {
   std::filesystem::create_directory(folder.Path() / "sub");
   std::ofstream(folder.Path() / "empty.txt").close();
   QFileDialog dialog(nullptr, QString(), QString::fromStdString(folder.Path().string()));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setViewMode(QFileDialog::Detail);
-  dialog.show();
-  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  QTreeView* view = ShowDetails(dialog);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
   QModelIndex file, sub;
@@ -101,10 +106,7 @@ TEST(QtTranslations, TheFileDialogsTypeColumnShowsWholeTypes) {
   std::filesystem::create_directory(folder.Path() / "more");
   for (const char* name : {"bundle.tar.gz", "run.sh"}) std::ofstream(folder.Path() / "more" / name) << "x";
   QFileDialog dialog(nullptr, QString(), QString::fromStdString(folder.Path().string()));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setViewMode(QFileDialog::Detail);
-  dialog.show();
-  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  QTreeView* view = ShowDetails(dialog);
   ASSERT_NE(view, nullptr);
   constexpr int kType = 2;
   const auto types = [&] {
