@@ -66,7 +66,7 @@ class CQtDialogs : public CDriverUi {
 
 bool EnsureQtApplication() {
   if (QCoreApplication::instance() != nullptr) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-  if (!kv::ui::EnvironmentNamesDisplay()) return false;
+  if (!kv::ui::DisplayProblem().empty()) return false;
   static int argc = 1;
   static char name[] = "benchcore";
   static char* argv[] = {name, nullptr};

@@ -32,8 +32,9 @@ std::string ReadAll(const fs::path& file) {
 }
 
 // The caller's environment with the home, the XDG folders, the registry file and the Qt
-// platform replaced (or removed), no display and none of the kit's folder variables.
-std::vector<std::string> FreshEnvironment(const fs::path& home, RunPlatform platform) {
+// platform replaced (or removed), no display and none of the kit's folder variables; then
+// the variables `set`.
+std::vector<std::string> FreshEnvironment(const fs::path& home, RunPlatform platform, const RunVariables& set) {
   std::map<std::string, std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text = *entry;
@@ -55,6 +56,7 @@ std::vector<std::string> FreshEnvironment(const fs::path& home, RunPlatform plat
   } else {
     variables.erase("QT_QPA_PLATFORM");
   }
+  for (const auto& [name, value] : set) variables[name] = value;
   std::vector<std::string> environment;
   for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
   return environment;
@@ -62,7 +64,8 @@ std::vector<std::string> FreshEnvironment(const fs::path& home, RunPlatform plat
 
 }  // namespace
 
-ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args, RunPlatform platform) {
+ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args, RunPlatform platform,
+                          const RunVariables& variables, const std::function<bool()>& stopWhen) {
   std::string pattern = (fs::temp_directory_path() / "kv520-program-run-XXXXXX").string();
   ProgramRun run;
   if (mkdtemp(pattern.data()) == nullptr) {
@@ -78,7 +81,7 @@ ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::str
   std::vector<char*> argp;
   for (std::string& a : argv) argp.push_back(a.data());
   argp.push_back(nullptr);
-  std::vector<std::string> environment = FreshEnvironment(home, platform);
+  std::vector<std::string> environment = FreshEnvironment(home, platform, variables);
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -98,8 +101,15 @@ ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::str
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
     pid_t ended = 0;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp)
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < giveUp) {
+      if (stopWhen && stopWhen()) {
+        run.stopped = true;
+        kill(pid, SIGKILL);
+        ended = waitpid(pid, &status, 0);
+        break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (ended == 0) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);

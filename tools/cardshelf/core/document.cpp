@@ -1,10 +1,12 @@
 // The document: new, open, save and close of the one image, and the framework's prompts.
 #include "cardshelf/document.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "cardshelf/texts.h"
 #include "cardshelf/user_port.h"
+#include "platform/regular_file.h"
 
 KV520::CKV520Vfs* theVfs = nullptr;
 
@@ -13,6 +15,24 @@ namespace {
 
 // The title the framework gives a document: the file name without its folder.
 std::string TitleOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// Why the image at `path` could not be opened ("打开文件失败") or read ("文件操作失败", `read`),
+// where the image library's detail does not say: the file cannot be opened (missing,
+// unreadable, a folder), a read of it fails, or it ends before an image does. Looked at once
+// more after the failed load; empty when the file reads well now.
+std::string ReadFailure(const std::string& path, bool read) {
+  const std::string failure = "cannot read " + path + ": ";
+  const platform::RegularFile file = platform::OpenRegularFile(path);
+  if (!file) return failure + file.reason;
+  // The load read at most the header before it failed; enough to see a read fail too.
+  constexpr size_t kLooked = 4096;
+  std::string start;
+  if (const int error = platform::ReadToEnd(file.fd.Get(), kLooked, start)) return failure + std::strerror(error);
+  if (read && start.size() <= kLooked) {
+    return failure + "it ends before an image does (" + std::to_string(start.size()) + " bytes)";
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -56,10 +76,15 @@ bool CCardshelfDoc::OnOpenDocument(const std::string& path) {
   auto image = std::make_unique<KV520::CKV520Vfs>();
   const KV520::VfsResult result = image->Load(path.c_str());
   if (result != KV520::VFS_OK) {
-    // The image library's text, then in full why an image left half rewritten cannot be
-    // opened: the reason, and the journal that keeps its old content and whose it is.
+    // The image library's text, then the file and why it cannot be read: in full where an
+    // image left half rewritten cannot be opened (the reason, and the journal that keeps its
+    // old content and whose it is).
     std::string text = OperationFailedText(text::kOpOpen, image->GetErrorText(result));
-    if (!image->GetLoadFailure().empty()) text.append("\n\n").append(image->GetLoadFailure());
+    std::string why = image->GetLoadFailure();
+    const KV520::VfsSubError detail = image->GetSubError();
+    if (why.empty() && (detail == KV520::VFS_SUB_OPEN_FAILED || detail == KV520::VFS_SUB_FILE_IO))
+      why = ReadFailure(path, detail == KV520::VFS_SUB_FILE_IO);
+    if (!why.empty()) text.append("\n\n").append(why);
     m_port.Tell(text);
     return false;
   }

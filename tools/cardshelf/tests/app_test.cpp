@@ -1,6 +1,10 @@
 // Start-up: the desktop registration, the command line and the recent files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <fstream>
 
@@ -13,6 +17,7 @@
 #include "platform/testing/temp_dir.h"
 #include "scripted_user.h"
 #include "tree_dialog.h"
+#include "ui/testing/user_input.h"
 
 namespace kv::cardshelf {
 namespace {
@@ -55,6 +60,37 @@ TEST(CardshelfApp, AnImageThatDoesNotLoadEndsTheStartAndAGoodOneJoinsTheRecentFi
   recent.Load();
   ASSERT_FALSE(recent.Items().empty());
   EXPECT_EQ(recent.Items().front(), good);
+}
+
+// An image named on the command line that cannot be read: the box says which file and why
+// under the image library's text, its OK closes it, and the start ends.
+TEST(CardshelfApp, AnImageThatCannotBeReadIsNamedWithTheReasonInTheBox) {
+  platform::testing::TempDir dir("cardshelf-app-");
+  const std::string missing = (dir.Path() / "missing.kvfs").string();
+  const std::string empty = (dir.Path() / "empty.kvfs").string();
+  std::ofstream(empty).close();
+  const struct {
+    std::string path;
+    std::string text;
+  } cases[] = {
+      {missing, "打开文件操作失败, 错误信息：打开文件失败!\n\ncannot read " + missing + ": No such file or directory"},
+      {empty, "打开文件操作失败, 错误信息：文件操作失败!\n\ncannot read " + empty + ": it ends before an image does (0 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    QString shown;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      shown = box->text();
+      closed = kv::ui::testing::ClickWhereDrawn(box->button(QMessageBox::Ok)) && !box->isVisible();
+    });
+    CCardshelfApp app;
+    EXPECT_FALSE(app.InitInstance({QString::fromStdString(c.path)}));
+    EXPECT_EQ(shown.toStdString(), c.text);
+    EXPECT_TRUE(closed);
+  }
 }
 
 }  // namespace

@@ -29,5 +29,9 @@ TEST(CardshelfCommandLine, WithoutADisplaySaysWhatToSetInOneLine) {
   kv::ui::testing::ExpectNoDisplayAnswer(CARDSHELF_PROGRAM, "cardshelf");
 }
 
+TEST(CardshelfCommandLine, StartsOnADisplayThatIsThere) {
+  kv::ui::testing::ExpectStartsOnADisplayThatIsThere(CARDSHELF_PROGRAM);
+}
+
 }  // namespace
 }  // namespace kv::cardshelf

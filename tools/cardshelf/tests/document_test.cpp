@@ -71,17 +71,32 @@ TEST_F(DocumentTest, SaveAndOpenRoundTripAndFeedTheRecentFiles) {
   EXPECT_EQ(used, (std::vector<std::string>{Path("a.kvfs"), Path("a.kvfs")}));
 }
 
+// The image library's text, and where it does not say why, the file and the reason.
 TEST_F(DocumentTest, FailedOpenShowsTheErrorAndKeepsTheOldImage) {
   std::ofstream(Path("bad.kvfs")) << "this is no archive";
+  std::ofstream(Path("empty.kvfs")).close();
+  std::ofstream(Path("short.kvfs")) << "KV5";
+  std::ofstream(Path("locked.kvfs")) << "this is no archive";
+  ASSERT_EQ(::chmod(Path("locked.kvfs").c_str(), 0), 0);
   ASSERT_EQ(::mkfifo(Path("fifo.kvfs").c_str(), 0600), 0);  // never opened, so never waited on
+  const std::string openFailed = "打开文件操作失败, 错误信息：打开文件失败!\n\ncannot read ";
+  const std::string readFailed = "打开文件操作失败, 错误信息：文件操作失败!\n\ncannot read ";
   struct Case {
     std::string path;
     std::string message;
   } cases[] = {
       {Path("bad.kvfs"), "打开文件操作失败, 错误信息：无效的文件格式!"},
-      {Path("missing.kvfs"), "打开文件操作失败, 错误信息：打开文件失败!"},
-      {Path("fifo.kvfs"),
-       "打开文件操作失败, 错误信息：打开文件失败!\n\ncannot read " + Path("fifo.kvfs") + ": not a regular file"},
+      {Path("missing.kvfs"), openFailed + Path("missing.kvfs") + ": No such file or directory"},
+      {Path("missing/image.kvfs"), openFailed + Path("missing/image.kvfs") + ": No such file or directory"},
+      {Path("bad.kvfs/image.kvfs"), openFailed + Path("bad.kvfs/image.kvfs") + ": Not a directory"},
+      {dir_.Path().string(), openFailed + dir_.Path().string() + ": Is a directory"},
+      {Path("fifo.kvfs"), openFailed + Path("fifo.kvfs") + ": not a regular file"},
+      {Path("empty.kvfs"), readFailed + Path("empty.kvfs") + ": it ends before an image does (0 bytes)"},
+      {Path("short.kvfs"), readFailed + Path("short.kvfs") + ": it ends before an image does (3 bytes)"},
+      // Root reads it all the same (and finds no image in it).
+      {Path("locked.kvfs"), platform::testing::IsRoot()
+                                ? "打开文件操作失败, 错误信息：无效的文件格式!"
+                                : openFailed + Path("locked.kvfs") + ": Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

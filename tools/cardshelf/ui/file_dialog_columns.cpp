@@ -1,4 +1,5 @@
-// Size and date columns of Qt's file dialogs in the default locale.
+// Size and date columns of Qt's file dialogs in the default locale, and a type column as
+// wide as its types.
 #include "ui/file_dialog_columns.h"
 
 #include <QAbstractProxyModel>
@@ -7,15 +8,22 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLocale>
+#include <QStyle>
+#include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kv::ui {
 namespace {
 
 // The columns of QFileSystemModel.
 constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
 // `index` mapped through the proxies in front of a file system model, or invalid.
@@ -28,6 +36,46 @@ QModelIndex FileModelIndex(QModelIndex index) {
   }
   return {};
 }
+
+// Keeps the type column of a file dialog's detail view as wide as the longest type it lists:
+// Qt sizes it for a short Latin type ("mp3Folder") and cuts Chinese ones ("纯…档"). The
+// types come in as the model reads the folder, so it looks again after every change (once
+// per burst), and when the dialog enters another folder. It only widens: a column the user
+// made wider stays so.
+class TypeColumnFitter : public QObject {
+ public:
+  TypeColumnFitter(QFileDialog* dialog, QTreeView* view) : QObject(view), view_(view) {
+    again_.setSingleShot(true);
+    connect(&again_, &QTimer::timeout, this, [this] { Fit(); });
+    const auto later = [this] { again_.start(0); };
+    QAbstractItemModel* model = view->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, later);
+    connect(model, &QAbstractItemModel::dataChanged, this, later);
+    connect(model, &QAbstractItemModel::layoutChanged, this, later);
+    connect(model, &QAbstractItemModel::modelReset, this, later);
+    connect(dialog, &QFileDialog::directoryEntered, this, later);
+    Fit();
+  }
+
+ private:
+  void Fit() {
+    const QAbstractItemModel* model = view_->model();
+    const QModelIndex folder = view_->rootIndex();
+    // Measured to the fraction of a pixel: the text is cut where it is wider than its room
+    // by any part of one.
+    const QFontMetricsF metrics(view_->font());
+    qreal widest = 0;
+    for (int row = 0, rows = model->rowCount(folder); row < rows; ++row)
+      widest = std::max(widest, metrics.horizontalAdvance(model->index(row, kTypeColumn, folder).data().toString()));
+    // The style draws an item's text inside a margin on either side.
+    const int margins = 2 * (view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_) + 1);
+    const int needed = static_cast<int>(std::ceil(widest)) + margins;
+    if (view_->header()->sectionSize(kTypeColumn) < needed) view_->header()->resizeSection(kTypeColumn, needed);
+  }
+
+  QTreeView* view_;
+  QTimer again_;
+};
 
 constexpr char kWatcherName[] = "kvFileDialogWatcher";
 
@@ -75,6 +123,7 @@ void LocalizeFileDialogColumns(QFileDialog* dialog) {
   const QString widest = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59)), QLocale::ShortFormat);
   const int needed = view->fontMetrics().horizontalAdvance(widest) + 4 * view->fontMetrics().averageCharWidth();
   if (view->header()->sectionSize(kDateColumn) < needed) view->header()->resizeSection(kDateColumn, needed);
+  new TypeColumnFitter(dialog, view);
 }
 
 void LocalizeEveryFileDialog() {

@@ -61,10 +61,11 @@ ProgramCommandLine::ProgramCommandLine(int argc, char** argv, const ProgramUsage
       // The toolkit's options, with one dash or two.
       const std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
       if (Contains(kToolkitOptionsWithValue, name)) {
-        toolkitNamesDisplay_ = toolkitNamesDisplay_ || name == "platform" || name == "display";
         toolkitArgv_.push_back(argv[i]);
         if (i + 1 < argc) {
           toolkitArgv_.push_back(argv[++i]);
+          if (name == "platform") toolkitDisplay_.platform = argv[i];
+          if (name == "display") toolkitDisplay_.display = argv[i];
         } else if (refusal_.empty()) {
           refusal_ = "option '" + std::string(arg) + "' needs a value";
         }
@@ -96,14 +97,13 @@ std::string ProgramCommandLine::VersionText() const { return platform::VersionLi
 
 std::string ProgramCommandLine::RefusalText() const { return platform::RefusalText(usage_.name, refusal_); }
 
-bool ProgramCommandLine::HasDisplay(const EnvironmentLookup& environment) const {
-  return toolkitNamesDisplay_ || EnvironmentNamesDisplay(environment);
+std::string ProgramCommandLine::DisplayProblem(const EnvironmentLookup& environment) const {
+  return ui::DisplayProblem(environment, toolkitDisplay_);
 }
 
-std::string ProgramCommandLine::NoDisplayText() const {
-  return std::string(usage_.name) +
-         ": no display to show windows on: DISPLAY is not set (start it from a desktop session, or set "
-         "QT_QPA_PLATFORM=offscreen to run it without showing windows)\n";
+std::string ProgramCommandLine::NoDisplayText(const std::string& problem) const {
+  return std::string(usage_.name) + ": no display to show windows on: " + problem +
+         " (start it from a desktop session, or set QT_QPA_PLATFORM=offscreen to run it without showing windows)\n";
 }
 
 std::optional<int> ProgramCommandLine::Answer() const {
@@ -111,8 +111,8 @@ std::optional<int> ProgramCommandLine::Answer() const {
     return status;
   // Checked here, before QApplication: without a display Qt ends the program with an abort
   // and a paragraph about reinstalling it.
-  if (!toolkitNamesDisplay_ && !EnvironmentNamesDisplay()) {
-    std::fputs(NoDisplayText().c_str(), stderr);
+  if (const std::string problem = ui::DisplayProblem(toolkitDisplay_); !problem.empty()) {
+    std::fputs(NoDisplayText(problem).c_str(), stderr);
     return kNoDisplayStatus;
   }
   return std::nullopt;

@@ -19,5 +19,9 @@ TEST(ProjgenCommandLine, WithoutADisplaySaysWhatToSetInOneLine) {
   kv::ui::testing::ExpectNoDisplayAnswer(PROJGEN_PROGRAM, "projgen");
 }
 
+TEST(ProjgenCommandLine, StartsOnADisplayThatIsThere) {
+  kv::ui::testing::ExpectStartsOnADisplayThatIsThere(PROJGEN_PROGRAM);
+}
+
 }  // namespace
 }  // namespace kv::projgen

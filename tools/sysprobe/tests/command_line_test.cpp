@@ -19,5 +19,9 @@ TEST(SysprobeCommandLine, WithoutADisplaySaysWhatToSetInOneLine) {
   kv::ui::testing::ExpectNoDisplayAnswer(SYSPROBE_PROGRAM, "sysprobe");
 }
 
+TEST(SysprobeCommandLine, StartsOnADisplayThatIsThere) {
+  kv::ui::testing::ExpectStartsOnADisplayThatIsThere(SYSPROBE_PROGRAM);
+}
+
 }  // namespace
 }  // namespace kv::sysprobe

@@ -8,6 +8,7 @@
 
 #include "platform/command_line.h"
 #include "ui/program_command_line.h"
+#include "ui/testing/x_displays.h"
 
 namespace kv::ui {
 namespace {
@@ -110,22 +111,22 @@ TEST(ProgramCommandLine, TextsNameTheProgramAndItsOperands) {
   EXPECT_STRNE(platform::KitVersion(), "");
 }
 
-TEST(ProgramCommandLine, HasADisplayWhenTheToolkitIsToldWhereToShowWindows) {
+// The toolkit's -platform and -display options count as the variables they stand for
+// (display_environment_test.cpp has the rest); the text is one line with the problem.
+TEST(ProgramCommandLine, TheToolkitsOptionsSayWhereToShowWindows) {
   struct Case {
     std::vector<std::string> args;
     std::map<std::string, std::string> environment;
-    bool display;
+    std::string problem;
   };
+  const std::string deadX = testing::UnusedXDisplayName();
   const Case cases[] = {
-      {{}, {}, false},
-      {{}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}}, false},
-      {{}, {{"HOME", "/home/u"}, {"XDG_SESSION_TYPE", "tty"}}, false},
-      {{}, {{"DISPLAY", ":0"}}, true},
-      {{}, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
-      {{}, {{"QT_QPA_PLATFORM", "offscreen"}}, true},
-      {{"-platform", "offscreen"}, {}, true},
-      {{"--display", ":1"}, {}, true},
-      {{"-style", "Fusion"}, {}, false},
+      {{}, {}, "DISPLAY is not set"},
+      {{}, {{"QT_QPA_PLATFORM", "offscreen"}}, ""},
+      {{"-platform", "offscreen"}, {}, ""},
+      {{"--platform", "xcb"}, {{"QT_QPA_PLATFORM", "offscreen"}}, "DISPLAY is not set"},
+      {{"--display", deadX}, {}, "-display " + deadX + " points to no display that accepts a connection"},
+      {{"-style", "Fusion"}, {}, "DISPLAY is not set"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -134,16 +135,16 @@ TEST(ProgramCommandLine, HasADisplayWhenTheToolkitIsToldWhereToShowWindows) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const ProgramCommandLine line(static_cast<int>(args.size()), argv.data(), kTool);
-    const bool display = line.HasDisplay([&](const char* name) -> const char* {
+    const std::string problem = line.DisplayProblem([&](const char* name) -> const char* {
       const auto found = c.environment.find(name);
       return found == c.environment.end() ? nullptr : found->second.c_str();
     });
-    EXPECT_EQ(display, c.display) << ::testing::PrintToString(c.args) << " " << ::testing::PrintToString(c.environment);
+    EXPECT_EQ(problem, c.problem) << ::testing::PrintToString(c.args) << " " << ::testing::PrintToString(c.environment);
   }
   char name[] = "tool";
   char* argv[] = {name, nullptr};
-  const std::string text = ProgramCommandLine(1, argv, kTool).NoDisplayText();
-  EXPECT_EQ(text.rfind("tool: no display", 0), 0u) << text;
+  const std::string text = ProgramCommandLine(1, argv, kTool).NoDisplayText("DISPLAY is not set");
+  EXPECT_EQ(text.rfind("tool: no display to show windows on: DISPLAY is not set (", 0), 0u) << text;
   EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
 }
 

@@ -21,6 +21,14 @@
 namespace kv::ui {
 namespace {
 
+// Shows Qt's own file dialog in its detail view; the view.
+QTreeView* ShowDetails(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  return dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+}
+
 TEST(QtTranslations, ChineseDesktopsKeepTheirVariantOthersGetSimplifiedChinese) {
   struct Case {
     const char* system;
@@ -62,10 +70,7 @@ TEST(QtTranslations, TheFileDialogsColumnsSpeakChineseToo) {
   std::filesystem::create_directory(folder.Path() / "sub");
   std::ofstream(folder.Path() / "empty.txt").close();
   QFileDialog dialog(nullptr, QString(), QString::fromStdString(folder.Path().string()));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setViewMode(QFileDialog::Detail);
-  dialog.show();
-  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  QTreeView* view = ShowDetails(dialog);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 2; }));
   QModelIndex file, sub;
@@ -89,6 +94,48 @@ TEST(QtTranslations, TheFileDialogsColumnsSpeakChineseToo) {
   EXPECT_EQ(shown(sub, 1), QString());
   EXPECT_EQ(shown(sub, 2), QStringLiteral("文件夹"));
   EXPECT_EQ(shown(file, 2), QStringLiteral("纯文本文档"));  // text/plain, by its name
+}
+
+// The type column shows every type whole, also the long Chinese ones, in the folder the
+// dialog opens in and in the one it enters next: as wide as Qt's own item delegate says
+// the text needs.
+TEST(QtTranslations, TheFileDialogsTypeColumnShowsWholeTypes) {
+  ASSERT_TRUE(InstallQtTranslations());
+  const platform::testing::TempDir folder("qt-translations-");
+  for (const char* name : {"notes.txt", "page.html", "prog.c"}) std::ofstream(folder.Path() / name) << "x";
+  std::filesystem::create_directory(folder.Path() / "more");
+  for (const char* name : {"bundle.tar.gz", "run.sh"}) std::ofstream(folder.Path() / "more" / name) << "x";
+  QFileDialog dialog(nullptr, QString(), QString::fromStdString(folder.Path().string()));
+  QTreeView* view = ShowDetails(dialog);
+  ASSERT_NE(view, nullptr);
+  constexpr int kType = 2;
+  const auto types = [&] {
+    QStringList shown;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+      shown << view->model()->index(row, kType, view->rootIndex()).data().toString();
+    return shown;
+  };
+  // Every type's whole text fits in the column, by the delegate's own measure.
+  const auto allFit = [&] {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.widget = view;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+      const QModelIndex cell = view->model()->index(row, kType, view->rootIndex());
+      if (view->header()->sectionSize(kType) < view->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+        return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return types().contains(QStringLiteral("纯文本文档")); })) << types().join(", ").toStdString();
+  EXPECT_TRUE(QTest::qWaitFor(allFit)) << types().join(", ").toStdString();
+  const int before = view->header()->sectionSize(kType);
+
+  dialog.setDirectory(QString::fromStdString((folder.Path() / "more").string()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return types().size() == 2 && !types().contains(QString()); }));
+  EXPECT_TRUE(QTest::qWaitFor(allFit)) << types().join(", ").toStdString();
+  EXPECT_GT(view->header()->sectionSize(kType), before) << types().join(", ").toStdString();
 }
 
 }  // namespace

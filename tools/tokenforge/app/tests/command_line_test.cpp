@@ -19,5 +19,9 @@ TEST(TokenforgeCommandLine, WithoutADisplaySaysWhatToSetInOneLine) {
   kv::ui::testing::ExpectNoDisplayAnswer(TOKENFORGE_PROGRAM, "tokenforge");
 }
 
+TEST(TokenforgeCommandLine, StartsOnADisplayThatIsThere) {
+  kv::ui::testing::ExpectStartsOnADisplayThatIsThere(TOKENFORGE_PROGRAM);
+}
+
 }  // namespace
 }  // namespace kv::tokenforge

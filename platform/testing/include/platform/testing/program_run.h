@@ -8,7 +8,9 @@
 //   EXPECT_TRUE(run.written.empty());
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kv::platform::testing {
@@ -19,10 +21,11 @@ struct ProgramRun {
   std::string err;                   // standard error
   std::vector<std::string> written;  // files and folders left in the home, relative to it
   bool startedWindowSystem = false;  // the program got as far as starting Qt's platform
+  bool stopped = false;              // still running when `stopWhen` held, and ended then
 };
 
-// The window system a run finds. There is never a display (DISPLAY and WAYLAND_DISPLAY
-// are not set).
+// The window system a run finds. There is no display (DISPLAY and WAYLAND_DISPLAY are not
+// set) unless the run's variables name one.
 enum class RunPlatform {
   // QT_QPA_PLATFORM names a platform that does not exist, so a program that starts its
   // window system ends there at once (with Qt's own failure) instead of showing a window.
@@ -31,9 +34,15 @@ enum class RunPlatform {
   Unset,
 };
 
+// Variables set in a run's environment over the fresh home's (a display, for one).
+using RunVariables = std::vector<std::pair<std::string, std::string>>;
+
 // Runs `program` with `args`. HOME, the XDG folders and the kit's registry file point
-// into a new empty folder. A program still running after a minute is killed.
+// into a new empty folder. `stopWhen`, when given, is asked while the program runs (a
+// window program that is to be seen to start and then ended): once it holds, the program
+// is killed. A program still running after a minute is killed.
 ProgramRun RunInFreshHome(const std::string& program, const std::vector<std::string>& args,
-                          RunPlatform platform = RunPlatform::Missing);
+                          RunPlatform platform = RunPlatform::Missing, const RunVariables& variables = {},
+                          const std::function<bool()>& stopWhen = {});
 
 }  // namespace kv::platform::testing

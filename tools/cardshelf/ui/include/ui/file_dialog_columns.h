@@ -2,7 +2,9 @@
 // takes them from the desktop's locale (QLocale::system()), which the program cannot
 // change: on a desktop without a Chinese locale they read "0 bytes" and "13 Dec 2026"
 // beside Chinese labels. The columns' delegate shows them in the default locale
-// (QLocale(), which InstallQtTranslations sets to the kit's Chinese) instead.
+// (QLocale(), which InstallQtTranslations sets to the kit's Chinese) instead. The type
+// column, which Qt sizes for a short English type, is kept as wide as the longest type the
+// dialog lists, so that Chinese types ("纯文本文档") are not cut.
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -25,8 +27,8 @@ class CFileDialogColumns : public QStyledItemDelegate {
 };
 
 // Gives the detail view of `dialog` (Qt's own widgets, not a desktop's native dialog) the
-// delegate for its size and date columns, and a date column wide enough for its dates,
-// once.
+// delegate for its size and date columns, a date column wide enough for its dates and a
+// type column that follows its types, once.
 void LocalizeFileDialogColumns(QFileDialog* dialog);
 
 // From now on every QFileDialog of the application gets LocalizeFileDialogColumns as it is

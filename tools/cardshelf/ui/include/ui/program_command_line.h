@@ -3,8 +3,9 @@
 // status 2), and the toolkit's own options (-platform NAME, -style NAME, -display HOST,
 // ...) are set apart for QApplication. Nothing is written and no window opens before the
 // command line is accepted. The version line and the refusal are those of every program
-// of the kit (platform/command_line.h). A program with no display to open its windows on
-// says so in one line and ends with status 1 (the toolkit would abort with a signal).
+// of the kit (platform/command_line.h). A program with no display to open its windows on,
+// none named or the one named not there, says so in one line and ends with status 1 (the
+// toolkit would abort with a signal).
 //
 //   int main(int argc, char** argv) {
 //     kv::ui::ProgramCommandLine line(argc, argv, {"cardshelf", "[IMAGE]", "Opens ...", 1});
@@ -52,15 +53,15 @@ class ProgramCommandLine {
   std::string VersionText() const;
   std::string RefusalText() const;
 
-  // Whether the toolkit has somewhere to show windows: a -platform or -display option, or
-  // what `environment` names (ui/display_environment.h).
-  bool HasDisplay(const EnvironmentLookup& environment) const;
-  // "<program>: no display to show windows on: DISPLAY is not set (...)\n"
-  std::string NoDisplayText() const;
+  // Why the toolkit would have nowhere to show windows, with the -platform and -display
+  // options and `environment` (ui/display_environment.h); empty when it has a display.
+  std::string DisplayProblem(const EnvironmentLookup& environment) const;
+  // "<program>: no display to show windows on: <problem> (...)\n", one line.
+  std::string NoDisplayText(const std::string& problem) const;
 
   // Prints the help or version on standard output, or the refusal on standard error, and
-  // answers the exit status (0, or 2 for a refusal); without a display (HasDisplay of the
-  // process's environment), prints NoDisplayText on standard error and answers
+  // answers the exit status (0, or 2 for a refusal); without a display (DisplayProblem of
+  // the process's environment), prints NoDisplayText on standard error and answers
   // kNoDisplayStatus; nothing when the program is to run.
   std::optional<int> Answer() const;
 
@@ -76,7 +77,7 @@ class ProgramCommandLine {
   std::vector<std::string> operands_;
   std::vector<char*> toolkitArgv_;
   int toolkitArgc_ = 0;
-  bool toolkitNamesDisplay_ = false;  // -platform or -display given
+  ToolkitDisplayOptions toolkitDisplay_;  // -platform and -display
 };
 
 }  // namespace kv::ui
