@@ -1,21 +1,27 @@
 // benchhost: plays the debugger IDE for the Benchcore debug driver, from a script or
 // interactively.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include <ext/stdio_filebuf.h>
+
 #include "benchcore/driver_settings.h"
 #include "benchhost/bench_session.h"
 #include "platform/command_line.h"
 #include "platform/program_file.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -117,6 +123,48 @@ int Refuse(const std::string& why) {
   return 2;
 }
 
+// Writes --card and --folder into the settings as the setup dialog would, before the
+// driver reads them at its start. The folder is checked in the card it will be used with
+// (the one given, else the one the settings name). Only the keys given change, under the
+// file's lock: another program changing other keys at the same time keeps its change.
+// Settings that name no card yet get the first-run keys with the card given, so that the
+// driver's first load makes no default image that nothing uses. The exit status when
+// they cannot be written.
+std::optional<int> WriteOptions(const std::optional<std::string>& cardPath, const std::optional<std::string>& folder) {
+  if (folder) {
+    const std::string refused = CheckFolderOption(cardPath.value_or(benchcore::ReadVirtualCardPath()), *folder);
+    if (!refused.empty()) return Refuse(refused);
+  }
+  const auto change = [&](benchcore::DriverSettings& settings) {
+    if (cardPath) settings.VirtualCardPath = *cardPath;
+    if (folder) settings.FilePath = *folder;
+  };
+  std::string error;
+  if ((cardPath && !benchcore::InitDefaultSettings(*cardPath, &error)) || !benchcore::UpdateSettings(change, &error)) {
+    std::cerr << "benchhost: cannot write the settings file " << benchcore::GetSettingsFilePath() << ": " << error
+              << "\n";
+    return 2;
+  }
+  return std::nullopt;
+}
+
+// The script file open for reading, or nothing with the reason in `why`. It is read line
+// by line as the session goes, so a pipe serves as well as a file (`--script <(...)`); a
+// folder, which would read as an empty script, is refused.
+kv::platform::UniqueFd OpenScript(const std::string& path, std::string& why) {
+  kv::platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  if (!fd || ::fstat(fd.Get(), &info) != 0) {
+    why = std::strerror(errno);
+    return {};
+  }
+  if (S_ISDIR(info.st_mode)) {
+    why = std::strerror(EISDIR);
+    return {};
+  }
+  return fd;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,20 +190,25 @@ int main(int argc, char** argv) {
   }
   if (driverPath.empty()) driverPath = DefaultDriver();
 
-  std::ifstream script;
+  std::optional<__gnu_cxx::stdio_filebuf<char>> scriptFile;
+  std::istream script(nullptr);
   if (!scriptPath.empty()) {
-    script.open(scriptPath);
-    if (!script) {
-      std::cerr << "benchhost: cannot open the script " << scriptPath << "\n";
+    std::string why;
+    kv::platform::UniqueFd opened = OpenScript(scriptPath, why);
+    if (!opened) {
+      std::cerr << "benchhost: cannot read the script " << scriptPath << ": " << why << "\n";
       return 2;
     }
+    script.rdbuf(&scriptFile.emplace(opened.Release(), std::ios::in));
   }
   // A card the driver could not use is refused before the driver is loaded: its first
-  // load in a new settings folder would already write the first-run settings.
+  // load in a new settings folder would already write the first-run settings, and make a
+  // default image unless the settings name the card first.
   const std::optional<std::string> cardPath =
       card ? std::optional<std::string>(std::filesystem::absolute(*card).string()) : std::nullopt;
   if (cardPath) {
     if (const std::string refused = CheckCardOption(*cardPath); !refused.empty()) return Refuse(refused);
+    if (const auto status = WriteOptions(cardPath, folder)) return *status;
   }
   std::string error;
   auto library = benchhost::CDriverLibrary::Open(driverPath, error);
@@ -163,26 +216,10 @@ int main(int argc, char** argv) {
     std::cerr << "benchhost: " << error << "\n";
     return 2;
   }
-  // The driver has made its first-run settings as it was loaded; the options change them
-  // as the setup dialog would, before the driver reads them at its start. The folder is
-  // checked in the card it will be used with (the one given, else the one the settings
-  // name). Only the keys given change, under the file's lock: another program changing
-  // other keys at the same time keeps its change.
-  if (card || folder) {
-    if (folder) {
-      const std::string refused =
-          CheckFolderOption(cardPath.value_or(benchcore::ReadSettings().VirtualCardPath), *folder);
-      if (!refused.empty()) return Refuse(refused);
-    }
-    const auto change = [&](benchcore::DriverSettings& settings) {
-      if (cardPath) settings.VirtualCardPath = *cardPath;
-      if (folder) settings.FilePath = *folder;
-    };
-    if (!benchcore::UpdateSettings(change, &error)) {
-      std::cerr << "benchhost: cannot write the settings file " << benchcore::GetSettingsFilePath() << ": " << error
-                << "\n";
-      return 2;
-    }
+  // Without a card, the folder is checked in the card of the settings, which the driver's
+  // first load has just named.
+  if (!cardPath && folder) {
+    if (const auto status = WriteOptions(cardPath, folder)) return *status;
   }
 
   {

@@ -193,25 +193,36 @@ std::string CheckDefaultImagePath() {
   return tooLong.empty() ? tooLong : "the default image " + image + " cannot be named in the settings file: " + tooLong;
 }
 
-void InitDefaultSettings() {
-  if (!ReadSettings().VirtualCardPath.empty()) return;
+bool InitDefaultSettings(const std::string& card, std::string* error) {
+  if (!ReadSettings().VirtualCardPath.empty()) return true;
   // An image the settings could not name whole is not made: it would be named cut.
-  if (!CheckDefaultImagePath().empty()) return;
+  if (card.empty()) {
+    if (std::string why = CheckDefaultImagePath(); !why.empty()) {
+      if (error != nullptr) *error = why;
+      return false;
+    }
+  }
   // Decided again and written under the file's lock: a program that names a card
   // meanwhile keeps its card.
-  UpdateFile(
-      [](kv::platform::IniFile& ini) {
-        if (!SettingsOf(ini).VirtualCardPath.empty()) return false;
-        const std::string image = GetDefaultImagePath();
-        std::error_code error;
-        // An image already at the default place is the user's: it is named, never replaced.
-        if (!std::filesystem::exists(image, error)) KV520::CDebuggerVfs(0).Save(image.c_str());
+  std::string refused;
+  const bool written = UpdateFile(
+      [&](kv::platform::IniFile& ini) {
+        if (!SettingsOf(ini).VirtualCardPath.empty()) return true;
         DriverSettings defaults;
-        defaults.VirtualCardPath = image;
+        defaults.VirtualCardPath = card.empty() ? GetDefaultImagePath() : card;
         defaults.CardPassword = KV520::CardDefaultDevPin(0);
-        return SetKeys(ini, defaults, nullptr).empty();
+        refused = SetKeys(ini, defaults, nullptr);
+        if (!refused.empty()) return false;
+        std::error_code exists;
+        // An image already at the default place is the user's: it is named, never replaced.
+        if (card.empty() && !std::filesystem::exists(defaults.VirtualCardPath, exists)) {
+          KV520::CDebuggerVfs(0).Save(defaults.VirtualCardPath.c_str());
+        }
+        return true;
       },
-      nullptr);
+      error);
+  if (!refused.empty() && error != nullptr) *error = refused;
+  return written;
 }
 
 }  // namespace benchcore

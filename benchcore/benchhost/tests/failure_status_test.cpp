@@ -94,6 +94,32 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
   EXPECT_NE(Contents(ini).find("VirtualCardPath=" + longest + "\n"), std::string::npos);
 }
 
+// A script that cannot be read is named with the system's reason, before the driver is
+// loaded: nothing runs and no settings are made.
+TEST(FailureStatus, AScriptThatCannotBeReadIsNamedWithTheReason) {
+  SessionFolder folder;
+  const std::string file = folder.PathOf("plain.bhs");
+  std::ofstream(file) << "regs\n";
+  struct Case {
+    std::string script;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {folder.PathOf("missing.bhs"), "No such file or directory"},
+      {folder.PathOf(""), "Is a directory"},
+      {file + "/session.bhs", "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    // The session's own script comes on standard input, which --script overrides.
+    const auto result = folder.Run("echo never\n", {"--script", c.script, "--card", folder.CardPath()},
+                                   {.onStandardInput = true});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "benchhost: cannot read the script " + c.script + ": " + c.reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.ConfigHome()));
+  }
+}
+
 // A settings folder so deep that the first run's default image could not be named whole:
 // the driver makes no files, says why, and the session ends with status 1.
 TEST(FailureStatus, ASettingsFolderTooDeepForTheDefaultImageMakesNothing) {

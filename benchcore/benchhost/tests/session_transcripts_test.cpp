@@ -517,18 +517,38 @@ TEST(Benchhost, AnUnusableCardIsOfferedTheSetupDialogAndEndsTheScript) {
 }
 
 // The driver's first load in an empty configuration folder makes the settings file and
-// an empty image beside it, and initialises on them at once.
-TEST(Benchhost, AFirstLoadMakesTheSettingsAndAnEmptyCard) {
+// initialises on it at once. Without a card it makes an empty image beside the file and
+// names it; with --card the settings name that card from the start, and no image is made
+// that nothing would use.
+TEST(Benchhost, AFirstLoadMakesTheSettingsAndAnEmptyCardOnlyWithoutACard) {
   SessionFolder folder;
-  const auto result = folder.Run("regs\n", {"--options", "-S1 -B115200 -O1792"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.output.find(benchhost_test::kStartLines), std::string::npos) << result.output;
   const std::filesystem::path config = std::filesystem::path(folder.SettingsPath()).parent_path();
-  EXPECT_EQ(std::filesystem::file_size(config / "KV520.kvfs"), 63u);
-  std::ifstream ini(folder.SettingsPath());
-  const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "[CONFIG]\nVirtualCardPath=" + (config / "KV520.kvfs").string() +
-                      "\nFilePath=\\\nFileID=0001\nRealCard=0\nCardPassword=409613754096137540961375\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string card;  // the card the settings name afterwards
+  };
+  const Case cases[] = {
+      {"without a card", {"--options", "-S1 -B115200 -O1792"}, (config / "KV520.kvfs").string()},
+      {"with --card", {"--card", folder.CardPath()}, folder.CardPath()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(config);
+    const auto result = folder.Run("regs\n", c.arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find(benchhost_test::kStartLines), std::string::npos) << result.output;
+    const std::filesystem::path image = config / "KV520.kvfs";
+    if (c.card == image) {
+      EXPECT_EQ(std::filesystem::file_size(image), 63u);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(image));
+    }
+    std::ifstream ini(folder.SettingsPath());
+    const std::string text((std::istreambuf_iterator<char>(ini)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "[CONFIG]\nVirtualCardPath=" + c.card +
+                        "\nFilePath=\\\nFileID=0001\nRealCard=0\nCardPassword=409613754096137540961375\n");
+  }
 }
 
 // A stop from a second thread ends a go that would run for ever.

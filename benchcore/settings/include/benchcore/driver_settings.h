@@ -97,12 +97,13 @@ std::string ExplainCardProblem(const std::string& path, const std::string& folde
 // longer than a setting holds); empty when it can.
 std::string CheckDefaultImagePath();
 
-// First-run defaults: when no virtual card is set, the default image (an empty image of
-// card type 0, made only when the file is missing) and the settings naming it, the root
-// folder, file ID 0001, no real token and the card type's default developer PIN, decided
-// and written under the file's lock. Nothing is made when the default image's path is
-// longer than a setting holds (CheckDefaultImagePath). Failures are not reported: the next
-// check lists what is missing.
-void InitDefaultSettings();
+// First-run defaults: when no virtual card is set, settings naming `card` as the virtual
+// card, or without one the default image (an empty image of card type 0, made only when
+// the file is missing), with the root folder, file ID 0001, no real token and the card
+// type's default developer PIN, decided and written under the file's lock. Nothing is made
+// when the default image's path is longer than a setting holds (CheckDefaultImagePath).
+// True when a card is set; false with the reason in `error` when the settings cannot be
+// written.
+bool InitDefaultSettings(const std::string& card = {}, std::string* error = nullptr);
 
 }  // namespace benchcore
