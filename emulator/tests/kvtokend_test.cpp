@@ -1,5 +1,6 @@
 // The kvtokend program: its command line, start-up messages, refusal of a second daemon, clean
 // stop on SIGTERM, state that survives a restart, and clear errors for bad state and keys.
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <tuple>
@@ -49,8 +50,11 @@ TEST(Kvtokend, PrintsItsSocketsAndStopsCleanlyOnSigterm) {
 // socket address holds: the tokens are served and open there all the same.
 TEST(Kvtokend, ServesTokensWhereTheSocketPathsAreLongerThanAnAddressHolds) {
   kv::platform::testing::TempDir temp;
-  const fs::path deep =
-      kv::platform::testing::PathOfLength(temp.Path(), temp.Path().string().size() + 100, "t");
+  // The daemon's sockets lie 35 bytes below the folder: beyond an address (108 bytes), yet
+  // within a device path (288 bytes), where the fixture keeps them.
+  const size_t length = std::max<size_t>(temp.Path().string().size() + 2, 120);
+  if (length + 35 > 288) GTEST_SKIP() << "$TMPDIR lies deeper than a device path leaves room for this folder";
+  const fs::path deep = kv::platform::testing::PathOfLength(temp.Path(), length, "t");
   fs::create_directory(deep);
   const kv::platform::testing::ScopedEnv tmpdir("TMPDIR", deep.string());
   TokenDaemon daemon(2);
