@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 
 #include "platform/runtime_folders.h"
@@ -21,11 +22,18 @@ namespace fs = std::filesystem;
 // see the kit pass over them.
 constexpr size_t kLongestBase = 100;
 
+// The temporary folder a test program's main gives its tests. A process that runs the main
+// again below it (a death test's child) finds it in $TMPDIR and makes its folder there,
+// however deep, so that whatever that process leaves goes with its parent's folder.
+constexpr const char* kProgramTempVariable = "KV520_TEST_PROGRAM_TMPDIR";
+
 // Where the program's folder goes: TempBase(), or /tmp where TempBase() is deeper than the
-// tests leave room for.
+// tests leave room for (unless it is the folder of the test program that started this one).
 fs::path Base() {
   const fs::path base = TempBase();
-  return base.string().size() <= kLongestBase ? base : fs::path("/tmp");
+  const char* parent = std::getenv(kProgramTempVariable);
+  if (base.string().size() <= kLongestBase || (parent != nullptr && base == parent)) return base;
+  return "/tmp";
 }
 
 // The program's folder: under Base(), owner-only. Root's is one the other users can pass
@@ -57,12 +65,18 @@ PrivateFolders::PrivateFolders() : home_(MakeHome()) {
   struct stat info {};
   if (::stat(home.c_str(), &info) == 0) ::chmod((home / "tmp").c_str(), info.st_mode & 0711);
   const std::pair<const char*, fs::path> replaced[] = {
-      {"HOME", home / "home"},                  {"XDG_DATA_HOME", home / "data"},
+      {"HOME", home / "home"},
+      {"XDG_DATA_HOME", home / "data"},
       {"XDG_CONFIG_HOME", home / "config"},
-      {"XDG_STATE_HOME", home / "state"},       {"XDG_CACHE_HOME", home / "cache"},
-      {"XDG_RUNTIME_DIR", home / "runtime"},    {"KV_REGISTRY_FILE", home / "config/registry.ini"},
-      {"TMPDIR", home / "tmp"},                 {kRuntimeDirVariable, {}},
-      {kStateDirVariable, {}},                  {kLockDirVariable, {}},
+      {"XDG_STATE_HOME", home / "state"},
+      {"XDG_CACHE_HOME", home / "cache"},
+      {"XDG_RUNTIME_DIR", home / "runtime"},
+      {"KV_REGISTRY_FILE", home / "config/registry.ini"},
+      {"TMPDIR", home / "tmp"},
+      {kProgramTempVariable, home / "tmp"},
+      {kRuntimeDirVariable, {}},
+      {kStateDirVariable, {}},
+      {kLockDirVariable, {}},
   };
   for (const auto& [name, value] : replaced) variables_.push_back(std::make_unique<ScopedEnv>(name, value.string()));
 }
