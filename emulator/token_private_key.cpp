@@ -1,12 +1,16 @@
 // The channel key pair's private half, over OpenSSL EVP (raw RSA without padding).
 #include "emulator/token_private_key.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+
+#include "platform/regular_file.h"
 
 namespace kv::emulator {
 namespace {
@@ -51,8 +55,14 @@ TokenPrivateKey& TokenPrivateKey::operator=(TokenPrivateKey&&) noexcept = defaul
 TokenPrivateKey::~TokenPrivateKey() = default;
 
 TokenPrivateKey TokenPrivateKey::Load(const std::filesystem::path& pemFile) {
-  std::unique_ptr<FILE, FileClose> file(std::fopen(pemFile.c_str(), "rb"));
-  if (!file) throw TokenKeyError("cannot read the key file " + pemFile.string());
+  platform::RegularFile opened = platform::OpenRegularFile(pemFile);
+  if (!opened) {
+    // A folder is refused as any other file that is not one to read.
+    const std::string reason = opened.error == EISDIR ? platform::kNotRegularFile : opened.reason;
+    throw TokenKeyError("cannot read the key file " + pemFile.string() + ": " + reason);
+  }
+  std::unique_ptr<FILE, FileClose> file(platform::ReadingStream(std::move(opened)));
+  if (!file) throw TokenKeyError("cannot read the key file " + pemFile.string() + ": " + std::strerror(errno));
   auto impl = std::make_unique<Impl>();
   impl->key.reset(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr));
   if (!impl->key || EVP_PKEY_get_base_id(impl->key.get()) != EVP_PKEY_RSA)

@@ -25,9 +25,13 @@ using platform::UniqueFd;
 
 namespace {
 
-platform::FileLock LockFolder(const std::filesystem::path& folder) {
-  if (std::string problem = platform::PreparePrivateDir(folder); !problem.empty())
-    throw TokenServerError("cannot use the folder " + folder.string() + ": " + problem);
+// Makes `folder` private (the folders created on the way are added to `made`) and locks it
+// against a second server.
+platform::FileLock LockFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& made) {
+  platform::CheckedFolder checked = platform::OpenPrivateDir(folder);
+  made.insert(made.end(), checked.made.begin(), checked.made.end());
+  if (!checked.problem.empty())
+    throw TokenServerError("cannot use the folder " + folder.string() + ": " + checked.problem);
   const auto file = folder / "kvtokend.lock";
   int error = 0;
   std::optional<platform::FileLock> lock = platform::FileLock::Acquire(file, platform::FileLock::Wait::No, &error);
@@ -257,23 +261,30 @@ TokenServer::TokenServer(TokenServerOptions options) : options_(std::move(option
     options_.attributes = {KV520_VENDOR_ID, KV520_PRODUCT_ID};
 
   auto key = std::make_shared<const TokenPrivateKey>(TokenPrivateKey::Load(options_.keyFile));
-  stateLock_ = LockFolder(options_.stateDir);
-  runtimeLock_ = LockFolder(options_.runtimeDir);
-
-  for (unsigned i = 0; i < options_.tokens; ++i) {
-    auto worker = std::make_unique<Worker>();
-    worker->token = std::make_unique<EmulatedToken>(options_.stateDir / ("token-" + std::to_string(i)), key,
-                                                    options_.token);
-    worker->link = std::make_unique<TokenLink>(*worker->token);
-    workers_.push_back(std::move(worker));
-  }
+  // A start that fails leaves nothing behind: no socket, and none of the folders it made
+  // (with the lock files and token states in them). Folders that were there are kept.
+  std::vector<std::filesystem::path> made;
   try {
+    stateLock_ = LockFolder(options_.stateDir, made);
+    runtimeLock_ = LockFolder(options_.runtimeDir, made);
+    for (unsigned i = 0; i < options_.tokens; ++i) {
+      auto worker = std::make_unique<Worker>();
+      worker->token = std::make_unique<EmulatedToken>(options_.stateDir / ("token-" + std::to_string(i)), key,
+                                                      options_.token);
+      worker->link = std::make_unique<TokenLink>(*worker->token);
+      workers_.push_back(std::move(worker));
+    }
     for (unsigned i = 0; i < options_.tokens; ++i) {
       socketPaths_.push_back(options_.runtimeDir / platform::EmulatedTokenSocketName(i));
       workers_[i]->listener = Listen(socketPaths_.back());
     }
   } catch (...) {
     for (const auto& path : socketPaths_) ::unlink(path.c_str());
+    workers_.clear();
+    runtimeLock_.reset();
+    stateLock_.reset();
+    std::error_code ignored;
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) std::filesystem::remove_all(*folder, ignored);
     throw;
   }
 

@@ -35,7 +35,7 @@ std::optional<std::string> ReadWholeFile(int folder, const char* name, std::stri
   }
   const auto tooLong = [&why](uint64_t length) {
     why = "it is " + std::to_string(length) + " bytes long, more than the " + std::to_string(kLargestIniFile) +
-          " bytes such a file holds; it is left as it is";
+          " bytes such a file holds";
     return std::nullopt;
   };
   if (static_cast<uint64_t>(file.info.st_size) > kLargestIniFile)

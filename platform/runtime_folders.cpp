@@ -185,7 +185,10 @@ CheckedFolder Walk(const std::filesystem::path& dir, const FolderRule& rule, boo
     if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return fail(Failure("cannot examine", here));
       if (!create) return out;
-      if (::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) return fail(Failure("cannot create", here));
+      if (::mkdirat(at, name.c_str(), 0700) == 0)
+        out.made.push_back(here);
+      else if (errno != EEXIST)
+        return fail(Failure("cannot create", here));
       // Made now, or by someone else in the meantime: check what is there either way.
       if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(Failure("cannot examine", here));
     }

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the kit's build, tests and tools need.
-# Idempotent and non-interactive: packages already present are left as they are.
+# Idempotent and non-interactive: packages already present are left as they are. A user
+# who is not root installs through sudo; where he cannot, the script names the missing
+# packages and fails, and an administrator runs it. With every package present it needs
+# neither root nor sudo.
 set -euo pipefail
 
 packages=(
@@ -41,8 +44,20 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "install-deps: missing packages: ${missing[*]}"
+# Installing needs root: root itself, else sudo where the user may use it. Without either,
+# the user is told what is missing and who can install it.
+refuse() {
+  echo "install-deps: $1; an administrator can install the missing packages by running this" \
+    "script as root ('sudo scripts/install-deps.sh') or 'apt-get install ${missing[*]}'" >&2
+  exit 1
+}
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || refuse "installing them needs root, and sudo is not installed"
+  sudo=(sudo)
+fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get update -q || refuse "'${sudo[*]:+sudo }apt-get update' failed"
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+  refuse "'${sudo[*]:+sudo }apt-get install' failed"

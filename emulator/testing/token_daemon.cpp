@@ -21,9 +21,27 @@ namespace kv::emulator::testing {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// The device library keeps the path of each token it finds in a field of 288 bytes and
+// passes over a token whose path is longer.
+constexpr size_t kLongestDevicePath = 288;
+
+// Where the daemon's folder goes: in $TMPDIR, unless its sockets would lie deeper there
+// than a device path reaches; then in /tmp, where every user may make a private folder.
+std::filesystem::path FolderBase(unsigned tokens) {
+  const std::filesystem::path base = platform::testing::TempBase();
+  const std::filesystem::path deepest =
+      base / "kvtokend-XXXXXX" / "run" / platform::EmulatedTokenSocketName(tokens == 0 ? 0 : tokens - 1);
+  return deepest.string().size() <= kLongestDevicePath ? base : std::filesystem::path("/tmp");
+}
+
+}  // namespace
+
 TokenDaemon::TokenDaemon(unsigned tokens) : TokenDaemon(Options{tokens, true, {}}) {}
 
-TokenDaemon::TokenDaemon(Options options) : options_(std::move(options)), temp_("kvtokend-") {
+TokenDaemon::TokenDaemon(Options options)
+    : options_(std::move(options)), temp_("kvtokend-", FolderBase(options_.tokens)) {
   environment_.push_back(std::make_unique<platform::testing::ScopedEnv>(platform::kRuntimeDirVariable, RuntimeDir()));
   environment_.push_back(std::make_unique<platform::testing::ScopedEnv>(platform::kStateDirVariable, StateDir()));
   environment_.push_back(std::make_unique<platform::testing::ScopedEnv>(platform::kLockDirVariable, LockDir()));

@@ -1,9 +1,11 @@
 // The kvtokend program: its command line, start-up messages, refusal of a second daemon, clean
 // stop on SIGTERM, state that survives a restart, and clear errors for bad state and keys.
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <tuple>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,8 +50,11 @@ TEST(Kvtokend, PrintsItsSocketsAndStopsCleanlyOnSigterm) {
 // socket address holds: the tokens are served and open there all the same.
 TEST(Kvtokend, ServesTokensWhereTheSocketPathsAreLongerThanAnAddressHolds) {
   kv::platform::testing::TempDir temp;
-  const fs::path deep =
-      kv::platform::testing::PathOfLength(temp.Path(), temp.Path().string().size() + 100, "t");
+  // The daemon's sockets lie 35 bytes below the folder: beyond an address (108 bytes), yet
+  // within a device path (288 bytes), where the fixture keeps them.
+  const size_t length = std::max<size_t>(temp.Path().string().size() + 2, 120);
+  if (length + 35 > 288) GTEST_SKIP() << "$TMPDIR lies deeper than a device path leaves room for this folder";
+  const fs::path deep = kv::platform::testing::PathOfLength(temp.Path(), length, "t");
   fs::create_directory(deep);
   const kv::platform::testing::ScopedEnv tmpdir("TMPDIR", deep.string());
   TokenDaemon daemon(2);
@@ -157,18 +162,62 @@ TEST(Kvtokend, CommandLineIsAnsweredAsByEveryProgramOfTheKit) {
   kv::platform::testing::ExpectCommandLineAnswers(TokenDaemon::ProgramPath().string(), cases);
 }
 
-TEST(Kvtokend, StartErrors) {
+// A key file that cannot be used is named with the reason, and nothing is served.
+TEST(Kvtokend, AKeyFileThatCannotBeUsedIsNamedWithTheReason) {
   kv::platform::testing::TempDir temp;
-  const std::string dirs = " --state-dir " + (temp.Path() / "s").string() + " --runtime-dir " +
-                           (temp.Path() / "r").string();
-  auto [code, output] = RunToEnd("--key-file " + (temp.Path() / "none.pem").string() + dirs);
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(output.find("cannot read the key file"), std::string::npos) << output;
+  const fs::path bad = temp.Path() / "bad.pem", folder = temp.Path() / "folder.pem", fifo = temp.Path() / "fifo.pem";
+  std::ofstream(bad) << "-----BEGIN PRIVATE KEY-----\nnonsense\n";
+  fs::create_directory(folder);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // never opened: it would hold the start
+  const struct {
+    fs::path file;
+    std::string message;
+  } cases[] = {
+      {temp.Path() / "none.pem", ": No such file or directory"},
+      {temp.Path() / "none/k.pem", ": No such file or directory"},
+      {folder, ": not a regular file"},
+      {fifo, ": not a regular file"},
+      {bad, " holds no RSA private key in PEM form"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    const fs::path state = temp.Path() / "s", runtime = temp.Path() / "r";
+    auto [code, output] = RunToEnd("--key-file " + c.file.string() + " --state-dir " + state.string() +
+                                   " --runtime-dir " + runtime.string());
+    EXPECT_EQ(code, 1);
+    const std::string what = c.message.starts_with(":") ? "cannot read the key file " : "the key file ";
+    EXPECT_EQ(output, "kvtokend: " + what + c.file.string() + c.message + "\n");
+    EXPECT_FALSE(fs::exists(state));
+    EXPECT_FALSE(fs::exists(runtime));
+  }
+}
 
-  std::ofstream(temp.Path() / "bad.pem") << "-----BEGIN PRIVATE KEY-----\nnonsense\n";
-  std::tie(code, output) = RunToEnd("--key-file " + (temp.Path() / "bad.pem").string() + dirs);
-  EXPECT_EQ(code, 1);
-  EXPECT_NE(output.find("holds no RSA private key"), std::string::npos) << output;
+// A start refused for the runtime folder leaves no trace in the state folder: the folders
+// kvtokend made for it are removed with the lock file in them, and a folder that was there
+// is kept as it was.
+TEST(Kvtokend, ARefusedStartRemovesTheFoldersItMade) {
+  kv::platform::testing::TempDir temp;
+  const fs::path open = temp.Path() / "open";  // others may enter: refused as a private folder
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const fs::path kept = temp.Path() / "kept";  // a state folder that was there before
+  fs::create_directory(kept);
+  fs::permissions(kept, fs::perms::owner_all);
+  std::ofstream(kept / "note") << "mine";
+
+  const fs::path made = temp.Path() / "new";
+  for (const fs::path& state : {made / "state", kept}) {
+    SCOPED_TRACE(state.string());
+    auto [code, output] = RunToEnd("--state-dir " + state.string() + " --runtime-dir " + open.string());
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(output, "kvtokend: cannot use the folder " + open.string() + ": " + open.string() +
+                          " is open to other users (mode must be 0700)\n");
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(std::distance(fs::directory_iterator(open), {}), 0);
+  }
+  // The folder that was there keeps what it held; its lock file, which may have been there
+  // before, too.
+  EXPECT_TRUE(fs::exists(kept / "note"));
 }
 
 TEST(Kvtokend, ABadStateFileStopsTheStartWithItsLine) {
@@ -181,7 +230,8 @@ TEST(Kvtokend, ABadStateFileStopsTheStartWithItsLine) {
                                  (temp.Path() / "r").string());
   EXPECT_EQ(code, 1);
   EXPECT_NE(output.find("hardware.conf:2: expected 8 bytes in hexadecimal"), std::string::npos) << output;
-  EXPECT_FALSE(fs::exists(temp.Path() / "r/kvtoken-0.sock"));
+  EXPECT_FALSE(fs::exists(temp.Path() / "r")) << "the runtime folder it made is removed";
+  EXPECT_TRUE(fs::exists(temp.Path() / "s/token-0/hardware.conf"));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ inputs=("$@")
 step() { printf '\n== %s\n' "$*"; }
 die() { printf 'main job: %s\n' "$*" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kv520-demo.XXXXXX")
+. "$root/scripts/work-folder.sh"
+work=$(work_folder kv520-demo)
 daemon=""
 cleanup() {
   if [ -n "$daemon" ]; then kill -TERM "$daemon" 2>/dev/null || true; wait "$daemon" 2>/dev/null || true; fi

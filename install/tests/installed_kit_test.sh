@@ -19,7 +19,8 @@ source=$(cd "$2" && pwd -P)
 cc=$3
 cxx=$4
 sdcc=$5
-work=$(cd "$(mktemp -d "${TMPDIR:-/tmp}/kv520-installed-kit.XXXXXX")" && pwd -P)
+. "$source/scripts/work-folder.sh"
+work=$(cd "$(work_folder kv520-installed-kit)" && pwd -P)
 daemon=
 window=
 cleanup() {

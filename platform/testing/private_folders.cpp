@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 
 #include "platform/runtime_folders.h"
@@ -15,12 +16,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program's folder: under TempBase(), owner-only. Root's is one the other users can
-// pass through, under TempBase() when they reach it there, else under /tmp; where they
-// reach neither, the tests that play them skip.
+// The longest TempBase() the program's folder goes in. The kit keeps many paths in fields
+// of 260 bytes (as Windows does) or 288 (the device paths of tokens), and the tests make
+// their files and tokens some folders below this one: below a deeper $TMPDIR, they would
+// see the kit pass over them.
+constexpr size_t kLongestBase = 100;
+
+// The temporary folder a test program's main gives its tests. A process that runs the main
+// again below it (a death test's child) finds it in $TMPDIR and makes its folder there,
+// however deep, so that whatever that process leaves goes with its parent's folder.
+constexpr const char* kProgramTempVariable = "KV520_TEST_PROGRAM_TMPDIR";
+
+// Where the program's folder goes: TempBase(), or /tmp where TempBase() is deeper than the
+// tests leave room for (unless it is the folder of the test program that started this one).
+fs::path Base() {
+  const fs::path base = TempBase();
+  const char* parent = std::getenv(kProgramTempVariable);
+  if (base.string().size() <= kLongestBase || (parent != nullptr && base == parent)) return base;
+  return "/tmp";
+}
+
+// The program's folder: under Base(), owner-only. Root's is one the other users can pass
+// through, under Base() when they reach it there, else under /tmp; where they reach
+// neither, the tests that play them skip.
 std::unique_ptr<TempDir> MakeHome() {
   if (::geteuid() == 0) {
-    for (const fs::path& base : {TempBase(), fs::path("/tmp")}) {
+    for (const fs::path& base : {Base(), fs::path("/tmp")}) {
       try {
         auto home = std::make_unique<TempDir>("kv520-test-home-", base);
         if (::chmod(home->Path().c_str(), 0711) == 0 && OthersReach(home->Path())) return home;
@@ -29,14 +50,14 @@ std::unique_ptr<TempDir> MakeHome() {
       }
     }
   }
-  return std::make_unique<TempDir>("kv520-test-home-");
+  return std::make_unique<TempDir>("kv520-test-home-", Base());
 }
 
 }  // namespace
 
 PrivateFolders::PrivateFolders() : home_(MakeHome()) {
   const fs::path& home = home_->Path();
-  for (const char* folder : {"data", "config", "state", "cache", "runtime", "tmp"})
+  for (const char* folder : {"home", "data", "config", "state", "cache", "runtime", "tmp"})
     fs::create_directories(home / folder);
   // The kit uses a runtime folder only when it is its user's alone; the temporary folder is
   // passed through like the program's folder.
@@ -44,11 +65,18 @@ PrivateFolders::PrivateFolders() : home_(MakeHome()) {
   struct stat info {};
   if (::stat(home.c_str(), &info) == 0) ::chmod((home / "tmp").c_str(), info.st_mode & 0711);
   const std::pair<const char*, fs::path> replaced[] = {
-      {"XDG_DATA_HOME", home / "data"},         {"XDG_CONFIG_HOME", home / "config"},
-      {"XDG_STATE_HOME", home / "state"},       {"XDG_CACHE_HOME", home / "cache"},
-      {"XDG_RUNTIME_DIR", home / "runtime"},    {"KV_REGISTRY_FILE", home / "config/registry.ini"},
-      {"TMPDIR", home / "tmp"},                 {kRuntimeDirVariable, {}},
-      {kStateDirVariable, {}},                  {kLockDirVariable, {}},
+      {"HOME", home / "home"},
+      {"XDG_DATA_HOME", home / "data"},
+      {"XDG_CONFIG_HOME", home / "config"},
+      {"XDG_STATE_HOME", home / "state"},
+      {"XDG_CACHE_HOME", home / "cache"},
+      {"XDG_RUNTIME_DIR", home / "runtime"},
+      {"KV_REGISTRY_FILE", home / "config/registry.ini"},
+      {"TMPDIR", home / "tmp"},
+      {kProgramTempVariable, home / "tmp"},
+      {kRuntimeDirVariable, {}},
+      {kStateDirVariable, {}},
+      {kLockDirVariable, {}},
   };
   for (const auto& [name, value] : replaced) variables_.push_back(std::make_unique<ScopedEnv>(name, value.string()));
 }

@@ -249,8 +249,7 @@ TEST_F(ProfileFile, AnUpdateSavesOnlyIntoTheFileItReadAndReadsNoHugeFile) {
   std::string error;
   EXPECT_FALSE(kv::platform::LoadIniFile(file, &error));
   EXPECT_EQ(error, "cannot read " + file.string() +
-                       ": it is 3221225472 bytes long, more than the 1048576 bytes such a file holds; it is left as "
-                       "it is");
+                       ": it is 3221225472 bytes long, more than the 1048576 bytes such a file holds");
   EXPECT_FALSE(kv::platform::WriteProfileString(file, "CONFIG", "RealCard", "3", &error));
   EXPECT_EQ(std::filesystem::file_size(file), uintmax_t{3} << 30);
 }

@@ -53,8 +53,14 @@ TEST(RuntimeFolders, RelativeOverridesAreIgnored) {
 TEST(RuntimeFolders, EnsurePrivateDirCreatesOwnerOnlyFolders) {
   TempDir temp;
   const fs::path dir = temp.Path() / "a/b/c";
-  ASSERT_TRUE(kv::platform::EnsurePrivateDir(dir));
-  ASSERT_TRUE(kv::platform::EnsurePrivateDir(dir));  // already there
+  fs::create_directory(temp.Path() / "a");
+  // The folders made are told, for a caller that removes them when it gives up.
+  // (named as the walk found them, behind any link on the way)
+  const auto made = kv::platform::OpenPrivateDir(dir).made;
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(fs::equivalent(made[0], temp.Path() / "a/b"));
+  EXPECT_TRUE(fs::equivalent(made[1], dir));
+  EXPECT_TRUE(kv::platform::OpenPrivateDir(dir).made.empty());  // already there
   struct stat st {};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);

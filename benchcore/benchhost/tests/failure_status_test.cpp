@@ -183,7 +183,7 @@ TEST(FailureStatus, ASettingsFileThatCannotBeReadIsNamedWithTheReason) {
     std::string reason;
   };
   const Case cases[] = {
-      {"oversized", "it is 2097152 bytes long, more than the 1048576 bytes such a file holds; it is left as it is"},
+      {"oversized", "it is 2097152 bytes long, more than the 1048576 bytes such a file holds"},
       {"link to a FIFO", "not a regular file"},
   };
   for (const Case& c : cases) {

@@ -5,7 +5,8 @@
 #   kv520_demo_test.sh <kvtokend> <kv520-demo> <exec_probe.bin> <hello_token.bin>
 set -euo pipefail
 kvtokend=$1 demo=$2 probe=$3 hello=$4
-work=$(mktemp -d "${TMPDIR:-/tmp}/kv520-demo-answers.XXXXXX")
+. "$(dirname "$0")/../../../scripts/work-folder.sh"
+work=$(work_folder kv520-demo-answers)
 daemon=""
 cleanup() {
   if [ -n "$daemon" ]; then kill "$daemon" 2>/dev/null || true; wait "$daemon" 2>/dev/null || true; fi

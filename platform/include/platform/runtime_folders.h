@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/unique_fd.h"
 
@@ -49,6 +50,9 @@ std::filesystem::path LockDir();
 struct CheckedFolder {
   UniqueFd fd;          // the folder; invalid when it does not exist (and was not made)
   std::string problem;  // why the folder cannot be used; empty when it can
+  // The folders this call created, in the order it created them (outer before inner),
+  // also when it then failed.
+  std::vector<std::filesystem::path> made;
 };
 
 // Makes `dir` ready to hold private files (sockets, locks, state): creates it and its

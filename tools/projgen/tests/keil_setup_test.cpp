@@ -241,8 +241,7 @@ TEST(RegisterDriver, AToolsIniGrownFarBeyondAnyIsRefusedBeforeItIsRead) {
               if (RegisterDriver(ini.string(), &why) != DriverEntryResult::WriteFailed) return 1;
               std::fprintf(stderr, "%s\n", why.c_str());
               return why == "cannot read " + ini.string() +
-                                ": it is 3221225472 bytes long, more than the 1048576 bytes such a file holds; it is "
-                                "left as it is"
+                                ": it is 3221225472 bytes long, more than the 1048576 bytes such a file holds"
                          ? 0
                          : 2;
             }),

@@ -1,5 +1,7 @@
 // The fixture of device tests: a kvtokend of the build serving N emulated tokens in a
-// temporary folder of its own.
+// temporary folder of its own: in $TMPDIR, or in /tmp where $TMPDIR lies so deep that the
+// device library would pass over tokens whose sockets are there (their paths are longer
+// than the 288 bytes it keeps of a device path).
 //
 //   kv::emulator::testing::TokenDaemon daemon(2);   // starts, waits for both sockets
 //   KVEnum(...);                                    // finds the two tokens

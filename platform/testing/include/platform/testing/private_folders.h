@@ -1,9 +1,11 @@
-// The folders every test program of the kit runs in: data, configuration, state, cache,
-// runtime, registry and temporary folders of its own under one temporary folder, removed
-// at the end, so that no test reads or writes the user's, no test leaves anything behind in
-// $TMPDIR, and two test programs running at once never share a lock or settings file.
+// The folders every test program of the kit runs in: home, data, configuration, state,
+// cache, runtime, registry and temporary folders of its own under one temporary folder,
+// removed at the end, so that no test reads or writes the user's, no test leaves anything
+// behind in $TMPDIR, and two test programs running at once never share a lock or settings
+// file. That folder is made in $TMPDIR, or in /tmp where $TMPDIR lies so deep that the
+// paths the tests make would outgrow what the kit's path fields hold.
 //
-// The XDG folder variables, KV_REGISTRY_FILE and TMPDIR point into that folder; the kit's
+// HOME, the XDG folder variables, KV_REGISTRY_FILE and TMPDIR point into that folder; the kit's
 // own folder variables (KV520_RUNTIME_DIR, KV520_STATE_DIR, KV520_LOCK_DIR) are unset, so
 // that the kit's folders follow the XDG ones. Whatever a test writes under $TMPDIR, even
 // after its own TempDir went (a late settings flush) or in a child that never cleans up (a
