@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "emulator/token_link.h"
 #include "kv520_32.h"
@@ -25,19 +26,54 @@ using platform::UniqueFd;
 
 namespace {
 
-// Makes `folder` private (the folders created on the way are added to `made`) and locks it
-// against a second server.
-platform::FileLock LockFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>& made) {
+constexpr const char* kLockFileName = "kvtokend.lock";
+
+// A folder a start made: `locked` for the server's own folder, which it made with those
+// above it, the last of them.
+struct MadeFolder {
+  std::filesystem::path path;
+  bool locked = false;
+};
+
+// Makes `folder` private and locks it against a second server. The folders created on the
+// way are added to `made` once the lock is held: only then are they this server's to
+// remove, since another server that starts at the same time may lock a folder this one
+// made first. A lock file that is no longer at its name (a server that made the folder
+// removed it after a failed start) locks nothing.
+platform::FileLock LockFolder(const std::filesystem::path& folder, std::vector<MadeFolder>& made) {
   platform::CheckedFolder checked = platform::OpenPrivateDir(folder);
-  made.insert(made.end(), checked.made.begin(), checked.made.end());
   if (!checked.problem.empty())
     throw TokenServerError("cannot use the folder " + folder.string() + ": " + checked.problem);
-  const auto file = folder / "kvtokend.lock";
+  const auto file = folder / kLockFileName;
   int error = 0;
   std::optional<platform::FileLock> lock = platform::FileLock::Acquire(file, platform::FileLock::Wait::No, &error);
-  if (lock) return std::move(*lock);
-  if (error == EWOULDBLOCK) throw TokenServerError("another kvtokend already uses " + folder.string());
-  throw TokenServerError("cannot open " + file.string() + ": " + std::strerror(error));
+  if (!lock && error != EWOULDBLOCK)
+    throw TokenServerError("cannot open " + file.string() + ": " + std::strerror(error));
+  struct stat held {}, named {};
+  if (!lock || ::fstat(lock->Descriptor(), &held) != 0 || ::stat(file.c_str(), &named) != 0 ||
+      held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+    throw TokenServerError("another kvtokend already uses " + folder.string());
+  for (const std::filesystem::path& path : checked.made) made.push_back({path, path == checked.made.back()});
+  return std::move(*lock);
+}
+
+// Removes the folders a failed start made, last made first, while their locks are still
+// held. A locked folder is emptied with its lock file last: a server that comes meanwhile
+// finds the lock held, or, once the lock file is gone, makes a new one and keeps the folder
+// for itself, as the folder is then not empty. Every other folder is removed only when
+// empty: another server may have made its own inside.
+void RemoveMadeFolders(const std::vector<MadeFolder>& made) {
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    if (folder->locked) {
+      std::error_code ignored;
+      std::vector<std::filesystem::path> entries;
+      for (const auto& entry : std::filesystem::directory_iterator(folder->path, ignored))
+        if (entry.path().filename() != kLockFileName) entries.push_back(entry.path());
+      for (const auto& entry : entries) std::filesystem::remove_all(entry, ignored);
+      ::unlink((folder->path / kLockFileName).c_str());
+    }
+    ::rmdir(folder->path.c_str());
+  }
 }
 
 constexpr int kAcceptBackOffMs = 100;
@@ -263,7 +299,7 @@ TokenServer::TokenServer(TokenServerOptions options) : options_(std::move(option
   auto key = std::make_shared<const TokenPrivateKey>(TokenPrivateKey::Load(options_.keyFile));
   // A start that fails leaves nothing behind: no socket, and none of the folders it made
   // (with the lock files and token states in them). Folders that were there are kept.
-  std::vector<std::filesystem::path> made;
+  std::vector<MadeFolder> made;
   try {
     stateLock_ = LockFolder(options_.stateDir, made);
     runtimeLock_ = LockFolder(options_.runtimeDir, made);
@@ -281,10 +317,9 @@ TokenServer::TokenServer(TokenServerOptions options) : options_(std::move(option
   } catch (...) {
     for (const auto& path : socketPaths_) ::unlink(path.c_str());
     workers_.clear();
+    RemoveMadeFolders(made);
     runtimeLock_.reset();
     stateLock_.reset();
-    std::error_code ignored;
-    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) std::filesystem::remove_all(*folder, ignored);
     throw;
   }
 

@@ -1,9 +1,12 @@
 // The kvtokend program: its command line, start-up messages, refusal of a second daemon, clean
 // stop on SIGTERM, state that survives a restart, and clear errors for bad state and keys.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <tuple>
+#include <vector>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +17,7 @@
 
 #include "emulator/testing/token_daemon.h"
 #include "emulator/token_hardware.h"
+#include "platform/file_lock.h"
 #include "platform/hid_emulated.h"
 #include "platform/testing/command_line_checks.h"
 
@@ -206,9 +210,11 @@ TEST(Kvtokend, ARefusedStartRemovesTheFoldersItMade) {
   std::ofstream(kept / "note") << "mine";
 
   const fs::path made = temp.Path() / "new";
-  for (const fs::path& state : {made / "state", kept}) {
-    SCOPED_TRACE(state.string());
-    auto [code, output] = RunToEnd("--state-dir " + state.string() + " --runtime-dir " + open.string());
+  // The state folder as typed: the folder it names is kvtokend's own, however it is spelt.
+  for (const std::string& state : {(made / "state").string(), (made / "state").string() + "/",
+                                   made.string() + "//./state", kept.string()}) {
+    SCOPED_TRACE(state);
+    auto [code, output] = RunToEnd("--state-dir " + state + " --runtime-dir " + open.string());
     EXPECT_EQ(code, 1);
     EXPECT_EQ(output, "kvtokend: cannot use the folder " + open.string() + ": " + open.string() +
                           " is open to other users (mode must be 0700)\n");
@@ -218,6 +224,49 @@ TEST(Kvtokend, ARefusedStartRemovesTheFoldersItMade) {
   // The folder that was there keeps what it held; its lock file, which may have been there
   // before, too.
   EXPECT_TRUE(fs::exists(kept / "note"));
+}
+
+// Starts racing on one new state folder, half of them refused for their runtime folder. A
+// refused start removes only what it made and holds the lock of, and empties its own folder
+// lock file last: one server at most serves the folder, and the one that does keeps its
+// lock file at its name, where every later start finds it held.
+TEST(Kvtokend, StartsRacingOnANewStateFolderLeaveItToOneServer) {
+  kv::platform::testing::TempDir temp;
+  const fs::path open = temp.Path() / "open";  // others may enter: refused as a private folder
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  constexpr int kRounds = 20, kStarts = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    const fs::path state = temp.Path() / ("round-" + std::to_string(round)) / "state";
+    std::vector<FILE*> starts;
+    for (int i = 0; i < kStarts; ++i) {
+      const fs::path runtime = i % 2 != 0 ? open : temp.Path() / ("run-" + std::to_string(round * kStarts + i));
+      const std::string command = "echo $$; exec " + TokenDaemon::ProgramPath().string() +
+                                  " --tokens 1 --state-dir " + state.string() + " --runtime-dir " +
+                                  runtime.string() + " 2>&1";
+      starts.push_back(::popen(command.c_str(), "r"));
+      ASSERT_NE(starts.back(), nullptr);
+    }
+    std::vector<pid_t> serving;
+    for (FILE* start : starts) {
+      char line[512];
+      const pid_t pid = std::fgets(line, sizeof line, start) ? std::atoi(line) : 0;
+      while (std::fgets(line, sizeof line, start)) {
+        if (std::string(line) == "kvtokend: ready\n") {
+          serving.push_back(pid);
+          break;
+        }
+      }
+    }
+    EXPECT_LE(serving.size(), 1u) << "round " << round;
+    if (serving.size() == 1) {
+      int error = 0;
+      EXPECT_FALSE(kv::platform::FileLock::Acquire(state / "kvtokend.lock", kv::platform::FileLock::Wait::No, &error));
+      EXPECT_EQ(error, EWOULDBLOCK) << "round " << round << ": the serving server's lock file is gone";
+    }
+    for (const pid_t pid : serving) ::kill(pid, SIGTERM);
+    for (FILE* start : starts) ::pclose(start);
+  }
 }
 
 TEST(Kvtokend, ABadStateFileStopsTheStartWithItsLine) {
