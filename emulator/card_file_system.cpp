@@ -126,8 +126,10 @@ CardFileSystem::CardFileSystem(std::filesystem::path stateFolder) : folder_(std:
   // that card_os.conf does not name yet; neither is state.
   platform::RemoveLeftoverTemporaryFiles(folder_);
   Load();
-  if (!std::filesystem::exists(folder_ / kCardStateFileName) && !Commit())
-    throw TokenStateError("cannot write the file system to " + folder_.string());
+  std::error_code error;
+  const bool stored = std::filesystem::exists(folder_ / kCardStateFileName, error);
+  if (error) throw TokenStateError("cannot read " + (folder_ / kCardStateFileName).string() + ": " + error.message());
+  if (!stored && !Commit()) throw TokenStateError("cannot write the file system to " + folder_.string());
   std::error_code ignored;
   for (const char* name : kImageFileNames)
     if (name != imageFile_) std::filesystem::remove(folder_ / name, ignored);
@@ -142,7 +144,7 @@ void CardFileSystem::Load() {
 
   std::error_code error;
   if (!std::filesystem::exists(stateFile, error)) {
-    if (error) throw TokenStateError("cannot read " + stateFile.string());
+    if (error) throw TokenStateError("cannot read " + stateFile.string() + ": " + error.message());
     image_.emplace(kCardType);  // a new token: a root with the default PINs
     return;
   }

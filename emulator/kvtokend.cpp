@@ -116,8 +116,16 @@ int main(int argc, char** argv) {
   }
   if ((options.token.injectedFailure || options.token.commandLog) && !options.token.diagnostics)
     return kv::platform::RefuseCommandLine(kProgram, "--fail-command and --command-log need --diagnostics");
-  options.runtimeDir = std::filesystem::absolute(options.runtimeDir);
-  options.stateDir = std::filesystem::absolute(options.stateDir);
+  for (std::filesystem::path* folder : {&options.runtimeDir, &options.stateDir}) {
+    std::error_code error;  // a relative path in a folder removed since has no absolute one
+    const std::filesystem::path absolute = std::filesystem::absolute(*folder, error);
+    if (error) {
+      std::cerr << "kvtokend: cannot name the folder " << folder->string()
+                << " from the current folder: " << error.message() << "\n";
+      return 1;
+    }
+    *folder = absolute;
+  }
 
   // The signals are taken by sigwait below, never by a token thread.
   sigset_t stopSignals;

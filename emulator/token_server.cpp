@@ -67,8 +67,9 @@ void RemoveMadeFolders(const std::vector<MadeFolder>& made) {
     if (folder->locked) {
       std::error_code ignored;
       std::vector<std::filesystem::path> entries;
-      for (const auto& entry : std::filesystem::directory_iterator(folder->path, ignored))
-        if (entry.path().filename() != kLockFileName) entries.push_back(entry.path());
+      for (std::filesystem::directory_iterator entry(folder->path, ignored), end; !ignored && entry != end;
+           entry.increment(ignored))
+        if (entry->path().filename() != kLockFileName) entries.push_back(entry->path());
       for (const auto& entry : entries) std::filesystem::remove_all(entry, ignored);
       ::unlink((folder->path / kLockFileName).c_str());
     }

@@ -49,9 +49,10 @@ void DeviceWatcher::Arm(Folder& folder, std::vector<DeviceChange>& changes) {
   if (folder.wd >= 0) {
     folder.armed = true;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path, error)) {
-      if (folder.isInterface(entry.path().filename().string()))
-        changes.push_back({DeviceChangeKind::Arrival, entry.path()});
+    for (std::filesystem::directory_iterator entry(folder.path, error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (folder.isInterface(entry->path().filename().string()))
+        changes.push_back({DeviceChangeKind::Arrival, entry->path()});
     }
     return;
   }

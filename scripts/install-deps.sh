@@ -18,6 +18,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev xdg-utils fonts-noto-cjk xvfb xauth
   # the window programs connect to X before Qt does, to say plainly when a display is not there
   libxcb1-dev
+  # the tests that type into the windows of a program they run (XTEST)
+  libxcb-xtest0-dev
   # Qt's own translations: the standard dialogs and buttons in Chinese beside the kit's windows
   qt6-translations-l10n
   # the MIME database and the file-type lookup of xdg-mime and xdg-open (.kvfs files)

@@ -28,7 +28,7 @@ class CClosedDialogs : public CDriverUi {
 
 std::unique_ptr<CDriverUi> MakeOwnDialogs() {
 #ifdef KV_BENCHCORE_QT_DIALOGS
-  if (EnsureQtApplication()) return MakeQtDialogs();
+  if (CanShowQtWindows()) return MakeQtDialogs();
 #endif
   return std::make_unique<CClosedDialogs>();
 }

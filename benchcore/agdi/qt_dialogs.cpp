@@ -1,6 +1,6 @@
-// The driver's own dialogs as Qt windows, run modally on the host's thread. The driver
-// makes its QApplication when its host has none, as long as there is a display to show
-// windows on (or a Qt platform named by QT_QPA_PLATFORM).
+// The driver's own dialogs as Qt windows, run modally on the host's thread. When its host
+// has no QApplication, the driver makes one for each window it opens, as long as there is
+// a display to show windows on (or a Qt platform named by QT_QPA_PLATFORM).
 #include "qt_dialogs.h"
 
 #include <QApplication>
@@ -20,6 +20,26 @@
 namespace benchcore {
 namespace {
 
+// The application a window of the driver runs in while it is open: the host's, else one
+// of the driver's own, made for the outermost window and gone when that window closes.
+// Kept until the process ends, the driver's application would be destroyed among the exit
+// handlers, after Qt's global data made since (the icon cache the setup dialog fills),
+// which its clean-up still uses: the process would crash as it ends.
+class CWindowApplication {
+ public:
+  CWindowApplication() {
+    if (QCoreApplication::instance() != nullptr) return;
+    static int argc = 1;
+    static char name[] = "benchcore";
+    static char* argv[] = {name, nullptr};
+    m_own = std::make_unique<QApplication>(argc, argv);
+    kv::ui::InstallQtTranslations();
+  }
+
+ private:
+  std::unique_ptr<QApplication> m_own;
+};
+
 class CQtDialogs : public CDriverUi {
  public:
   CardInput InputDataDialog(uint32_t length) override { return RunDataDialog(1, nullptr, length); }
@@ -28,13 +48,18 @@ class CQtDialogs : public CDriverUi {
     RunDataDialog(0, response.data(), static_cast<uint32_t>(std::min<size_t>(response.size(), AG_DATA_BUFFER_SIZE)));
   }
 
-  bool SetupDialog(int, bool showLoadErrors) override { return RunSetup(QApplication::activeModalWidget(), showLoadErrors); }
+  bool SetupDialog(int, bool showLoadErrors) override {
+    const CWindowApplication application;
+    return RunSetup(QApplication::activeModalWidget(), showLoadErrors);
+  }
 
   int MessageBox(const std::string& text, const std::string& caption, uint32_t flags) override {
+    const CWindowApplication application;
     return dialogs::ShowMessageBox(QApplication::activeModalWidget(), text, caption, flags);
   }
 
   std::optional<std::string> TypedValue(int kind) override {
+    const CWindowApplication application;
     dialogs::CEditDialog dialog(kind, QApplication::activeModalWidget());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Edit()->text().toStdString();
@@ -47,6 +72,7 @@ class CQtDialogs : public CDriverUi {
   }
 
   CardInput RunDataDialog(int mode, const uint8_t* data, uint32_t length) {
+    const CWindowApplication application;
     dialogs::CInputDlg dialog(m_services, [this](QWidget* parent) { return RunSetup(parent, true); },
                               QApplication::activeModalWidget());
     dialog.SetData(data, static_cast<int>(length));
@@ -64,18 +90,9 @@ class CQtDialogs : public CDriverUi {
 
 }  // namespace
 
-bool EnsureQtApplication() {
+bool CanShowQtWindows() {
   if (QCoreApplication::instance() != nullptr) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-  if (!kv::ui::DisplayProblem().empty()) return false;
-  static int argc = 1;
-  static char name[] = "benchcore";
-  static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> application = [] {
-    auto made = std::make_unique<QApplication>(argc, argv);
-    kv::ui::InstallQtTranslations();
-    return made;
-  }();
-  return application != nullptr;
+  return kv::ui::DisplayProblem().empty();
 }
 
 std::unique_ptr<CDriverUi> MakeQtDialogs() { return std::make_unique<CQtDialogs>(); }

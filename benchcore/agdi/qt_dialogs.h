@@ -7,9 +7,9 @@
 
 namespace benchcore {
 
-// True when a QApplication runs in the process: the host's, or one the driver made now
-// because a display (or a Qt platform) is there to show windows on.
-bool EnsureQtApplication();
+// True when the driver's windows can be shown: in the host's QApplication, or, where the
+// host has none, in one of the driver's own, as a display (or a Qt platform) is there.
+bool CanShowQtWindows();
 
 std::unique_ptr<CDriverUi> MakeQtDialogs();
 

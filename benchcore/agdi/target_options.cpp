@@ -49,6 +49,7 @@ AG_EXPORT uint32_t DllUv3Cap(uint32_t code, AgSetupRecord* record) {
   switch (code) {
     case 1:
     case 110: {
+      if (options != nullptr) options[AG_OPTION_TEXT_SIZE - 1] = '\0';  // as EnumUv351 ends it
       ParseTargetOptions(options);
       if (!DriverUi().SetupDialog(code == 1 ? AG_SETUP_TARGET : AG_SETUP_FLASH, true)) return 0;
       if (options != nullptr) FormatTargetOptions(options);

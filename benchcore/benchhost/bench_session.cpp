@@ -30,8 +30,8 @@ const char* const kCommandHelp =
     "  regacc read <n> | regacc write <n> <byte>...   AG_RegAcc (0-7, 20 A, 24 DPTR, 0x500 PC)\n"
     "  allreg <code>                   AG_AllReg\n"
     "  pc [<addr>]                     show or set the program counter\n"
-    "  mem <space> <addr> <count>      read memory; space: data idata xdata pdata code\n"
-    "                                  (the buffer starts as CC bytes: bytes not read stay CC)\n"
+    "  mem <space> <addr> <count>      read memory; space: data idata xdata pdata code; the bytes\n"
+    "                                  follow only a read that succeeded (-> 0)\n"
     "  save <space> <addr> <count> <file>   read memory into a file\n"
     "  write <space> <addr> <byte>...  write memory\n"
     "  mematt set <space> <addr> <count> <attr> | mematt get <space> <addr>\n"
@@ -39,7 +39,7 @@ const char* const kCommandHelp =
     "  hist <code> <index> <direction> AG_HistFunc;   serial <a> <b> <c>   AG_Serial\n"
     "  init <code> [<value>]           AG_Init (not the items that hand over the host's cells, window\n"
     "                                  or callback: 0x0307-0x030A, 0x030E, 0x030F, 0x0312)\n"
-    "  feature <n>                     AG_Init 0x0200 + n\n"
+    "  feature <n>                     AG_Init 0x0200 + n (n from 0 to 255)\n"
     "  uninit                          uninitialise; shows the option text written back\n"
     "  enum <options>                  EnumUv351 with an option text;  options  shows it\n"
     "  setup target|flash              DllUv3Cap 1 or 110 (the setup dialog);  cap <code>\n"
@@ -188,8 +188,11 @@ bool CBenchSession::Run(const Args& args) {
     return true;
   }
   if (command == "init") return Init(args);
-  if (command == "feature" && args.size() == 2 && Number(args[1])) {
-    const uint32_t result = d.AG_Init(static_cast<uint16_t>(AG_INIT_FEATURE | (*Number(args[1]) & 0xFF)), nullptr);
+  if (command == "feature") {
+    // The item is the code's low byte: a larger number would name another code.
+    const auto item = args.size() == 2 ? Number(args[1]) : std::nullopt;
+    if (!item || *item > 0xFF) return Fail("feature <n> (n from 0 to 255)");
+    const uint32_t result = d.AG_Init(static_cast<uint16_t>(AG_INIT_FEATURE | *item), nullptr);
     m_host.Report("feature " + args[1] + " -> " + std::to_string(result));
     return true;
   }
@@ -503,11 +506,25 @@ std::string WriteBytesToFile(const std::string& path, const std::vector<uint8_t>
   return written ? std::string() : written.Message(path);
 }
 
+// An address holds a space and a 24-bit offset in it.
+constexpr uint32_t kLargestOffset = 0xFFFFFF;
+
 std::optional<uint32_t> SpaceAddress(const std::string& space, const std::string& offset) {
   const auto base = SpaceBase(space);
   const auto value = Number(offset);
-  if (!base || !value || *value > 0xFFFFFF) return std::nullopt;
+  if (!base || !value || *value > kLargestOffset) return std::nullopt;
   return *base | *value;
+}
+
+// The error of a memory command whose arguments are refused: what is wrong with its
+// address (the space in args[at], the offset after it) where that is what is wrong, else
+// the command's usage.
+std::string Refusal(const std::vector<std::string>& args, size_t at, const std::string& usage) {
+  if (args.size() <= at + 1) return usage;
+  if (!SpaceBase(args[at])) return args[0] + ": not a memory space: " + args[at] + " (data, idata, xdata, pdata, code)";
+  if (const auto offset = Number(args[at + 1]); offset && *offset > kLargestOffset)
+    return args[0] + ": the address " + args[at + 1] + " is out of range (at most " + Hex(kLargestOffset, 6) + ")";
+  return usage;
 }
 
 }  // namespace
@@ -515,12 +532,15 @@ std::optional<uint32_t> SpaceAddress(const std::string& space, const std::string
 bool CBenchSession::Memory(const Args& args) {
   const auto address = args.size() == 4 ? SpaceAddress(args[1], args[2]) : std::nullopt;
   const auto count = args.size() == 4 ? Number(args[3]) : std::nullopt;
-  if (!address || !count || *count > 0x10000) return Fail("mem <space> <addr> <count> (at most 65536 bytes)");
+  if (!address || !count || *count > 0x10000) {
+    return Fail(Refusal(args, 1, "mem <space> <addr> <count> (at most 65536 bytes)"));
+  }
   std::vector<uint8_t> bytes;
   uint32_t errorAddress = 0;
   const uint16_t status = ReadBytes(m_host.Driver(), *address, *count, bytes, errorAddress);
   m_host.Report("mem " + args[1] + " " + Hex(*address & 0xFFFFFF, 4) + " " + std::to_string(*count) + " -> " +
                 std::to_string(status) + " (error address " + Hex(errorAddress, 8) + ")");
+  if (status != AG_MEM_OK) return true;  // the driver's answer says what failed; nothing was read
   for (uint32_t row = 0; row < *count; row += 16) {
     const uint32_t n = std::min<uint32_t>(16, *count - row);
     m_host.Report("  " + Hex((*address + row) & 0xFFFFFF, 4).substr(2) + ": " + HexBytes(bytes.data() + row, n));
@@ -531,7 +551,7 @@ bool CBenchSession::Memory(const Args& args) {
 bool CBenchSession::SaveMemory(const Args& args) {
   const auto address = args.size() == 5 ? SpaceAddress(args[1], args[2]) : std::nullopt;
   const auto count = args.size() == 5 ? Number(args[3]) : std::nullopt;
-  if (!address || !count || *count > 0x10000) return Fail("save <space> <addr> <count> <file>");
+  if (!address || !count || *count > 0x10000) return Fail(Refusal(args, 1, "save <space> <addr> <count> <file>"));
   std::vector<uint8_t> bytes;
   uint32_t errorAddress = 0;
   const uint16_t status = ReadBytes(m_host.Driver(), *address, *count, bytes, errorAddress);
@@ -543,7 +563,7 @@ bool CBenchSession::SaveMemory(const Args& args) {
 
 bool CBenchSession::WriteMemoryBytes(const Args& args) {
   const auto address = args.size() >= 4 ? SpaceAddress(args[1], args[2]) : std::nullopt;
-  if (!address) return Fail("write <space> <addr> <byte>...");
+  if (!address) return Fail(Refusal(args, 1, "write <space> <addr> <byte>..."));
   std::vector<uint8_t> bytes;
   for (size_t i = 3; i < args.size(); ++i) {
     const auto byte = Number(args[i]);
@@ -565,7 +585,7 @@ bool CBenchSession::MemoryAttributes(const Args& args) {
     const auto address = SpaceAddress(args[2], args[3]);
     const auto count = Number(args[4]);
     const auto attribute = Number(args[5]);
-    if (!address || !count || !attribute) return Fail("mematt set <space> <addr> <count> <attr>");
+    if (!address || !count || !attribute) return Fail(Refusal(args, 2, "mematt set <space> <addr> <count> <attr>"));
     AgAddress range{};
     range.address = *address;
     range.count = *count;
@@ -574,7 +594,7 @@ bool CBenchSession::MemoryAttributes(const Args& args) {
   }
   if (args.size() == 4 && args[1] == "get") {
     const auto address = SpaceAddress(args[2], args[3]);
-    if (!address) return Fail("mematt get <space> <addr>");
+    if (!address) return Fail(Refusal(args, 2, "mematt get <space> <addr>"));
     AgAddress range{};
     range.address = *address;
     const uint16_t result = d.AG_MemAtt(2, 0, &range);

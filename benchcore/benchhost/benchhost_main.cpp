@@ -204,8 +204,12 @@ int main(int argc, char** argv) {
   // A card the driver could not use is refused before the driver is loaded: its first
   // load in a new settings folder would already write the first-run settings, and make a
   // default image unless the settings name the card first.
-  const std::optional<std::string> cardPath =
-      card ? std::optional<std::string>(std::filesystem::absolute(*card).string()) : std::nullopt;
+  std::optional<std::string> cardPath;
+  if (card) {
+    std::error_code error;  // a relative path in a folder removed since has no absolute one
+    cardPath = std::filesystem::absolute(*card, error).string();
+    if (error) return Refuse("--card " + *card + ": cannot name it from the current folder: " + error.message());
+  }
   if (cardPath) {
     if (const std::string refused = CheckCardOption(*cardPath); !refused.empty()) return Refuse(refused);
     if (const auto status = WriteOptions(cardPath, folder)) return *status;

@@ -26,9 +26,10 @@ namespace {
 using kv::emulator::testing::TokenDaemon;
 namespace fs = std::filesystem;
 
-// Runs kvtokend with `args` to its end; returns the exit code and its output.
-std::pair<int, std::string> RunToEnd(const std::string& args) {
-  const std::string command = TokenDaemon::ProgramPath().string() + " " + args + " 2>&1";
+// Runs kvtokend with `args` to its end, after the shell commands of `before`; returns the
+// exit code and its output.
+std::pair<int, std::string> RunToEnd(const std::string& args, const std::string& before = "") {
+  const std::string command = before + TokenDaemon::ProgramPath().string() + " " + args + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   std::string output;
   char buffer[256];
@@ -194,6 +195,19 @@ TEST(Kvtokend, AKeyFileThatCannotBeUsedIsNamedWithTheReason) {
     EXPECT_FALSE(fs::exists(state));
     EXPECT_FALSE(fs::exists(runtime));
   }
+}
+
+// A folder named relative to a current folder removed since names no folder at all: the
+// start is refused with the reason, and nothing is made.
+TEST(Kvtokend, AFolderNamedFromARemovedCurrentFolderIsRefusedWithTheReason) {
+  kv::platform::testing::TempDir temp;
+  const fs::path gone = temp.Path() / "gone", runtime = temp.Path() / "r";
+  fs::create_directory(gone);
+  auto [code, output] = RunToEnd("--state-dir state --runtime-dir " + runtime.string(),
+                                 "cd '" + gone.string() + "' && rmdir '" + gone.string() + "' && exec ");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(output, "kvtokend: cannot name the folder state from the current folder: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(runtime));
 }
 
 // A start refused for the runtime folder leaves no trace in the state folder: the folders

@@ -94,8 +94,9 @@ std::string ResolveNoCase(const std::string& folder, std::string_view relative) 
     std::string chosen = component;
     std::error_code error;
     if (!std::filesystem::exists(path / component, error)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-        const std::string name = entry.path().filename().string();
+      for (std::filesystem::directory_iterator entry(path, error), end; !error && entry != end;
+           entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         if (EqualNoCase(name, component)) {
           chosen = name;
           break;

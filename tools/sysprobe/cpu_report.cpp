@@ -1,6 +1,7 @@
 // The processor lines of the report: identification, speed, processor count and the
 // application address space.
 #include <charconv>
+#include <cstdint>
 #include <unistd.h>
 
 #include "sysprobe/cpu_info.h"
@@ -9,9 +10,10 @@
 namespace kv::sysprobe {
 namespace {
 
-// Counts the processors of a CPU list such as "0-3,8,10-11".
+// Counts the processors of a CPU list such as "0-3,8,10-11"; 0 for a list that is malformed
+// or names more processors than a count holds.
 uint32_t CountCpuList(const std::string& list) {
-  uint32_t count = 0;
+  uint64_t count = 0;  // a range of every 32-bit number alone holds 2^32 processors
   std::size_t pos = 0;
   const std::string text = TrimRight(list);
   while (pos < text.size()) {
@@ -27,10 +29,11 @@ uint32_t CountCpuList(const std::string& list) {
                std::from_chars(b + dash + 1, b + item.size(), last).ec != std::errc{} || last < first) {
       return 0;
     }
-    count += last - first + 1;
+    count += uint64_t{last} - first + 1;
+    if (count > UINT32_MAX) return 0;
     pos = end + 1;
   }
-  return count;
+  return static_cast<uint32_t>(count);
 }
 
 }  // namespace

@@ -91,6 +91,40 @@ TEST_F(DriverWindows, TheSetupPageShowsTheSetupDialogAndOkKeepsTheOptions) {
   EXPECT_EQ(dllUv3Cap(1, &record), 0u);
 }
 
+// An option text that fills the host's buffer to its last byte is ended there, as
+// EnumUv351 ends it, before it is read: an option the bytes after the buffer would finish
+// is not taken, and the host gets its text back ended whether the dialog ends with OK or
+// Cancel.
+TEST_F(DriverWindows, AnOptionTextFillingItsBufferIsEndedBeforeItIsRead) {
+  struct {
+    char options[AG_OPTION_TEXT_SIZE];
+    char after[4];
+  } host;
+  const std::string filled = "-S3" + std::string(AG_OPTION_TEXT_SIZE - 5, ' ') + "-O";
+  ASSERT_EQ(filled.size(), sizeof host.options);
+  const struct {
+    uint32_t code;
+    const char* button;
+    uint32_t result;
+    std::string text;
+  } cases[] = {
+      {1, "OK", 1, "-S3 -B115200 -O1792"},  // not -O512
+      {110, "OK", 1, "-S3 -B115200 -O1792"},
+      {1, "Cancel", 0, filled.substr(0, AG_OPTION_TEXT_SIZE - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + c.button);
+    std::memcpy(host.options, filled.data(), filled.size());
+    std::memcpy(host.after, "512", 4);
+    AgSetupRecord record{};
+    record.options = host.options;
+    AnswerModal(c.button);
+    EXPECT_EQ(dllUv3Cap(c.code, &record), c.result);
+    ASSERT_NE(std::memchr(host.options, '\0', sizeof host.options), nullptr);
+    EXPECT_EQ(std::string(host.options), c.text);
+  }
+}
+
 std::string Contents(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -79,6 +79,12 @@ TEST(FailureStatus, OptionsThatCannotBeUsedAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(result.output.find("never"), std::string::npos);
     EXPECT_EQ(Contents(ini), settingsBefore);
   }
+  // A card named relative to a current folder removed since names no file at all.
+  const auto gone = folder.Run("echo never\n", {"--card", "card.kvfs"}, {.inRemovedFolder = true});
+  EXPECT_EQ(gone.status, 2);
+  EXPECT_EQ(gone.output,
+            "benchhost: --card card.kvfs: cannot name it from the current folder: No such file or directory" + left);
+  EXPECT_EQ(Contents(ini), settingsBefore);
   // In a settings folder the driver has never used, a refused card leaves no first-run
   // files either: it is refused before the driver is loaded.
   SessionFolder fresh;
@@ -213,7 +219,9 @@ TEST(FailureStatus, ASettingsFileThatCannotBeReadIsNamedWithTheReason) {
     EXPECT_EQ(std::filesystem::symlink_status(ini).type(), c.reason.starts_with("it is")
                                                                ? std::filesystem::file_type::regular
                                                                : std::filesystem::file_type::symlink);
-    if (c.reason.starts_with("it is")) EXPECT_EQ(std::filesystem::file_size(ini), uintmax_t{2} << 20);
+    if (c.reason.starts_with("it is")) {
+      EXPECT_EQ(std::filesystem::file_size(ini), uintmax_t{2} << 20);
+    }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ini).parent_path() / "KV520.kvfs"));
   }
 }

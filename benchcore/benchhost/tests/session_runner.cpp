@@ -38,8 +38,14 @@ SessionResult SessionFolder::Run(const std::string& script, const std::vector<st
                                  const RunOptions& options) const {
   const std::string scriptPath = PathOf("session.txt");
   std::ofstream(scriptPath) << script;
+  std::string command;
+  if (options.inRemovedFolder) {
+    const std::string gone = PathOf("gone");
+    std::filesystem::create_directory(gone);
+    command = "cd '" + gone + "' && rmdir '" + gone + "' && ";
+  }
   // The driver's settings file lives in the session's folder, never in the user's.
-  std::string command = "XDG_CONFIG_HOME='" + ConfigHome() + "' timeout -s KILL 120 ";
+  command += "XDG_CONFIG_HOME='" + ConfigHome() + "' timeout -s KILL 120 ";
   if (options.fileSizeBlocks > 0) {
     // The shell ignores the signal of an exceeded limit, so the write itself fails.
     command += "sh -c 'trap \"\" XFSZ; ulimit -f " + std::to_string(options.fileSizeBlocks) + "; exec \"$0\" \"$@\"' ";

@@ -25,6 +25,7 @@ extern const char* const kStartLines;
 struct RunOptions {
   bool onStandardInput = false;  // the script comes on standard input, not with --script
   int fileSizeBlocks = 0;        // a limit on the size of files it writes (512-byte blocks), else none
+  bool inRemovedFolder = false;  // started in a current folder that is removed before it starts
 };
 
 class SessionFolder {

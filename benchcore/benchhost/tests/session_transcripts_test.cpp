@@ -241,7 +241,6 @@ options: "-S1 -B115200 -O1792"
 posted: stop debugging (5)
 > mem code 0 1
 mem code 0x0000 1 -> 1 (error address 0x00000000)
-  0000: CC
 > mematt get code 0
 mematt get -> 1
 > regacc read 0
@@ -272,7 +271,6 @@ mem data 0x00F8 16 -> 0 (error address 0x00000000)
   00F8: 01 02 03 04 05 06 07 08 CC CC CC CC CC CC CC CC
 > mem idata 0xFF 1
 mem idata 0x00FF 1 -> 2 (error address 0x000000FF)
-  00FF: CC
 > write idata 0xFE 0xAA 0xBB
 write idata 0x00FE -> 0 (error address 0x00000000)
 > mem idata 0xFE 2
@@ -285,16 +283,13 @@ mem xdata 0xFFFE 2 -> 0 (error address 0x00000000)
   FFFE: 11 22
 > mem xdata 0xFFFF 1
 mem xdata 0xFFFF 1 -> 2 (error address 0x0000FFFF)
-  FFFF: CC
 > mem pdata 0xFFFE 2
 mem pdata 0xFFFE 2 -> 0 (error address 0x00000000)
   FFFE: 11 22
 > mem xdata 0x10000 1
 mem xdata 0x10000 1 -> 2 (error address 0x00010000)
-  10000: CC
 > mem code 0xFFFF 1
 mem code 0xFFFF 1 -> 2 (error address 0x0000FFFF)
-  FFFF: CC
 > mem code 0xFFF8 16
 mem code 0xFFF8 16 -> 0 (error address 0x00000000)
   FFF8: 00 00 00 00 00 00 00 00 CC CC CC CC CC CC CC CC
@@ -587,6 +582,37 @@ TEST(Benchhost, DangerousLinesAndFailedSavesEndAScriptWithTheirError) {
     EXPECT_EQ(result.status, 1) << c.script;
     const std::string output = WithoutStart(result.output);
     EXPECT_EQ(output.substr(output.find('\n') + 1), c.error + "\n") << c.script << result.output;
+  }
+}
+
+// Arguments a command cannot take are refused with what is wrong with them, not taken for
+// others: an address beyond what an address holds, a feature item beyond the code's low
+// byte; and a read that fails shows the driver's answer and no bytes.
+TEST(Benchhost, WrongArgumentsAreNamedAndAFailedReadShowsNoBytes) {
+  const struct {
+    const char* line;
+    int status;
+    std::string output;  // after the line's echo
+  } cases[] = {
+      {"mem xdata 0xFFFFFFFF 16", 1, "error: mem: the address 0xFFFFFFFF is out of range (at most 0xFFFFFF)\n"},
+      {"mem xdata 0x1000000 1", 1, "error: mem: the address 0x1000000 is out of range (at most 0xFFFFFF)\n"},
+      {"mem rom 0 1", 1, "error: mem: not a memory space: rom (data, idata, xdata, pdata, code)\n"},
+      {"mem xdata 0 0x10001", 1, "error: mem <space> <addr> <count> (at most 65536 bytes)\n"},
+      {"save code 0x1000000 1 out.bin", 1, "error: save: the address 0x1000000 is out of range (at most 0xFFFFFF)\n"},
+      {"write data 0xFFFFFFFF 1", 1, "error: write: the address 0xFFFFFFFF is out of range (at most 0xFFFFFF)\n"},
+      {"mematt get xdata 0xFFFFFFFF", 1,
+       "error: mematt: the address 0xFFFFFFFF is out of range (at most 0xFFFFFF)\n"},
+      {"feature 0xFFFFFFFF", 1, "error: feature <n> (n from 0 to 255)\n"},
+      {"feature 0x101", 1, "error: feature <n> (n from 0 to 255)\n"},
+      {"feature 0xFF", 0, "feature 0xFF -> 0\n"},
+      {"mem code 0xFFFF 0x10000", 0, "mem code 0xFFFF 65536 -> 2 (error address 0x0000FFFF)\n"},
+  };
+  SessionFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto result = folder.Run(std::string(c.line) + "\n");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(WithoutStart(result.output), "> " + std::string(c.line) + "\n" + c.output);
   }
 }
 

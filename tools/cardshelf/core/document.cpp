@@ -16,12 +16,16 @@ namespace {
 // The title the framework gives a document: the file name without its folder.
 std::string TitleOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// Why the image at `path` could not be opened ("打开文件失败") or read ("文件操作失败", `read`),
-// where the image library's detail does not say: the file cannot be opened (missing,
-// unreadable, a folder), a read of it fails, or it ends before an image does. Looked at once
-// more after the failed load; empty when the file reads well now.
-std::string ReadFailure(const std::string& path, bool read) {
+// Why the image at `path` could not be opened ("打开文件失败"), read ("文件操作失败") or taken
+// as an image ("无效的文件格式"), by the image library's `detail`: the file cannot be opened
+// (missing, unreadable, a folder), a read of it fails, it ends before an image does, or its
+// content is not an image. Looked at once more after the failed load; empty when the file
+// reads well now, or the detail is none of these.
+std::string ReadFailure(const std::string& path, KV520::VfsSubError detail) {
   const std::string failure = "cannot read " + path + ": ";
+  if (detail == KV520::VFS_SUB_BAD_FORMAT) return failure + "its content is not an image";
+  if (detail != KV520::VFS_SUB_OPEN_FAILED && detail != KV520::VFS_SUB_FILE_IO) return {};
+  const bool read = detail == KV520::VFS_SUB_FILE_IO;
   const platform::RegularFile file = platform::OpenRegularFile(path);
   if (!file) return failure + file.reason;
   // The load read at most the header before it failed; enough to see a read fail too.
@@ -81,9 +85,7 @@ bool CCardshelfDoc::OnOpenDocument(const std::string& path) {
     // old content and whose it is).
     std::string text = OperationFailedText(text::kOpOpen, image->GetErrorText(result));
     std::string why = image->GetLoadFailure();
-    const KV520::VfsSubError detail = image->GetSubError();
-    if (why.empty() && (detail == KV520::VFS_SUB_OPEN_FAILED || detail == KV520::VFS_SUB_FILE_IO))
-      why = ReadFailure(path, detail == KV520::VFS_SUB_FILE_IO);
+    if (why.empty()) why = ReadFailure(path, image->GetSubError());
     if (!why.empty()) text.append("\n\n").append(why);
     m_port.Tell(text);
     return false;

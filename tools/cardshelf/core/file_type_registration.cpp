@@ -31,9 +31,9 @@ bool WriteIfChanged(const std::filesystem::path& path, const std::string& conten
   if (!changed) return true;
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  if (!platform::WriteFileAtomically(path, content)) {
+  if (const platform::AtomicWriteResult written = platform::WriteFileAtomically(path, content); !written) {
     result.ok = false;
-    result.errors.push_back("cannot write " + path.string());
+    result.errors.push_back(written.Message(path));
     return false;
   }
   return true;
@@ -83,9 +83,9 @@ RegistrationResult RegisterFileType(const RegistrationFolders& folders, const st
   }
   const std::filesystem::path mimeFolder = folders.dataHome / "mime";
   bool changed = false;
-  if (WriteIfChanged(mimeFolder / "packages" / "kv520-kvvfs-document.xml", MimePackageText(), changed, result)) {
-    result.mimePackageChanged = changed;
-  }
+  const bool packageWritten =
+      WriteIfChanged(mimeFolder / "packages" / "kv520-kvvfs-document.xml", MimePackageText(), changed, result);
+  result.mimePackageChanged = packageWritten && changed;
   WriteIfChanged(folders.dataHome / "applications" / kDesktopFileName, DesktopEntryText(program), changed, result);
 
   // The default application: set only while nothing else is the type's default.
@@ -105,7 +105,19 @@ RegistrationResult RegisterFileType(const RegistrationFolders& folders, const st
       if (WriteIfChanged(list, defaults->Text(), changed, result)) result.defaultSet = true;
     }
   }
-  if (result.mimePackageChanged || !std::filesystem::exists(mimeFolder / "mime.cache")) RefreshMimeDatabase(mimeFolder);
+  // The database is refreshed when the package changed or the database is missing. A
+  // database that cannot be looked for is reported as a write that fails is.
+  if (packageWritten) {
+    const std::filesystem::path cache = mimeFolder / "mime.cache";
+    std::error_code error;
+    const bool cached = std::filesystem::exists(cache, error);
+    if (error) {
+      result.ok = false;
+      result.errors.push_back("cannot look for " + cache.string() + ": " + error.message());
+    } else if (result.mimePackageChanged || !cached) {
+      RefreshMimeDatabase(mimeFolder);
+    }
+  }
   return result;
 }
 

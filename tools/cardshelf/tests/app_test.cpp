@@ -43,7 +43,8 @@ TEST(CardshelfApp, AnImageThatDoesNotLoadEndsTheStartAndAGoodOneJoinsTheRecentFi
     testing::ScriptedUser user;
     CCardshelfApp app;
     EXPECT_FALSE(app.InitInstance({QString::fromStdString(bad)}, &user));
-    EXPECT_EQ(user.told, std::vector<std::string>{"打开文件操作失败, 错误信息：无效的文件格式!"});
+    EXPECT_EQ(user.told, std::vector<std::string>{"打开文件操作失败, 错误信息：无效的文件格式!\n\ncannot read " + bad +
+                                                  ": its content is not an image"});
   }
   const std::string good = (dir.Path() / "good.kvfs").string();
   {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <fstream>
@@ -81,11 +82,17 @@ TEST_F(DocumentTest, FailedOpenShowsTheErrorAndKeepsTheOldImage) {
   ASSERT_EQ(::mkfifo(Path("fifo.kvfs").c_str(), 0600), 0);  // never opened, so never waited on
   const std::string openFailed = "打开文件操作失败, 错误信息：打开文件失败!\n\ncannot read ";
   const std::string readFailed = "打开文件操作失败, 错误信息：文件操作失败!\n\ncannot read ";
+  const std::string notImage = "打开文件操作失败, 错误信息：无效的文件格式!\n\ncannot read ";
+  std::string junk(3000, '\0');  // as `head -c 3000 /dev/urandom` makes it
+  std::mt19937 random(59);
+  for (char& byte : junk) byte = static_cast<char>(random());
+  std::ofstream(Path("junk.kvfs"), std::ios::binary) << junk;
   struct Case {
     std::string path;
     std::string message;
   } cases[] = {
-      {Path("bad.kvfs"), "打开文件操作失败, 错误信息：无效的文件格式!"},
+      {Path("bad.kvfs"), notImage + Path("bad.kvfs") + ": its content is not an image"},
+      {Path("junk.kvfs"), notImage + Path("junk.kvfs") + ": its content is not an image"},
       {Path("missing.kvfs"), openFailed + Path("missing.kvfs") + ": No such file or directory"},
       {Path("missing/image.kvfs"), openFailed + Path("missing/image.kvfs") + ": No such file or directory"},
       {Path("bad.kvfs/image.kvfs"), openFailed + Path("bad.kvfs/image.kvfs") + ": Not a directory"},
@@ -95,7 +102,7 @@ TEST_F(DocumentTest, FailedOpenShowsTheErrorAndKeepsTheOldImage) {
       {Path("short.kvfs"), readFailed + Path("short.kvfs") + ": it ends before an image does (3 bytes)"},
       // Root reads it all the same (and finds no image in it).
       {Path("locked.kvfs"), platform::testing::IsRoot()
-                                ? "打开文件操作失败, 错误信息：无效的文件格式!"
+                                ? notImage + Path("locked.kvfs") + ": its content is not an image"
                                 : openFailed + Path("locked.kvfs") + ": Permission denied"},
   };
   for (const Case& c : cases) {

@@ -160,5 +160,22 @@ TEST_F(RegistrationTest, ADefaultsListTooLongToReadIsLeftAsItIs) {
   EXPECT_NE(ReadAll(desktop_).find("MimeType=application/x-kvvfs-document;\n"), std::string::npos);
 }
 
+// A data folder that cannot be reached (here a link to itself, which root cannot pass
+// either; a folder of mode 0 on the way fails the same way for its user) is reported file
+// by file, with the reason, and the default in the configuration folder is still set.
+TEST_F(RegistrationTest, ADataFolderThatCannotBeReachedIsReportedWithTheReason) {
+  std::filesystem::create_directory_symlink("loop", dir_.Path() / "loop");
+  const RegistrationFolders folders{dir_.Path() / "loop", folders_.configHome};
+  const RegistrationResult result = RegisterFileType(folders, program_);
+  EXPECT_FALSE(result.ok);
+  EXPECT_TRUE(result.defaultSet);
+  const std::string reason = std::make_error_code(std::errc::too_many_symbolic_link_levels).message();
+  EXPECT_EQ(result.errors,
+            (std::vector<std::string>{"cannot open " + (folders.dataHome / "mime/packages/kv520-kvvfs-document.xml").string() +
+                                          " for writing: " + reason,
+                                      "cannot open " + (folders.dataHome / "applications" / kDesktopFileName).string() +
+                                          " for writing: " + reason}));
+}
+
 }  // namespace
 }  // namespace kv::cardshelf

@@ -287,7 +287,8 @@ TEST_F(FrameTest, AFailedOpenLeavesTreeListTitleAndMarkAlone) {
   std::ofstream(bad) << "this is no archive";
   user_.saveAnswers = {SaveAnswer::No};
   EXPECT_FALSE(frame_->OpenFile(bad));
-  EXPECT_EQ(user_.told.back(), "打开文件操作失败, 错误信息：无效的文件格式!");
+  EXPECT_EQ(user_.told.back(), "打开文件操作失败, 错误信息：无效的文件格式!\n\ncannot read " + bad +
+                                  ": its content is not an image");
   EXPECT_EQ(ChildTexts(Tree()->RootItem()), QStringList{"0001"});
   EXPECT_EQ(Rows(), QStringList{"0001"});
   EXPECT_EQ(frame_->windowTitle(), "NewKvVfs - KV520虚拟文件系统管理器");

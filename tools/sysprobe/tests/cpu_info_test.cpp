@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "fixture_tree.h"
 #include "scripted_clocks.h"
 #include "sysprobe/cpu_info.h"
 
@@ -160,6 +161,35 @@ TEST(ReadProcessorFacts, CountsTheOnlineProcessorsOfTheTree) {
   EXPECT_EQ(facts.minimumAddress, 0x10000u);
   EXPECT_GT(facts.pageSize, 0u);
   EXPECT_EQ(ReadProcessorFacts("/nonexistent-root").processorCount, 0u);
+}
+
+// Every processor of the list is counted, however large its numbers; a list that is
+// malformed, or names more processors than a count holds, counts none rather than a wrapped
+// number.
+TEST(ReadProcessorFacts, CountsAnyListWithoutWrappingAndRefusesWhatACountCannotHold) {
+  const testing::FixtureCopy tree("workstation");
+  const struct {
+    const char* list;
+    uint32_t count;
+  } cases[] = {
+      {"0\n", 1},
+      {"0-3,8,10-11\n", 7},
+      {"4294967295\n", 1},
+      {"0-4294967294\n", 4294967295u},
+      {"0-4294967295\n", 0},
+      {"0-2147483647,2147483648-4294967295\n", 0},
+      {"0-4294967295,7\n", 0},  // not 1
+      {"0-4294967294,0-1\n", 0},
+      {"0-4294967296\n", 0},
+      {"3-1\n", 0},
+      {"0-3,,5\n", 0},
+      {"-3\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    tree.Write("sys/devices/system/cpu/online", c.list);
+    EXPECT_EQ(ReadProcessorFacts(tree.Root()).processorCount, c.count);
+  }
 }
 
 }  // namespace

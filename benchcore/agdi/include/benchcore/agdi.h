@@ -220,8 +220,9 @@ typedef struct AgRegViewRegistration {
 #define AG_REGVIEW_REFRESH 0x80000000u
 
 /* ---- Setup, options and the extension menu --------------------------------------- */
-/* The option text: "-S<port> -B<baud> -O<bits>". Buffers that receive it hold at least
- * AG_OPTION_TEXT_SIZE bytes. */
+/* The option text: "-S<port> -B<baud> -O<bits>". Buffers that hand it over or receive it
+ * hold at least AG_OPTION_TEXT_SIZE bytes; the driver ends the text at the buffer's last
+ * byte before it reads it (DllUv3Cap, EnumUv351). */
 #define AG_OPTION_TEXT_SIZE 256
 enum { AG_OPT_ERASE = 0x100, AG_OPT_PROGRAM = 0x200, AG_OPT_VERIFY = 0x400 };
 
