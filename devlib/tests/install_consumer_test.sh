@@ -6,7 +6,7 @@ set -euo pipefail
 build=$1 source=$2 cc=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export KV520_RUNTIME_DIR=$work/run KV520_LOCK_DIR=$work/locks  # no tokens there
+export KV520_RUNTIME_DIR=$work/run  # no tokens there
 
 cmake --install "$build" --component kv520_32 --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name 'libkv520_32.so' | head -n1)")
