@@ -33,16 +33,15 @@ std::string DeviceMutexName(const char* prefix, const char* path) {
   return std::string(prefix) + converted;
 }
 
-std::optional<platform::NamedMutex::Guard> DeviceMutex::Acquire() {
+std::optional<platform::NamedMutex::Guard> DeviceMutex::Acquire(const platform::HidDevice& device) {
   std::string problem;
-  auto guard = mutex_.Acquire(&problem);
+  auto guard = mutex_.Acquire(device.LockDescriptor(), &problem);
   if (!guard && !told_.exchange(true)) std::fprintf(stderr, "kv520_32: %s\n", problem.c_str());
   return guard;
 }
 
 KVHANDLE CreateDeviceMutex(const char* path) {
-  return MutexHandles().Insert(
-      std::make_shared<DeviceMutex>(platform::NamedMutex(DeviceMutexName(GetMutexNamespace(), path))));
+  return MutexHandles().Insert(std::make_shared<DeviceMutex>(DeviceMutexName(GetMutexNamespace(), path)));
 }
 
 }  // namespace kv::devlib

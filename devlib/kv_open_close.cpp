@@ -15,7 +15,10 @@ extern "C" uint32_t KVOpen(KVContext* context) {
 
   if (context->hLock == 0) {
     auto opened = kv::platform::HidOpen(slot->szPath);
-    if (!opened.device) return KV_E_KEY_REMOVED;
+    // A device that is there but slow to answer its opening (a stopped or overloaded
+    // kvtokend) is no pulled token: its transfer timed out.
+    if (!opened.device)
+      return opened.error == kv::platform::HidOpenError::TimedOut ? KV_E_COMM_ERROR : KV_E_KEY_REMOVED;
     ReleaseSlotHandles(*slot);
     slot->hDevice = DeviceHandles().Insert(std::make_shared<OpenDevice>(std::move(opened.device)));
     slot->hMutex = CreateDeviceMutex(slot->szPath);

@@ -49,6 +49,8 @@ CardResponse RunProgram(EmulatedToken& token, const KV520::CFileHeader& program,
   const CardProgramRun run = RunToExit(os, registers, token.Options().programBudget, &token.StopRequested());
 
   if (run.stopped) {
+    // The daemon is ending: its server sends no answer once it stops, so the caller sees
+    // its token go away. The run is dropped like any that does not reach _exit.
     host.Log("stopped: the token is shutting down");
     return CardResponse::Status(sw::kProgramBudgetExceeded);
   }

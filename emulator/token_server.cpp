@@ -134,6 +134,7 @@ UniqueFd Listen(const std::filesystem::path& path) {
 struct TokenServer::Worker {
   std::unique_ptr<EmulatedToken> token;
   std::unique_ptr<TokenLink> link;
+  platform::EmulatedTokenLock lock;  // each connection gets an open of its own with its hello
   UniqueFd listener;
   UniqueFd wake = NewEventFd();
   // Connections accepted for this token, each sent its hello under the mutex (Accept).
@@ -279,10 +280,15 @@ void TokenServer::Worker::Serve(const std::atomic<bool>& stopping) {
     });
     for (const Arrival& arrival : batch) {
       if (stopping) return;
-      if (arrival.report)
-        broadcast(link->OnReport(arrival.id, arrival.bytes), arrival.id);
-      else
+      if (!arrival.report) {
         ++token->Statistics().malformedReports;
+        continue;
+      }
+      const std::vector<HidReport> answer = link->OnReport(arrival.id, arrival.bytes);
+      // A command the daemon's end cut short (a program stopped on its way) has no answer
+      // of the token's: its connection closes unanswered, as a pulled token's handle does.
+      if (stopping) return;
+      broadcast(answer, arrival.id);
     }
     for (ConnectionId id : gone) {
       link->Disconnect(id);
@@ -370,10 +376,9 @@ void TokenServer::Accept() {
         {
           // The hello and the handing over under one lock: when the token's thread takes
           // the new connections, none has had its hello without being among them.
-          std::lock_guard lock(worker.inboxMutex);
-          if (::send(connection.Get(), hello.data(), hello.size(), MSG_DONTWAIT | MSG_NOSIGNAL) !=
-              static_cast<ssize_t>(hello.size()))
-            continue;
+          std::lock_guard inbox(worker.inboxMutex);
+          const UniqueFd lock = worker.lock.HandOut();
+          if (!lock || !platform::SendEmulatedHello(connection.Get(), hello, lock.Get())) continue;
           worker.inbox.push_back(std::move(connection));
         }
         Wake(worker.wake);

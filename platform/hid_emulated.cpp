@@ -6,8 +6,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #include "fd_wait.h"
 
@@ -24,7 +26,48 @@ void PutLe16(uint8_t* p, uint16_t v) {
 }
 uint16_t GetLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// Takes over every descriptor that a received message carried.
+std::vector<UniqueFd> TakeDescriptors(msghdr& header) {
+  std::vector<UniqueFd> taken;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+    for (size_t at = 0; CMSG_LEN(at + sizeof(int)) <= c->cmsg_len; at += sizeof(int)) {
+      int fd;
+      std::memcpy(&fd, CMSG_DATA(c) + at, sizeof fd);
+      taken.emplace_back(fd);
+    }
+  }
+  return taken;
+}
+
 }  // namespace
+
+EmulatedTokenLock::EmulatedTokenLock() : file_(::memfd_create("kvtoken-lock", MFD_CLOEXEC)) {
+  if (!file_) throw std::system_error(errno, std::generic_category(), "cannot make a token lock");
+  // Each connection's own open goes through /proc: find out now, not at the first client.
+  if (!HandOut()) throw std::system_error(errno, std::generic_category(), "cannot open a token lock again");
+}
+
+UniqueFd EmulatedTokenLock::HandOut() const {
+  const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
+  return UniqueFd(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
+bool SendEmulatedHello(int connection, const EmulatedHello& hello, int lock) {
+  iovec part{const_cast<uint8_t*>(hello.data()), hello.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof lock)] = {};
+  msghdr header{};
+  header.msg_iov = &part;
+  header.msg_iovlen = 1;
+  header.msg_control = control;
+  header.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&header);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof lock);
+  std::memcpy(CMSG_DATA(c), &lock, sizeof lock);
+  return ::sendmsg(connection, &header, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(hello.size());
+}
 
 EmulatedHello EncodeEmulatedHello(const HidAttributes& attributes, const HidCaps& caps) {
   EmulatedHello m{};
@@ -85,8 +128,8 @@ bool PeerIsTrusted(int fd) {
   return peer.uid == ::getuid() || peer.uid == 0;
 }
 
-EmulatedTokenDevice::EmulatedTokenDevice(UniqueFd socket, HidAttributes attributes, HidCaps caps)
-    : socket_(std::move(socket)), attributes_(attributes), caps_(caps) {}
+EmulatedTokenDevice::EmulatedTokenDevice(UniqueFd socket, UniqueFd lock, HidAttributes attributes, HidCaps caps)
+    : socket_(std::move(socket)), lock_(std::move(lock)), attributes_(attributes), caps_(caps) {}
 
 bool EmulatedTokenDevice::FlushQueue() { return detail::DrainFd(socket_.Get()); }
 
@@ -165,20 +208,36 @@ HidOpenResult EmulatedTokenBackend::Open(const std::string& path) {
     return result;
   }
 
+  // The hello and the descriptors that came with it; room for a second descriptor, so that
+  // a hello with more than one is seen as such.
   const auto deadline = std::chrono::steady_clock::now() + HidWaitLimit();
   uint8_t hello[kEmulatedHelloSize + 1];
+  alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+  msghdr header{};
   ssize_t got = -1;
-  while (detail::WaitForFd(fd.Get(), POLLIN, deadline) == HidIo::Ok) {
-    got = ::recv(fd.Get(), hello, sizeof hello, MSG_DONTWAIT);
+  HidIo waited = HidIo::Failed;
+  while ((waited = detail::WaitForFd(fd.Get(), POLLIN, deadline)) == HidIo::Ok) {
+    iovec part{hello, sizeof hello};
+    header = msghdr{};
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+    got = ::recvmsg(fd.Get(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (got >= 0 || (errno != EAGAIN && errno != EINTR)) break;
   }
-  auto decoded = got > 0 ? DecodeEmulatedHello(std::span(hello, static_cast<size_t>(got)))
-                         : std::nullopt;
-  if (!decoded) {
+  if (waited == HidIo::TimedOut) {
+    result.error = HidOpenError::TimedOut;
+    return result;
+  }
+  std::vector<UniqueFd> descriptors = got > 0 ? TakeDescriptors(header) : std::vector<UniqueFd>{};
+  auto decoded = got > 0 ? DecodeEmulatedHello(std::span(hello, static_cast<size_t>(got))) : std::nullopt;
+  if (!decoded || descriptors.size() != 1 || (header.msg_flags & MSG_CTRUNC) != 0) {
     result.error = HidOpenError::Other;
     return result;
   }
-  result.device = std::make_unique<EmulatedTokenDevice>(std::move(fd), decoded->first, decoded->second);
+  result.device = std::make_unique<EmulatedTokenDevice>(std::move(fd), std::move(descriptors[0]), decoded->first,
+                                                        decoded->second);
   return result;
 }
 

@@ -1,4 +1,4 @@
-// The kit's runtime, state, lock and settings folders, from the environment or the XDG
+// The kit's runtime, state and settings folders, from the environment or the XDG
 // defaults, and the ownership and permission checks of private and settings folders.
 #include "platform/runtime_folders.h"
 
@@ -67,11 +67,6 @@ std::filesystem::path ConfigDir() {
   // Not a shared folder while the user has a home of his own.
   if (auto home = HomeDir(); !home.empty()) return home / ".config/kv520";
   return UserTempDir() / "config";
-}
-
-std::filesystem::path LockDir() {
-  if (auto dir = FromEnvironment(kLockDirVariable); !dir.empty()) return dir;
-  return RuntimeDir() / "locks";
 }
 
 namespace {

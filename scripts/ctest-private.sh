@@ -11,14 +11,14 @@ build=${1:?usage: scripts/ctest-private.sh <build-dir> [ctest arguments...]}
 shift
 watch=$(mktemp -d "${TMPDIR:-/tmp}/kv520-ctest-watch.XXXXXX")
 trap 'rm -rf "$watch"' EXIT
-folders=(tmp home config data state cache runtime kv520-runtime kv520-state kv520-locks)
+folders=(tmp home config data state cache runtime kv520-runtime kv520-state)
 for folder in "${folders[@]}"; do mkdir -m 0700 "$watch/$folder"; done
 
 status=0
 TMPDIR=$watch/tmp HOME=$watch/home \
   XDG_CONFIG_HOME=$watch/config XDG_DATA_HOME=$watch/data XDG_STATE_HOME=$watch/state \
   XDG_CACHE_HOME=$watch/cache XDG_RUNTIME_DIR=$watch/runtime \
-  KV520_RUNTIME_DIR=$watch/kv520-runtime KV520_STATE_DIR=$watch/kv520-state KV520_LOCK_DIR=$watch/kv520-locks \
+  KV520_RUNTIME_DIR=$watch/kv520-runtime KV520_STATE_DIR=$watch/kv520-state \
   ctest --test-dir "$build" "$@" || status=$?
 
 # A watched folder that is gone is a trace as well (find names it).

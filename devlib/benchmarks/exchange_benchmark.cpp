@@ -205,6 +205,7 @@ class InstantDevice final : public kv::platform::HidDevice {
     r = answer_;
     return kv::platform::HidIo::Ok;
   }
+  int LockDescriptor() const override { return -1; }
 
  private:
   kv::platform::HidReport answer_{};

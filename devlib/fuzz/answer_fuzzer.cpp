@@ -18,10 +18,8 @@
 #include "internal/device_slots.h"
 #include "internal/hid_exchange.h"
 #include "kv520_32.h"
-#include "platform/named_mutex.h"
 #include "platform/testing/fuzz_check.h"
 #include "platform/testing/hid_scripted.h"
-#include "platform/testing/temp_dir.h"
 #include "protocol/report_cipher.h"
 #include "protocol/report_framing.h"
 
@@ -72,11 +70,10 @@ struct Answers {
 
 // Slot 0, open on the scripted device, for every input.
 struct OpenSlot {
-  OpenSlot() : lockDir("kv520-fuzz-") {
+  OpenSlot() {
     auto& slot = kv::devlib::DeviceSlots[0];
     slot.bOpened = 1;
-    slot.hMutex = kv::devlib::MutexHandles().Insert(
-        std::make_shared<kv::devlib::DeviceMutex>(kv::platform::NamedMutex("kv520-fuzz-token", lockDir.Path())));
+    slot.hMutex = kv::devlib::MutexHandles().Insert(std::make_shared<kv::devlib::DeviceMutex>("kv520-fuzz-token"));
   }
 
   // A new device answering from `answers`, on which the slot's key is agreed.
@@ -89,8 +86,6 @@ struct OpenSlot {
     std::memcpy(slot.bChannelKey, kChannelKey, sizeof kChannelKey);
     slot.hDevice = kv::devlib::DeviceHandles().Insert(std::move(device));
   }
-
-  kv::platform::testing::TempDir lockDir;
 };
 
 // The direct exchange: the answer area past the reply is zero, the reply fits the area.

@@ -30,12 +30,12 @@
  *   them concurrently with any other call on the same slots (KVEnum touches every slot it
  *   reports). The other device functions may run on several threads at once, also on one
  *   slot. Every exchange with a token takes the token's named lock, which serialises the
- *   exchanges of all threads of all processes of the user session on that token (a file
- *   lock in $KV520_LOCK_DIR, by default $XDG_RUNTIME_DIR/kv520/locks; every process that
- *   uses one token must see the same lock folder) and is released when its holder dies.
- *   A lock that cannot be used (for example a folder where the lock file should be) fails
- *   every call on the context with KV_E_COMM_ERROR; the library then writes the reason to
- *   standard error after "kv520_32: ", once per KVOpen.
+ *   exchanges of all threads of all processes on that token and is released when its
+ *   holder dies. It is a lock on the token itself (a file lock on its device node, or on
+ *   the lock kvtokend hands every connection of an emulated token), so every spelling of
+ *   the token's path meets the same lock and no file name plays a part. A lock that the
+ *   system refuses fails the call with KV_E_COMM_ERROR; the library then writes the
+ *   reason to standard error after "kv520_32: ", once per KVOpen.
  *   KVFormatErrorMessage may be called from any thread at any time.
  *
  * Security state
@@ -222,9 +222,11 @@ KVAPI uint32_t KVEnum(KVContext* contexts, uint32_t* count);
  * On success dwVersion, hLock, dwReserved (0), dwCustomer (0 when it cannot be read), bAtr,
  * bID and dwAtrLen (16) are filled. Returns KV_E_INVALID_CONTEXT for a slot index of 128 or
  * more, KV_E_ALREADY_OPENED for an open slot (which stays as it was), KV_E_KEY_REMOVED when
- * the device cannot be opened (the slot stays closed). A failure of the key exchange or of
- * the information read leaves the slot open: call KVClose before opening it again (a
- * call on it meanwhile first agrees a channel key).
+ * the device cannot be opened (the token is gone; the slot stays closed), KV_E_COMM_ERROR
+ * when the device is there but does not answer its opening within the report time limit
+ * (an emulated token whose kvtokend is stopped; the slot stays closed, try again later).
+ * A failure of the key exchange or of the information read leaves the slot open: call
+ * KVClose before opening it again (a call on it meanwhile first agrees a channel key).
  */
 KVAPI uint32_t KVOpen(KVContext* context);
 

@@ -1,6 +1,6 @@
 // The token's named mutex: its name is the kernel-object namespace prefix followed by
 // the first 256 characters of the device path, every backslash replaced by 'R'; and the
-// slot's mutex over it, which tells why it cannot be taken.
+// slot's mutex over it, which locks the slot's open device and tells why it cannot.
 #pragma once
 
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kv520_32.h"
+#include "platform/hid.h"
 #include "platform/named_mutex.h"
 
 namespace kv::devlib {
@@ -23,24 +24,26 @@ const char* GetMutexNamespace();
 // "%s%s" of the prefix and the converted path.
 std::string DeviceMutexName(const char* prefix, const char* path);
 
-// A slot's mutex: the token's named mutex, and whether the reason it cannot be taken has
+// A slot's mutex: the token's named mutex, taken on the slot's open device (its lock
+// descriptor, see platform::NamedMutex), and whether the reason it cannot be taken has
 // been told. The library's C functions return only codes; the reason goes to standard
 // error as "kv520_32: <reason>", once per open.
 class DeviceMutex {
  public:
-  explicit DeviceMutex(platform::NamedMutex mutex) : mutex_(std::move(mutex)) {}
+  explicit DeviceMutex(std::string name) : mutex_(std::move(name)) {}
 
   const platform::NamedMutex& Named() const { return mutex_; }
-  // Waits without a limit; nothing when the mutex cannot be taken.
-  std::optional<platform::NamedMutex::Guard> Acquire();
+  // Locks `device`, the slot's open device, waiting without a limit; nothing when it
+  // cannot be locked.
+  std::optional<platform::NamedMutex::Guard> Acquire(const platform::HidDevice& device);
 
  private:
   platform::NamedMutex mutex_;
   std::atomic<bool> told_{false};
 };
 
-// Creates (or opens) the mutex of the device at `path` with this system's prefix, not
-// owned; returns its handle.
+// Creates the mutex of the device at `path` with this system's prefix, not owned; returns
+// its handle.
 KVHANDLE CreateDeviceMutex(const char* path);
 
 }  // namespace kv::devlib

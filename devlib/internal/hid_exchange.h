@@ -35,7 +35,7 @@ uint32_t UnderDeviceLock(DeviceSlot& slot, Exchange&& exchange) {
   if (!device) return KV_E_ERROR_UNKNOWN;
   auto mutex = MutexHandles().Get(slot.hMutex);
   if (!mutex) return KV_E_COMM_ERROR;
-  auto guard = mutex->Acquire();
+  auto guard = mutex->Acquire(*device->hid);
   if (!guard) return KV_E_COMM_ERROR;
   return exchange(*device);
 }

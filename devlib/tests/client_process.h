@@ -2,6 +2,7 @@
 // with its own report time limit, fed lines on its standard input and read line by line.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -22,8 +23,11 @@ struct Client {
   int input = -1;   // the write end of its standard input
 };
 
-// Starts the exchange client with `args`; `timeoutMs`, when given, is its report time limit.
-inline Client Spawn(std::vector<std::string> args, const char* timeoutMs = nullptr) {
+// Starts the exchange client with `args`; `timeoutMs`, when given, is its report time limit
+// (else the default, whatever this process has set). Each "NAME=value" of `settings`
+// replaces that variable of this process's environment.
+inline Client Spawn(std::vector<std::string> args, const char* timeoutMs = nullptr,
+                    std::vector<std::string> settings = {}) {
   args.insert(args.begin(), KV_EXCHANGE_CLIENT_PATH);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -35,10 +39,15 @@ inline Client Spawn(std::vector<std::string> args, const char* timeoutMs = nullp
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "KV520_REPORT_TIMEOUT_MS=", 24) != 0) environment.push_back(*e);
-  if (timeoutMs != nullptr) environment.push_back(std::string("KV520_REPORT_TIMEOUT_MS=") + timeoutMs);
+  if (timeoutMs != nullptr) settings.push_back(std::string("KV520_REPORT_TIMEOUT_MS=") + timeoutMs);
+  std::vector<std::string> environment = settings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const char* equals = std::strchr(*e, '=');
+    const size_t name = equals == nullptr ? std::strlen(*e) : static_cast<size_t>(equals - *e) + 1;
+    const bool replaced = std::any_of(settings.begin(), settings.end(),
+                                      [&](const std::string& s) { return s.compare(0, name, *e, name) == 0; });
+    if (!replaced && std::strncmp(*e, "KV520_REPORT_TIMEOUT_MS=", 24) != 0) environment.push_back(*e);
+  }
   std::vector<char*> envp;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -87,8 +87,6 @@ class CutAnswer : public ::testing::Test {
 
   const uint8_t* ChannelKey() const { return kv::devlib::DeviceSlots[context_.dwIndex & 0xFF].bChannelKey; }
 
-  kv::platform::testing::TempDir locks_;
-  kv::platform::testing::ScopedEnv lockDir_{"KV520_LOCK_DIR", locks_.Path().string()};
   kv::devlib::testing::InProcessToken token_;
   std::function<void(std::vector<HidReport>&)> tamper_;
   std::shared_ptr<kv::platform::testing::ScriptedHidBackend> backend_ =

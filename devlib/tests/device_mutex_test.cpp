@@ -1,4 +1,5 @@
-// Device mutex names: the namespace prefix by system version and the converted path.
+// Device mutex names (the namespace prefix by system version and the converted path), and
+// the reason a mutex that cannot be taken gives.
 #include "internal/device_mutex.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +41,32 @@ TEST(DeviceMutex, CreatedMutexesUseThisSystemsPrefix) {
   const auto mutex = kv::devlib::MutexHandles().Get(h);
   ASSERT_TRUE(mutex);
   EXPECT_EQ(mutex->Named().Name(), "Local\\RR?Rhid#x");
-  // Two opens of one device share the lock file.
-  const KVHANDLE second = kv::devlib::CreateDeviceMutex("\\\\?\\hid#x");
-  EXPECT_NE(second, h);
-  EXPECT_EQ(kv::devlib::MutexHandles().Get(second)->Named().LockFile(), mutex->Named().LockFile());
   kv::devlib::MutexHandles().Close(h);
-  kv::devlib::MutexHandles().Close(second);
+}
+
+// A device that hands out a descriptor that cannot be locked.
+class UnlockableDevice final : public kv::platform::HidDevice {
+ public:
+  std::optional<kv::platform::HidAttributes> GetAttributes() override { return {}; }
+  std::optional<kv::platform::HidCaps> GetCaps() override { return {}; }
+  bool FlushQueue() override { return true; }
+  kv::platform::HidIo WriteReport(const kv::platform::HidReport&, std::chrono::milliseconds) override {
+    return kv::platform::HidIo::Ok;
+  }
+  kv::platform::HidIo ReadReport(kv::platform::HidReport&, std::chrono::milliseconds) override {
+    return kv::platform::HidIo::TimedOut;
+  }
+  int LockDescriptor() const override { return 1 << 20; }
+};
+
+// A mutex that cannot be taken says why on standard error, once per open (per mutex).
+TEST(DeviceMutex, AMutexThatCannotBeTakenSaysWhyOnce) {
+  kv::devlib::DeviceMutex mutex(DeviceMutexName(GetMutexNamespace(), "/dev/hidraw7"));
+  const UnlockableDevice device;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(mutex.Acquire(device));
+  EXPECT_FALSE(mutex.Acquire(device));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kv520_32: cannot lock Local\\/dev/hidraw7: Bad file descriptor\n");
 }
 
 }  // namespace

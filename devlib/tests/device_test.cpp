@@ -259,4 +259,24 @@ TEST(DeadToken, AStalledTokenRunsIntoTheWaitLimit) {
   EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
 }
 
+// A token slow to greet a new handle (its daemon stopped) is no pulled token: KVOpen
+// answers KV_E_COMM_ERROR, a transfer that timed out, and leaves the slot closed; the open
+// works once the daemon goes on. Where nothing serves the socket any more, the token is
+// gone: KV_E_KEY_REMOVED.
+TEST(DeadToken, ASlowGreetingIsNoPulledToken) {
+  kv::platform::testing::ScopedEnv limit("KV520_REPORT_TIMEOUT_MS", "200");
+  TokenDaemon daemon(1);
+  KVContext context{};
+  uint32_t count = 1;
+  ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
+  daemon.Signal(SIGSTOP);
+  EXPECT_EQ(KVOpen(&context), KV_E_COMM_ERROR);
+  EXPECT_EQ(KVClose(&context), KV_E_INVALID_CONTEXT) << "the slot stays closed";
+  daemon.Signal(SIGCONT);
+  EXPECT_EQ(KVOpen(&context), KV_S_SUCCESS);
+  EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
+  daemon.Signal(SIGKILL);  // its socket stays, with nobody behind it
+  EXPECT_EQ(KVOpen(&context), KV_E_KEY_REMOVED);
+}
+
 }  // namespace

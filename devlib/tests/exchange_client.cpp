@@ -15,7 +15,8 @@
 //           test made as a data file of 0x100 plus the ID's low byte bytes (FileInfoSize);
 //   N       asks for the serial number, which must be the one of --serial HEX, else the
 //           one the last successful open read;
-//   O       closes the context and opens it again;
+//   O       closes the context and opens it again; with --serial HEX the open must read
+//           that serial number;
 //   K       prints "key" and the slot's channel key in hexadecimal (no call);
 //   M<s>:<b>[/<n>] a 150-byte echo (or <n> bytes) whose answer the token damages: only its
 //           first <s> reports are sent (0: all) and report <b> - 1 goes out at offset
@@ -71,9 +72,11 @@ Outcome Judge(uint32_t result, bool right) {
 
 // The token's serial number as --serial gives it (16 hexadecimal digits), or as an open read it.
 uint8_t gSerial[8];
+bool gSerialGiven = false;
 
 void ReadSerial(const char* hex) {
   for (int i = 0; i < 8; ++i) gSerial[i] = kv::platform::HexByte(hex[2 * i], hex[2 * i + 1]).value_or(0);
+  gSerialGiven = true;
 }
 
 // The data length a step gives after '/', else `otherwise`.
@@ -117,9 +120,9 @@ uint32_t RunCall(KVContext& context, int tag, const std::string& step, bool& rig
     }
     case 'O': {
       KVClose(&context);
-      right = true;
       const uint32_t r = KVOpen(&context);
-      if (r == KV_S_SUCCESS) std::memcpy(gSerial, context.bID, sizeof gSerial);
+      right = !gSerialGiven || std::memcmp(context.bID, gSerial, sizeof gSerial) == 0;
+      if (r == KV_S_SUCCESS && !gSerialGiven) std::memcpy(gSerial, context.bID, sizeof gSerial);
       return r;
     }
     default: {

@@ -1,23 +1,16 @@
 // Calls that give up while the token is busy, in real processes against kvtokend: every
 // call either fails or succeeds with its own command's answer, whatever happens meanwhile
 // (many channels giving up, inputs so full that answers are dropped, a stalled daemon,
-// another channel's answer that reads as a broken one, a failed open, a damaged, removed or
-// replaced lock file, a key request given up, a damaged answer, a daemon gone for good),
-// and once the token is idle again every context works on its next call.
-#include <algorithm>
+// another channel's answer that reads as a broken one, a failed open, a key request given
+// up, a damaged answer, a daemon gone for good), and once the token is idle again every
+// context works on its next call.
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <initializer_list>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,10 +19,8 @@
 #include "device_helpers.h"
 #include "emulator/testing/token_daemon.h"
 #include "internal/channel_key.h"
-#include "internal/device_mutex.h"
 #include "platform/hex_digits.h"
 #include "platform/hid.h"
-#include "platform/named_mutex.h"
 #include "platform/testing/temp_dir.h"
 #include "protocol/report_cipher.h"
 
@@ -43,7 +34,6 @@ using kv::devlib::testing::NextLine;
 using kv::devlib::testing::Spawn;
 using kv::devlib::testing::Wait;
 using kv::emulator::testing::TokenDaemon;
-namespace fs = std::filesystem;
 
 const char kDevPin[] = "409613754096137540961375";
 
@@ -96,13 +86,6 @@ class GivenUpCalls : public ::testing::Test {
     Open(context);
     EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
     return kv::platform::HexText(context.bID, sizeof context.bID);
-  }
-
-  // The token's lock file.
-  fs::path LockFile() const {
-    return daemon_.LockDir() /
-           kv::platform::LockFileName(kv::devlib::DeviceMutexName(kv::devlib::GetMutexNamespace(),
-                                                                  daemon_.SocketPaths()[0].c_str()));
   }
 
   // Runs a client to its end; its output, which must carry no wrong answer.
@@ -217,114 +200,6 @@ TEST_F(ArrivalOrder, TheTokenTakesCommandsInTheOrderTheyArrived) {
   EXPECT_EQ(echoes, expected);
   EXPECT_EQ(KVClose(&newer), KV_S_SUCCESS);
   EXPECT_EQ(KVClose(&older), KV_S_SUCCESS);
-}
-
-// A process gives up on a slow command; then its lock file is emptied, removed, cut,
-// filled with garbage or replaced by an older copy (and another process's call may be
-// answered meanwhile). The lock file holds nothing the exchanges rely on: the process's
-// next calls get their own answers.
-TEST_F(GivenUpCalls, ADamagedRemovedOrReplacedLockFileChangesNoAnswer) {
-  const fs::path copy = daemon_.Folder() / "lock-copy";
-  struct Damage {
-    const char* what;
-    std::function<void(const fs::path&)> apply;
-  } damages[] = {
-      {"emptied", [](const fs::path& f) { fs::resize_file(f, 0); }},
-      {"removed", [](const fs::path& f) { fs::remove(f); }},
-      {"cut", [](const fs::path& f) { fs::resize_file(f, 10); }},
-      {"filled with garbage",
-       [](const fs::path& f) {
-         std::ofstream out(f, std::ios::binary | std::ios::in);
-         for (int i = 0; i < 600; ++i) out.put(static_cast<char>(0xA5 ^ i * 37));
-       }},
-      {"replaced by an older copy", [&](const fs::path& f) { fs::rename(copy, f); }},
-  };
-  for (const Damage& damage : damages) {
-    for (const bool anotherCallFirst : {false, true}) {
-      SCOPED_TRACE(std::string(damage.what) + (anotherCallFirst ? ", another process's call answered first" : ""));
-      Client a = Spawn({"0", "0", "1", "--steps", "L100,E1000,G,L3000,Y,Z"});
-      ASSERT_EQ(NextLine(a), "opened");
-      ASSERT_TRUE(fs::exists(LockFile()));
-      fs::copy_file(LockFile(), copy, fs::copy_options::overwrite_existing);
-      ASSERT_EQ(NextLine(a), "E failed F0000003");
-      damage.apply(LockFile());
-      if (anotherCallFirst) {
-        Client b = Spawn({"0", "0", "2", "--steps", "B"}, "3000");
-        EXPECT_EQ(Finish(b), "opened\nB ok\n");
-      }
-      Go(a);
-      EXPECT_EQ(Finish(a), "Y ok\nZ ok\n");
-    }
-  }
-}
-
-// A lock file that cannot be used makes every call fail with KV_E_COMM_ERROR, and the
-// library says why on standard error, once per open.
-TEST_F(GivenUpCalls, AnUnusableLockFileSaysWhyOncePerOpen) {
-  fs::create_directories(daemon_.LockDir());
-  fs::permissions(daemon_.LockDir(), fs::perms::owner_all);
-  const fs::path file = LockFile();
-  struct Case {
-    const char* what;
-    std::function<bool()> make;  // false: not possible here
-    std::function<void()> undo;
-    const char* reason;
-  } cases[] = {
-      {"a folder", [&] { return fs::create_directory(file); }, [&] { fs::remove(file); }, "is a folder"},
-      {"a symbolic link",
-       [&] {
-         std::ofstream(daemon_.Folder() / "elsewhere") << "x";
-         fs::create_symlink(daemon_.Folder() / "elsewhere", file);
-         return true;
-       },
-       [&] { fs::remove(file); }, "is a symbolic link"},
-      {"another user's file",
-       [&] {
-         if (::geteuid() != 0) return false;
-         std::ofstream(file).put('\0');
-         return ::chown(file.c_str(), 4242, 4242) == 0;
-       },
-       [&] { fs::remove(file); }, "belongs to another user"},
-      {"in a folder open to others",
-       [&] {
-         fs::permissions(daemon_.LockDir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-         return true;
-       },
-       [&] { fs::permissions(daemon_.LockDir(), fs::perms::owner_all); }, "is open to other users"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove(file);
-    if (!c.make()) {
-      std::printf("skipped (needs root): %s\n", c.what);
-      continue;
-    }
-    KVContext context{};
-    uint32_t count = 1;
-    ASSERT_EQ(KVEnum(&context, &count), KV_S_SUCCESS);
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(KVOpen(&context), KV_E_COMM_ERROR);
-    const std::string told = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(told.rfind("kv520_32: ", 0), 0u) << told;
-    EXPECT_NE(told.find(c.reason), std::string::npos) << told;
-    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
-
-    uint8_t serial[8];
-    uint32_t length = sizeof serial;
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(KVControl(&context, KV_GET_SERIAL_NUMBER, nullptr, 0, serial, sizeof serial, &length),
-              KV_E_COMM_ERROR);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "told once per open";
-    EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
-
-    c.undo();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(KVOpen(&context), KV_S_SUCCESS);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
-  }
-  std::ifstream target(daemon_.Folder() / "elsewhere");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}), "x") << "nothing is written through the link";
 }
 
 // A long command is given up after 1 s; another process opens meanwhile and its key
@@ -452,21 +327,23 @@ TEST_F(GivenUpCalls, AnotherChannelsReportThatReadsAsABrokenAnswerEndsNoCall) {
   }
 }
 
-// The lock file is a FIFO while W and V open the token: both opens fail, leaving their
-// slots open without a usable key. With the FIFO gone, W gives up a 1022-byte echo that the
-// token holds for a second, and V sends one while the token still works on it. V's call
-// gets its own answer or fails, never W's, and both contexts work on their next calls.
+// W and V open the token while another process's given-up command keeps it busy: their
+// key requests are given up too, and both opens fail, leaving their slots open without a
+// usable key. Once the token is idle, W gives up a 1022-byte echo that the token holds for
+// a second, and V sends one while the token still works on it. V's call gets its own answer
+// or fails, never W's, and both contexts work on their next calls.
 TEST_F(GivenUpCalls, AFailedOpenTakesNoOtherCallsAnswer) {
-  fs::create_directories(daemon_.LockDir());
-  fs::permissions(daemon_.LockDir(), fs::perms::owner_all);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    fs::remove(LockFile());
-    ASSERT_EQ(::mkfifo(LockFile().c_str(), 0600), 0);
-    Client w = Spawn({"0", "0", "1", "--steps", "G,L100,E1000/1022,G,L3000,Y,Z"});
-    Client v = Spawn({"0", "0", "2", "--steps", "G,L2000,E/1022,Y"});
+    Client busy = Spawn({"0", "0", "9", "--steps", "G,L100,A1500"});
+    ASSERT_EQ(NextLine(busy), "opened");
+    Go(busy);
+    EXPECT_EQ(NextLine(busy), "A failed F0000003");
+    Client w = Spawn({"0", "0", "1", "--steps", "G,L100,E1000/1022,G,L3000,Y,Z"}, "100");
+    Client v = Spawn({"0", "0", "2", "--steps", "G,L2000,E/1022,Y"}, "100");
     for (Client* client : {&w, &v}) EXPECT_EQ(NextLine(*client), "open failed F0000003");
-    fs::remove(LockFile());
+    Finish(busy);
+    std::this_thread::sleep_for(1500ms);  // the token is idle again
     Go(w);
     EXPECT_EQ(NextLine(w), "E failed F0000003");
     Go(v);

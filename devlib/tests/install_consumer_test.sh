@@ -6,7 +6,10 @@ set -euo pipefail
 build=$1 source=$2 cc=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export KV520_RUNTIME_DIR=$work/run KV520_LOCK_DIR=$work/locks  # no tokens there
+export KV520_RUNTIME_DIR=$work/run  # no tokens there
+# The application is built as a user builds it: without the compiler launcher (ccache) the
+# kit's own build may use, which would leave its folders in the watched XDG_RUNTIME_DIR.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 
 cmake --install "$build" --component kv520_32 --prefix "$work/prefix" >/dev/null
 libdir=$(dirname "$(find "$work/prefix" -name 'libkv520_32.so' | head -n1)")

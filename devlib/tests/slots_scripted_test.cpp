@@ -170,17 +170,6 @@ TEST_F(ScriptedSlots, AnInterfaceGoneSinceTheScanIsKeyRemoved) {
   EXPECT_EQ(context.hLock, 0u);
 }
 
-TEST_F(ScriptedSlots, AnUnusableLockFolderFailsEveryExchange) {
-  backend->Add("t", token.Opener());
-  Enumerate(1);
-  kv::platform::testing::TempDir temp;
-  std::fclose(std::fopen((temp.Path() / "file").c_str(), "w"));
-  kv::platform::testing::ScopedEnv lockDir("KV520_LOCK_DIR", (temp.Path() / "file").string());
-  KVContext context{};
-  EXPECT_EQ(KVOpen(&context), KV_E_COMM_ERROR);
-  EXPECT_EQ(KVClose(&context), KV_S_SUCCESS);
-}
-
 TEST_F(ScriptedSlots, AContextWithAHandleOpensNothing) {
   backend->Add("t", token.Opener());
   Enumerate(1);

@@ -44,7 +44,6 @@ TokenDaemon::TokenDaemon(Options options)
     : options_(std::move(options)), temp_("kvtokend-", FolderBase(options_.tokens)) {
   environment_.push_back(std::make_unique<platform::testing::ScopedEnv>(platform::kRuntimeDirVariable, RuntimeDir()));
   environment_.push_back(std::make_unique<platform::testing::ScopedEnv>(platform::kStateDirVariable, StateDir()));
-  environment_.push_back(std::make_unique<platform::testing::ScopedEnv>(platform::kLockDirVariable, LockDir()));
   Start();
 }
 
@@ -101,10 +100,10 @@ void TokenDaemon::Start() {
   }
 }
 
-int TokenDaemon::Stop() {
+int TokenDaemon::Stop(int signal) {
   if (!Running()) return 0;
   ::kill(pid_, SIGCONT);  // in case a test stopped it
-  ::kill(pid_, SIGTERM);
+  ::kill(pid_, signal);
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <sys/wait.h>
 #include <cstdint>
@@ -235,26 +236,38 @@ class EndlessProgram : public ProgramExecution {
   EndlessProgram() : ProgramExecution("1000000000000000") {}
 };
 
-TEST_F(EndlessProgram, SigtermEndsTheDaemonWhileAProgramRuns) {
+// SIGTERM and SIGINT end the daemon while a program runs. The caller's token went away
+// during the call: KVExecute says so (KV_E_COMM_ERROR), with no verdict of the token's
+// (the budget is far from spent), and the run keeps nothing.
+TEST_F(EndlessProgram, AStopWhileAProgramRunsReadsAsATokenThatWentAway) {
   Install("0010", ReadProgram(KV_EXEC_PROBE_BINARY));
-  auto execution = std::async(std::launch::async, [this] { return Execute("0010", Text("Lchanges")).code; });
-  // The command is on the token once its log shows no answer for a while.
-  ASSERT_EQ(execution.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  size_t stops = 0;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    auto execution = std::async(std::launch::async, [this] { return Execute("0010", Text("Lchanges")).code; });
+    // The command is on the token once no answer has come for a while.
+    ASSERT_EQ(execution.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
 
-  auto stop = std::async(std::launch::async, [this] { return daemon_.Stop(); });
-  if (stop.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-    daemon_.Signal(SIGKILL);
-    FAIL() << "kvtokend did not end within 5 s of SIGTERM";
+    auto stop = std::async(std::launch::async, [this, signal] { return daemon_.Stop(signal); });
+    if (stop.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      daemon_.Signal(SIGKILL);
+      FAIL() << "kvtokend did not end within 5 s of the signal";
+    }
+    const int status = stop.get();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon_.Output();
+    EXPECT_EQ(execution.get(), KV_E_COMM_ERROR);
+    const std::string output = daemon_.Output();
+    size_t told = 0;
+    for (size_t at = 0; (at = output.find("program 0010: stopped: the token is shutting down", at)) != std::string::npos;
+         ++at)
+      ++told;
+    EXPECT_EQ(told, ++stops) << output;
+
+    daemon_.Start();
+    Open();
+    EXPECT_EQ(FileInfo("0021"), Bytes{}) << "the interrupted run keeps nothing";
+    ASSERT_EQ(Verify(kDefaultUserPin, KV_USER_PIN), KV_S_SUCCESS);
   }
-  const int status = stop.get();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << daemon_.Output();
-  EXPECT_NE(execution.get(), KV_S_SUCCESS) << "the interrupted command is no success";
-  EXPECT_NE(daemon_.Output().find("program 0010: stopped: the token is shutting down"), std::string::npos)
-      << daemon_.Output();
-
-  daemon_.Start();
-  Open();
-  EXPECT_EQ(FileInfo("0021"), Bytes{}) << "the interrupted run keeps nothing";
 }
 
 TEST_F(ProgramExecution, CardOsErrorsGoToTheDaemonsLog) {

@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export KV520_RUNTIME_DIR="$work/run" KV520_STATE_DIR="$work/state" KV520_LOCK_DIR="$work/run/locks"
+export KV520_RUNTIME_DIR="$work/run" KV520_STATE_DIR="$work/state"
 export XDG_CONFIG_HOME="$work/config"
 
 step "starting the emulated token (kvtokend) in $work"

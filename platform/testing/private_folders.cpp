@@ -76,7 +76,6 @@ PrivateFolders::PrivateFolders() : home_(MakeHome()) {
       {kProgramTempVariable, home / "tmp"},
       {kRuntimeDirVariable, {}},
       {kStateDirVariable, {}},
-      {kLockDirVariable, {}},
   };
   for (const auto& [name, value] : replaced) variables_.push_back(std::make_unique<ScopedEnv>(name, value.string()));
 }

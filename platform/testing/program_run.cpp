@@ -42,7 +42,7 @@ std::vector<std::string> FreshEnvironment(const fs::path& home, RunPlatform plat
     if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
   }
   // No display, and the kit's folders are those of the fresh home.
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", kRuntimeDirVariable, kStateDirVariable, kLockDirVariable})
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", kRuntimeDirVariable, kStateDirVariable})
     variables.erase(name);
   variables["HOME"] = home.string();
   variables["XDG_CONFIG_HOME"] = (home / ".config").string();

@@ -2,8 +2,10 @@
 // and report I/O over a socket pair standing in for /dev/hidrawN.
 #include "platform/hid_hidraw.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,22 @@ TEST_F(HidrawTree, ListsNodesInNumericOrderAndOpensThem) {
   EXPECT_TRUE(backend.Claims(dev() / "hidraw7"));
   EXPECT_FALSE(backend.Claims(dev() / "tty0"));
   EXPECT_FALSE(backend.Claims("/elsewhere/hidraw7"));
+}
+
+// The lock of a hidraw device is its node: two opens, also through a symbolic link to the
+// device folder, exclude each other; another node is another lock.
+TEST_F(HidrawTree, EveryOpenOfANodeLocksTheOneDevice) {
+  AddNode("hidraw10", "HID_ID=0003:00004B56:00000520\n", Descriptor(64, 64, 64));
+  AddNode("hidraw2", "HID_ID=0003:00004B56:00000520\n", Descriptor(64, 64, 64));
+  fs::create_directory_symlink(dev(), temp.Path() / "alias");
+  auto first = HidrawBackend(sys(), dev()).Open(dev() / "hidraw10");
+  auto second = HidrawBackend(sys(), temp.Path() / "alias").Open(temp.Path() / "alias" / "hidraw10");
+  auto other = HidrawBackend(sys(), dev()).Open(dev() / "hidraw2");
+  ASSERT_TRUE(first.device && second.device && other.device);
+  ASSERT_EQ(::flock(first.device->LockDescriptor(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_NE(::flock(second.device->LockDescriptor(), LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(::flock(other.device->LockDescriptor(), LOCK_EX | LOCK_NB), 0);
 }
 
 TEST_F(HidrawTree, MissingClassFolderIsAnEmptyList) {

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_lock.h"
-#include "platform/runtime_folders.h"
 #include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/user_accounts.h"
@@ -201,7 +200,6 @@ TEST(IniFile, LinesTellStrictReadersWhatEachLineIs) {
 class ProfileFile : public ::testing::Test {
  protected:
   TempDir temp;
-  ScopedEnv locks{kv::platform::kLockDirVariable, (temp.Path() / "locks").string()};
   std::filesystem::path file = temp.Path() / "KV520.ini";
 };
 

@@ -15,16 +15,13 @@ namespace {
 
 using kv::platform::RegistryTree;
 
-// Also holds the settings file's lock.
 class TempFolder {
  public:
   TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kvreg-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
-    ::setenv("KV520_LOCK_DIR", (path_ / "locks").c_str(), 1);
   }
   ~TempFolder() {
-    ::unsetenv("KV520_LOCK_DIR");
     std::filesystem::remove_all(path_);
   }
   const std::filesystem::path& path() const { return path_; }

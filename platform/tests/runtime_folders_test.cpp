@@ -24,25 +24,21 @@ constexpr uid_t kNobody = 65534;
 
 TEST(RuntimeFolders, KitVariablesWinOverXdg) {
   ScopedEnv run("KV520_RUNTIME_DIR", "/a/run"), state("KV520_STATE_DIR", "/a/state"),
-      lock("KV520_LOCK_DIR", "/a/lock"), xdgRun("XDG_RUNTIME_DIR", "/x/run"),
-      xdgState("XDG_STATE_HOME", "/x/state");
+      xdgRun("XDG_RUNTIME_DIR", "/x/run"), xdgState("XDG_STATE_HOME", "/x/state");
   EXPECT_EQ(kv::platform::RuntimeDir(), fs::path("/a/run"));
   EXPECT_EQ(kv::platform::StateDir(), fs::path("/a/state"));
-  EXPECT_EQ(kv::platform::LockDir(), fs::path("/a/lock"));
 }
 
 TEST(RuntimeFolders, XdgDefaultsAndFallbacks) {
-  ScopedEnv run("KV520_RUNTIME_DIR", ""), state("KV520_STATE_DIR", ""), lock("KV520_LOCK_DIR", ""),
-      xdgRun("XDG_RUNTIME_DIR", "/x/run"), xdgState("XDG_STATE_HOME", "/x/state");
+  ScopedEnv run("KV520_RUNTIME_DIR", ""), state("KV520_STATE_DIR", ""), xdgRun("XDG_RUNTIME_DIR", "/x/run"),
+      xdgState("XDG_STATE_HOME", "/x/state");
   EXPECT_EQ(kv::platform::RuntimeDir(), fs::path("/x/run/kv520"));
   EXPECT_EQ(kv::platform::StateDir(), fs::path("/x/state/kv520"));
-  EXPECT_EQ(kv::platform::LockDir(), fs::path("/x/run/kv520/locks"));
 
   ScopedEnv noRun("XDG_RUNTIME_DIR", ""), noState("XDG_STATE_HOME", ""), home("HOME", "/h");
   const std::string user = "/tmp/kv520-" + std::to_string(getuid());
   EXPECT_EQ(kv::platform::RuntimeDir(), fs::path(user));
   EXPECT_EQ(kv::platform::StateDir(), fs::path("/h/.local/state/kv520"));
-  EXPECT_EQ(kv::platform::LockDir(), fs::path(user + "/locks"));
 }
 
 TEST(RuntimeFolders, RelativeOverridesAreIgnored) {
@@ -184,7 +180,6 @@ const KitFolder kKitFolders[] = {
     {"settings, prepared", "XDG_CONFIG_HOME", kv::platform::ConfigDir, kv::platform::PrepareConfigDir},
     {"state", "XDG_STATE_HOME", kv::platform::StateDir, kv::platform::PreparePrivateDir},
     {"runtime", "XDG_RUNTIME_DIR", kv::platform::RuntimeDir, kv::platform::PreparePrivateDir},
-    {"locks", "XDG_RUNTIME_DIR", kv::platform::LockDir, kv::platform::PreparePrivateDir},
 };
 
 // A folder that exists already and is the user's own is used only when no one else can
@@ -206,7 +201,7 @@ TEST(FoldersOnTheWay, AreCheckedAboveAnExistingFolderOfTheUsersOwn) {
     cases.push_back({"another user's", 0755, true, "belongs to another user"});
     cases.push_back({"another user's, sticky", 01777, true, "belongs to another user"});
   }
-  ScopedEnv noRun("KV520_RUNTIME_DIR", ""), noState("KV520_STATE_DIR", ""), noLock("KV520_LOCK_DIR", "");
+  ScopedEnv noRun("KV520_RUNTIME_DIR", ""), noState("KV520_STATE_DIR", "");
   for (const KitFolder& kind : kKitFolders) {
     for (const Above& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + " under a folder " + c.name);

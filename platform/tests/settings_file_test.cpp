@@ -17,7 +17,6 @@
 namespace {
 
 using kv::platform::IniFile;
-using kv::platform::testing::ScopedEnv;
 using kv::platform::testing::SettingsFolderCases;
 using kv::platform::testing::TempDir;
 namespace fs = std::filesystem;
@@ -117,7 +116,6 @@ TEST(SettingsFile, AFolderAboveThatOthersMayWriteInRefusesTheSettings) {
 TEST(SettingsFile, WritersWithDifferentRuntimeFoldersLoseNoChange) {
   TempDir temp;
   const fs::path file = temp.Path() / "config/kv520/KV520.ini";
-  ScopedEnv noLocks("KV520_LOCK_DIR", "");
   constexpr int kWriters = 3, kRounds = 60;
   int start[2];
   ASSERT_EQ(::pipe(start), 0);

@@ -99,7 +99,6 @@ TEST(SharedSettings, ACancelledInitialiseEndsTheScriptAndKeepsTheCard) {
 // each changes only its key under the file's lock, so both changes are there every time,
 // also when the two run with different runtime folders (a desktop and an ssh session).
 TEST(SharedSettings, TwoStartsAtOnceChangingDifferentKeysBothKeepTheirChange) {
-  kv::platform::testing::ScopedEnv noLockFolder("KV520_LOCK_DIR", "");
   for (int round = 0; round < 20; ++round) {
     SessionFolder folder;
     MakeImage(folder.CardPath(), true);

@@ -29,11 +29,9 @@ class RegistrationTest : public ComshimTest {
     folder_ = pattern;
     file_ = folder_ / "kv520" / "registry.ini";
     ::setenv("KV_REGISTRY_FILE", file_.c_str(), 1);
-    ::setenv("KV520_LOCK_DIR", (folder_ / "locks").c_str(), 1);  // the settings file's lock
   }
   void TearDown() override {
     ::unsetenv("KV_REGISTRY_FILE");
-    ::unsetenv("KV520_LOCK_DIR");
     std::filesystem::remove_all(folder_);
     ComshimTest::TearDown();
   }

@@ -5,9 +5,9 @@
 //
 // With <tokens> above 0 a kvtokend of the build serves that many emulated tokens in a
 // temporary folder; with 0 no daemon runs and the command finds no token. Either way the
-// command runs with KV520_RUNTIME_DIR, KV520_STATE_DIR, KV520_LOCK_DIR and XDG_CONFIG_HOME
-// in that folder, so nothing of the user's is read or written, and with
-// JBRIDGE_EXPECTED_FILES naming an empty folder. For every file the command leaves there as
+// command runs with KV520_RUNTIME_DIR, KV520_STATE_DIR and XDG_CONFIG_HOME in that folder,
+// so nothing of the user's is read or written, and with JBRIDGE_EXPECTED_FILES naming an
+// empty folder. For every file the command leaves there as
 // <token>/<directory ID>/.../<file ID>, the token's file at that path must hold exactly the
 // file's bytes once the command has ended and the daemon has stopped: this is how a test
 // shows that what it wrote through the natives reached the token.
@@ -133,8 +133,7 @@ int RunWithTokens(unsigned tokens, char** command) {
     daemon = std::make_unique<TokenDaemon>(tokens);
   } else {
     alone = std::make_unique<TempDir>("jbridge-");
-    for (const char* variable :
-         {kv::platform::kRuntimeDirVariable, kv::platform::kStateDirVariable, kv::platform::kLockDirVariable})
+    for (const char* variable : {kv::platform::kRuntimeDirVariable, kv::platform::kStateDirVariable})
       environment.push_back(std::make_unique<ScopedEnv>(variable, (alone->Path() / variable).string()));
   }
   const fs::path folder = daemon ? daemon->Folder() : alone->Path();

@@ -1,12 +1,13 @@
 // Serves emulated tokens on Unix SOCK_SEQPACKET sockets: token n listens on
 // <runtime folder>/kvtoken-<n>.sock and keeps its state in <state folder>/token-<n>/.
 //
-// Every connection first receives the hello of the emulated HID backend, then exchanges
-// 65-byte reports; each token takes the reports of all its connections in the order they
+// Every connection first receives the hello of the emulated HID backend, with its own open
+// of the token's lock (platform::EmulatedTokenLock), then exchanges 65-byte reports; each token takes the reports of all its connections in the order they
 // reached its sockets (by the kernel's receive time, also for reports that wait while the
 // token works on a long command), answers on its own thread in that order and sends every
 // answer report to all its connections (as a HID device's input reports reach every open
-// handle). A socket appears under its final name only once it accepts connections.
+// handle). A socket appears under its final name only once it accepts connections. Once
+// the server stops, no answer goes out: a command cut short by the stop is left unanswered.
 #pragma once
 
 #include <atomic>

@@ -15,7 +15,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-export KV520_RUNTIME_DIR="$work/run" KV520_STATE_DIR="$work/state" KV520_LOCK_DIR="$work/run/locks"
+export KV520_RUNTIME_DIR="$work/run" KV520_STATE_DIR="$work/state"
 export XDG_CONFIG_HOME="$work/config"
 # Started without waiting for "kvtokend: ready", as a shell runs "kvtokend &" and the next
 # line.

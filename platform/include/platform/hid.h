@@ -48,6 +48,11 @@ class HidDevice {
   virtual bool FlushQueue() = 0;
   virtual HidIo WriteReport(const HidReport& report, std::chrono::milliseconds limit) = 0;
   virtual HidIo ReadReport(HidReport& report, std::chrono::milliseconds limit) = 0;
+  // The descriptor whose lock (flock) serialises exchanges with the device between all its
+  // handles in every process: a descriptor of the device's own object, which every path,
+  // spelling or link that reached the device shares, so that no file name plays a part.
+  // -1 for a device that lives in this process alone (a test transport).
+  virtual int LockDescriptor() const = 0;
 };
 
 enum class HidOpenError {
@@ -55,6 +60,7 @@ enum class HidOpenError {
   SharingViolation,  // the interface is held exclusively by someone else
   AccessDenied,
   NotFound,
+  TimedOut,  // the interface is there but did not answer its opening within the wait limit
   Other,
 };
 

@@ -38,6 +38,8 @@ class HidrawDevice final : public HidDevice {
   bool FlushQueue() override;
   HidIo WriteReport(const HidReport& report, std::chrono::milliseconds limit) override;
   HidIo ReadReport(HidReport& report, std::chrono::milliseconds limit) override;
+  // The node itself: every open of it, however its path was spelt, locks the one device.
+  int LockDescriptor() const override { return fd_.Get(); }
 
  private:
   UniqueFd fd_;

@@ -1,19 +1,16 @@
-// The named-mutex stand-in: a lock known by name to every thread and process of the
-// user, held for a whole exchange with a device.
+// The named-mutex stand-in: the lock that serialises the exchanges with one device between
+// all threads and all processes, released by the kernel when its holder dies.
 //
-// A name maps to a lock file in LockDir(). The lock folder is checked (PreparePrivateDir)
-// and the lock file opened and checked (a regular file of this user's, not a link, with no
-// other name) once, when the mutex is made; the mutex keeps the descriptor. Each
-// acquisition then takes an in-process mutex (the threads that share this object share
-// the descriptor, and a file lock does not exclude them from each other), then the file
-// lock (flock: other handles and other processes; the kernel releases the lock of a holder
-// that dies), then checks that the lock file's path still names the locked file. When it
-// does not (the file was removed or replaced), the lock excludes nobody who opens the
-// path now: the folder and the file are checked and opened again and locked anew.
+// It is taken on the device's own object, never on a file found by a name. An acquisition
+// takes this object's threads mutex (the threads that share it share one open of the
+// device, and a file lock does not keep them apart), then the file lock (flock) of the
+// descriptor that the device handle holds (HidDevice::LockDescriptor). Every other handle
+// of the device, in this process or another, holds an open of its own of the same object,
+// however its path was spelt, so their file locks exclude each other; and no folder or
+// file name plays a part that anyone could remove, replace or spell anew. The name is what
+// the kit shows of the mutex (in its messages); nothing is looked up by it.
 #pragma once
 
-#include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,55 +18,37 @@
 namespace kv::platform {
 
 class NamedMutex {
-  struct State;
-
  public:
   // Holds the lock until destroyed.
   class Guard {
    public:
-    Guard(Guard&& other) noexcept = default;
+    Guard(Guard&& other) noexcept;
     Guard& operator=(Guard&&) = delete;
     ~Guard();
 
    private:
     friend class NamedMutex;
-    Guard(std::shared_ptr<State> state, std::unique_lock<std::mutex> threads);
+    Guard(std::unique_lock<std::mutex> threads, int descriptor);
 
-    std::shared_ptr<State> state_;
     std::unique_lock<std::mutex> threads_;
+    int descriptor_;  // file-locked; -1 when none
   };
 
-  // Checks the lock folder and opens the lock file now (creating both as needed); a
-  // problem found then is found again, and told, by the acquisitions.
-  explicit NamedMutex(std::string name);
-  NamedMutex(std::string name, const std::filesystem::path& lockDir);
+  explicit NamedMutex(std::string name) : name_(std::move(name)) {}
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
 
   const std::string& Name() const { return name_; }
-  const std::filesystem::path& LockFile() const { return lockFile_; }
 
-  // Waits without a limit. Nothing when the lock folder or the lock file cannot be used or
-  // locked, with the reason in `error`, for example
-  // "cannot lock <name>: the lock folder cannot be used: <dir> belongs to another user" or
-  // "cannot lock <name> (lock file <file>): it is a folder, not a lock file".
-  std::optional<Guard> Acquire(std::string* error = nullptr) const;
-  // Takes the lock only when it is free; a lock held elsewhere gives "... it is held".
-  std::optional<Guard> TryAcquire(std::string* error = nullptr) const;
+  // Takes the lock of the device whose handle holds `descriptor` (-1: a device of this
+  // process alone, which the threads mutex serialises), waiting without a limit. Nothing
+  // when the file lock cannot be taken, with the reason in `error`: "cannot lock <name>:
+  // <system's text>". The descriptor must stay open while the guard lives.
+  std::optional<Guard> Acquire(int descriptor, std::string* error = nullptr) const;
 
  private:
-  std::optional<Guard> Lock(bool wait, std::string* error) const;
-  // Opens and checks the lock file into the state; the reason when it cannot be used.
-  std::string Open() const;
-  // "cannot lock <name> (lock file <file>): <reason>".
-  std::string Refusal(const std::string& reason) const;
-
   std::string name_;
-  std::filesystem::path lockFile_;  // absolute
-  std::shared_ptr<State> state_;
+  mutable std::mutex threads_;
 };
-
-// The lock file name of a mutex name: the name with every character outside
-// [A-Za-z0-9._-] replaced by '_', cut to 100 characters, then '-', 16 hexadecimal digits
-// of a hash of the whole name, and ".lock". Distinct names give distinct files.
-std::string LockFileName(const std::string& name);
 
 }  // namespace kv::platform

@@ -1,6 +1,6 @@
 // The kit's per-user folders: where emulated tokens put their sockets, where they keep
-// their state, where device lock files live and where settings files are. Each has an
-// environment variable that overrides it, so that tests and parallel setups use folders of
+// their state and where settings files are. The token folders have environment variables
+// that override them, so that tests and parallel setups use folders of
 // their own. And the checks that no other user controls such a folder.
 #pragma once
 
@@ -15,7 +15,6 @@ namespace kv::platform {
 // Environment variables that override the folders.
 inline constexpr const char* kRuntimeDirVariable = "KV520_RUNTIME_DIR";
 inline constexpr const char* kStateDirVariable = "KV520_STATE_DIR";
-inline constexpr const char* kLockDirVariable = "KV520_LOCK_DIR";
 
 // The user's home folder: $HOME when it is an absolute path, else the home the password
 // database gives this user when it is a folder of his; else empty (never a shared folder).
@@ -35,9 +34,6 @@ std::filesystem::path StateDir();
 // CheckConfigDir trusts the folder.
 std::filesystem::path ConfigDir();
 
-// Device lock files: $KV520_LOCK_DIR, else RuntimeDir()/locks.
-std::filesystem::path LockDir();
-
 // The checks. Every folder on the way to a checked folder, existing or made now, must be
 // a folder (or a symbolic link) of this user's or root's and, when others may write in it,
 // have the sticky bit (as /tmp has): another user could otherwise rename the checked
@@ -55,7 +51,7 @@ struct CheckedFolder {
   std::vector<std::filesystem::path> made;
 };
 
-// Makes `dir` ready to hold private files (sockets, locks, state): creates it and its
+// Makes `dir` ready to hold private files (sockets, state): creates it and its
 // missing parents owner-only (0700). A `dir` that already exists is used only when it is a
 // real folder (not a symbolic link) owned by this user with no group or other permissions.
 // Another user could otherwise have made the folder first and hold or replace everything

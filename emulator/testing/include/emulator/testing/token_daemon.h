@@ -6,12 +6,13 @@
 //   kv::emulator::testing::TokenDaemon daemon(2);   // starts, waits for both sockets
 //   KVEnum(...);                                    // finds the two tokens
 //
-// While the object lives, KV520_RUNTIME_DIR, KV520_STATE_DIR and KV520_LOCK_DIR of this
-// process name its folders (children inherit them); the destructor stops the daemon with
-// SIGTERM, restores the variables and removes the folder. The daemon runs with
+// While the object lives, KV520_RUNTIME_DIR and KV520_STATE_DIR of this process name its
+// folders (children inherit them); the destructor stops the daemon with SIGTERM, restores
+// the variables and removes the folder. The daemon runs with
 // --diagnostics, so the echo (D0), statistics (D1) and discard (D2) commands answer.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,7 +43,6 @@ class TokenDaemon {
   const std::filesystem::path& Folder() const { return temp_.Path(); }
   std::filesystem::path RuntimeDir() const { return Folder() / "run"; }
   std::filesystem::path StateDir() const { return Folder() / "state"; }
-  std::filesystem::path LockDir() const { return Folder() / "locks"; }
   std::vector<std::filesystem::path> SocketPaths() const;
 
   pid_t Pid() const { return pid_; }
@@ -51,8 +51,9 @@ class TokenDaemon {
   // Starts the daemon again after Stop or Kill, with the same folders and state. Throws
   // std::runtime_error with the daemon's output when it does not come up within 20 s.
   void Start();
-  // SIGTERM, then waits for the exit; returns the exit status (as waitpid gives it).
-  int Stop();
+  // Sends `signal` (SIGTERM or SIGINT, which stop kvtokend), then waits for the exit;
+  // returns the exit status (as waitpid gives it).
+  int Stop(int signal = SIGTERM);
   // Sends `signal` (SIGKILL, SIGSTOP, SIGCONT ...). After SIGKILL the daemon is reaped;
   // after SIGSTOP the call returns once every thread of the daemon has stopped.
   void Signal(int signal);

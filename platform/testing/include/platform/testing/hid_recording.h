@@ -46,6 +46,7 @@ class RecordingHidDevice final : public HidDevice {
   bool FlushQueue() override;
   HidIo WriteReport(const HidReport& report, std::chrono::milliseconds limit) override;
   HidIo ReadReport(HidReport& report, std::chrono::milliseconds limit) override;
+  int LockDescriptor() const override { return inner_->LockDescriptor(); }
 
  private:
   std::unique_ptr<HidDevice> inner_;

@@ -23,6 +23,8 @@ class ScriptedHidDevice final : public HidDevice {
   HidIo WriteReport(const HidReport& report, std::chrono::milliseconds limit) override;
   // Hands out the next queued report; TimedOut at once when none is queued.
   HidIo ReadReport(HidReport& report, std::chrono::milliseconds limit) override;
+  // A device of this process alone: the slot's threads mutex serialises its exchanges.
+  int LockDescriptor() const override { return -1; }
 
   // Reports queued before the next exchange (stale input that a flush must discard).
   void QueueInput(const HidReport& report) { queue_.push_back(report); }

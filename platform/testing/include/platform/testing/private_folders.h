@@ -6,7 +6,7 @@
 // paths the tests make would outgrow what the kit's path fields hold.
 //
 // HOME, the XDG folder variables, KV_REGISTRY_FILE and TMPDIR point into that folder; the kit's
-// own folder variables (KV520_RUNTIME_DIR, KV520_STATE_DIR, KV520_LOCK_DIR) are unset, so
+// own folder variables (KV520_RUNTIME_DIR, KV520_STATE_DIR) are unset, so
 // that the kit's folders follow the XDG ones. Whatever a test writes under $TMPDIR, even
 // after its own TempDir went (a late settings flush) or in a child that never cleans up (a
 // death test's child runs this main again, in its parent's $TMPDIR), goes with the folder.
