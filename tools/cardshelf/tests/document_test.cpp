@@ -1,7 +1,9 @@
 // The document: new, open, save, the save prompt and the recent-file list.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -94,7 +96,7 @@ TEST_F(DocumentTest, FailedOpenShowsTheErrorAndKeepsTheOldImage) {
       {Path("empty.kvfs"), readFailed + Path("empty.kvfs") + ": it ends before an image does (0 bytes)"},
       {Path("short.kvfs"), readFailed + Path("short.kvfs") + ": it ends before an image does (3 bytes)"},
       // Root reads it all the same (and finds no image in it).
-      {Path("locked.kvfs"), platform::testing::IsRoot()
+      {Path("locked.kvfs"), ::faccessat(AT_FDCWD, Path("locked.kvfs").c_str(), R_OK, AT_EACCESS) == 0
                                 ? "打开文件操作失败, 错误信息：无效的文件格式!"
                                 : openFailed + Path("locked.kvfs") + ": Permission denied"},
   };
