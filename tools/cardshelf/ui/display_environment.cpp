@@ -178,12 +178,12 @@ std::string DisplayProblem(const EnvironmentLookup& environment, const ToolkitDi
     if (!tried.insert(name).second) continue;  // tried again, it fails again
     const bool wayland = name.starts_with("wayland");
     if (!plugins.contains(name)) {
-      if (!named.empty()) {
-        noPlugin.push_back("Qt has no platform plugin \"" + name + "\"");
-      } else {
+      if (named.empty() && wayland) {  // what made Qt try Wayland first
         const char* display = environment("WAYLAND_DISPLAY");
         noPlugin.push_back("Qt has no Wayland platform plugin for " +
                            (display != nullptr ? "WAYLAND_DISPLAY=" + std::string(display) : "XDG_SESSION_TYPE=wayland"));
+      } else {
+        noPlugin.push_back("Qt has no platform plugin \"" + name + "\"");
       }
     } else if (name == "xcb") {
       const std::string display = !options.display.empty() ? options.display : Value(environment, "DISPLAY");

@@ -119,6 +119,8 @@ TEST(DisplayEnvironment, NamesTheVariableThatIsMissingOrPointsNowhere) {
        "QT_QPA_PLATFORM=wayland names no platform that Qt has a plugin for (it has eglfs, linuxfb, minimal, "
        "offscreen, vnc, xcb)", {}, kWithoutWayland},
       {{}, "-platform wayland names no platform that Qt has a plugin for (it has none)", {"wayland", ""}, {}},
+      {{{"XDG_SESSION_TYPE", "wayland"}}, noWaylandPlugin + "XDG_SESSION_TYPE=wayland, and Qt has no platform plugin \"xcb\"",
+       {}, {"offscreen"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Problem(c.environment, c.options, c.plugins), c.problem)
