@@ -4,8 +4,7 @@
 # downloaded into a token, with the kit's hexflat: <dir>/<name>.ihx and <dir>/<name>.bin.
 # Makes the target <name> (built by default) whose property KV_TOKEN_PROGRAM_BINARY names
 # the binary. Without SDCC nothing is made and KV_TOKEN_PROGRAMS_AVAILABLE is false.
-find_program(KV_SDCC sdcc)
-find_program(KV_SDAR sdar)
+include(KvSdcc)
 if(KV_SDCC AND KV_SDAR)
   set(KV_TOKEN_PROGRAMS_AVAILABLE TRUE)
 else()

@@ -28,23 +28,41 @@ namespace {
 
 constexpr const char* kLockFileName = "kvtokend.lock";
 
-// A folder a start made: `locked` for the server's own folder, which it made with those
-// above it, the last of them.
+// What a start made, removed again when it fails: the folders it made and the lock files
+// it made in folders that were there. `ownContent` marks a folder whose content is this
+// start's too: the server's own folder (the last made of its chain) and a token's folder.
 struct MadeFolder {
   std::filesystem::path path;
-  bool locked = false;
+  bool ownContent = false;
+};
+struct MadeByStart {
+  std::vector<MadeFolder> folders;
+  std::vector<std::filesystem::path> lockFiles;
 };
 
-// Makes `folder` private and locks it against a second server. The folders created on the
-// way are added to `made` once the lock is held: only then are they this server's to
-// remove, since another server that starts at the same time may lock a folder this one
-// made first. A lock file that is no longer at its name (a server that made the folder
-// removed it after a failed start) locks nothing.
-platform::FileLock LockFolder(const std::filesystem::path& folder, std::vector<MadeFolder>& made) {
+// Refuses a start, before anything is made, for a folder it cannot use or one another
+// kvtokend holds. Starts that race on a new folder and are all refused then make nothing,
+// and none is left holding what another made and gave up.
+void CheckFolderBeforeMaking(const std::filesystem::path& folder) {
+  const platform::CheckedFolder checked = platform::FindPrivateDir(folder);
+  if (!checked.problem.empty())
+    throw TokenServerError("cannot use the folder " + folder.string() + ": " + checked.problem);
+  if (checked.fd && platform::FileLock::IsHeld(folder / kLockFileName))
+    throw TokenServerError("another kvtokend already uses " + folder.string());
+}
+
+// Makes `folder` private and locks it against a second server. What is made on the way is
+// added to `made` once the lock is held: only then is it this server's to remove, since
+// another server that starts at the same time may lock a folder this one made first. A
+// lock file that is no longer at its name (a server that made the folder removed it after
+// a failed start) locks nothing.
+platform::FileLock LockFolder(const std::filesystem::path& folder, MadeByStart& made) {
   platform::CheckedFolder checked = platform::OpenPrivateDir(folder);
   if (!checked.problem.empty())
     throw TokenServerError("cannot use the folder " + folder.string() + ": " + checked.problem);
   const auto file = folder / kLockFileName;
+  struct stat before {};
+  const bool lockFileWasThere = ::fstatat(checked.fd.Get(), kLockFileName, &before, AT_SYMLINK_NOFOLLOW) == 0;
   int error = 0;
   std::optional<platform::FileLock> lock = platform::FileLock::Acquire(file, platform::FileLock::Wait::No, &error);
   if (!lock && error != EWOULDBLOCK)
@@ -53,18 +71,22 @@ platform::FileLock LockFolder(const std::filesystem::path& folder, std::vector<M
   if (!lock || ::fstat(lock->Descriptor(), &held) != 0 || ::stat(file.c_str(), &named) != 0 ||
       held.st_dev != named.st_dev || held.st_ino != named.st_ino)
     throw TokenServerError("another kvtokend already uses " + folder.string());
-  for (const std::filesystem::path& path : checked.made) made.push_back({path, path == checked.made.back()});
+  for (const std::filesystem::path& path : checked.made)
+    made.folders.push_back({path, path == checked.made.back()});
+  if (checked.made.empty() && !lockFileWasThere) made.lockFiles.push_back(file);
   return std::move(*lock);
 }
 
-// Removes the folders a failed start made, last made first, while their locks are still
-// held. A locked folder is emptied with its lock file last: a server that comes meanwhile
-// finds the lock held, or, once the lock file is gone, makes a new one and keeps the folder
-// for itself, as the folder is then not empty. Every other folder is removed only when
-// empty: another server may have made its own inside.
-void RemoveMadeFolders(const std::vector<MadeFolder>& made) {
-  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
-    if (folder->locked) {
+// Removes what a failed start made, while its locks are still held: the lock files it made
+// in folders that were there, then its folders, last made first. A folder whose content is
+// this start's is emptied with its lock file last: a server that comes meanwhile finds the
+// lock held, or, once the lock file is gone, makes a new one and keeps the folder for
+// itself, as the folder is then not empty. Every other folder is removed only when empty:
+// another server may have made its own inside.
+void RemoveMadeByStart(const MadeByStart& made) {
+  for (const auto& file : made.lockFiles) ::unlink(file.c_str());
+  for (auto folder = made.folders.rbegin(); folder != made.folders.rend(); ++folder) {
+    if (folder->ownContent) {
       std::error_code ignored;
       std::vector<std::filesystem::path> entries;
       for (std::filesystem::directory_iterator entry(folder->path, ignored), end; !ignored && entry != end;
@@ -304,16 +326,21 @@ TokenServer::TokenServer(TokenServerOptions options) : options_(std::move(option
     options_.attributes = {KV520_VENDOR_ID, KV520_PRODUCT_ID};
 
   auto key = std::make_shared<const TokenPrivateKey>(TokenPrivateKey::Load(options_.keyFile));
-  // A start that fails leaves nothing behind: no socket, and none of the folders it made
-  // (with the lock files and token states in them). Folders that were there are kept.
-  std::vector<MadeFolder> made;
+  // A start that fails leaves nothing behind: no socket, none of the folders it made (with
+  // the lock files and token states in them) and no lock file it made in a folder that was
+  // there. What refuses it is looked at first; what can still fail comes after.
+  CheckFolderBeforeMaking(options_.stateDir);
+  CheckFolderBeforeMaking(options_.runtimeDir);
+  MadeByStart made;
   try {
     stateLock_ = LockFolder(options_.stateDir, made);
     runtimeLock_ = LockFolder(options_.runtimeDir, made);
     for (unsigned i = 0; i < options_.tokens; ++i) {
+      const std::filesystem::path tokenDir = options_.stateDir / ("token-" + std::to_string(i));
+      struct stat there {};
+      if (::lstat(tokenDir.c_str(), &there) != 0 && errno == ENOENT) made.folders.push_back({tokenDir, true});
       auto worker = std::make_unique<Worker>();
-      worker->token = std::make_unique<EmulatedToken>(options_.stateDir / ("token-" + std::to_string(i)), key,
-                                                      options_.token);
+      worker->token = std::make_unique<EmulatedToken>(tokenDir, key, options_.token);
       worker->link = std::make_unique<TokenLink>(*worker->token);
       workers_.push_back(std::move(worker));
     }
@@ -324,7 +351,7 @@ TokenServer::TokenServer(TokenServerOptions options) : options_(std::move(option
   } catch (...) {
     for (const auto& path : socketPaths_) ::unlink(path.c_str());
     workers_.clear();
-    RemoveMadeFolders(made);
+    RemoveMadeByStart(made);
     runtimeLock_.reset();
     stateLock_.reset();
     throw;

@@ -47,4 +47,13 @@ std::optional<FileLock> FileLock::Acquire(const std::filesystem::path& file, Wai
   return Lock(UniqueFd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600)), wait, error);
 }
 
+bool FileLock::IsHeld(const std::filesystem::path& file) {
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd) return false;
+  while (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno == EWOULDBLOCK;
+  }
+  return false;  // the shared lock goes with the descriptor
+}
+
 }  // namespace kv::platform

@@ -225,6 +225,8 @@ CheckedFolder Walk(const std::filesystem::path& dir, const FolderRule& rule, boo
 
 CheckedFolder OpenPrivateDir(const std::filesystem::path& dir) { return Walk(dir, kPrivateFolder, true); }
 
+CheckedFolder FindPrivateDir(const std::filesystem::path& dir) { return Walk(dir, kPrivateFolder, false); }
+
 std::string PreparePrivateDir(const std::filesystem::path& dir) { return OpenPrivateDir(dir).problem; }
 
 bool EnsurePrivateDir(const std::filesystem::path& dir) { return PreparePrivateDir(dir).empty(); }

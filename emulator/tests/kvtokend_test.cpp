@@ -210,34 +210,77 @@ TEST(Kvtokend, AFolderNamedFromARemovedCurrentFolderIsRefusedWithTheReason) {
   EXPECT_FALSE(fs::exists(runtime));
 }
 
-// A start refused for the runtime folder leaves no trace in the state folder: the folders
-// kvtokend made for it are removed with the lock file in them, and a folder that was there
-// is kept as it was.
-TEST(Kvtokend, ARefusedStartRemovesTheFoldersItMade) {
+// A refused start leaves nothing behind. Refused for its runtime folder, it makes nothing;
+// failing only once it listens (the socket's name is taken by a folder), it removes the
+// state folders it made, with the lock file in them, and the lock file it made in the
+// runtime folder that was there. A folder that was there is kept as it was.
+TEST(Kvtokend, ARefusedStartLeavesNothingItMade) {
   kv::platform::testing::TempDir temp;
   const fs::path open = temp.Path() / "open";  // others may enter: refused as a private folder
   fs::create_directory(open);
   fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const fs::path taken = temp.Path() / "taken";  // a private folder where token 0's socket cannot go
+  fs::create_directories(taken / "kvtoken-0.sock/inside");
+  fs::permissions(taken, fs::perms::owner_all);
   const fs::path kept = temp.Path() / "kept";  // a state folder that was there before
   fs::create_directory(kept);
   fs::permissions(kept, fs::perms::owner_all);
   std::ofstream(kept / "note") << "mine";
 
   const fs::path made = temp.Path() / "new";
+  const std::string openRefusal =
+      "kvtokend: cannot use the folder " + open.string() + ": " + open.string() + " is open to other users (mode must be 0700)\n";
+  const std::string takenRefusal =
+      "kvtokend: cannot listen on " + (taken / "kvtoken-0.sock").string() + ": Is a directory\n";
   // The state folder as typed: the folder it names is kvtokend's own, however it is spelt.
   for (const std::string& state : {(made / "state").string(), (made / "state").string() + "/",
                                    made.string() + "//./state", kept.string()}) {
-    SCOPED_TRACE(state);
-    auto [code, output] = RunToEnd("--state-dir " + state + " --runtime-dir " + open.string());
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(output, "kvtokend: cannot use the folder " + open.string() + ": " + open.string() +
-                          " is open to other users (mode must be 0700)\n");
-    EXPECT_FALSE(fs::exists(made));
-    EXPECT_EQ(std::distance(fs::directory_iterator(open), {}), 0);
+    for (const auto& [runtime, refusal] : {std::pair{open, openRefusal}, std::pair{taken, takenRefusal}}) {
+      SCOPED_TRACE(state + " with the runtime folder " + runtime.string());
+      auto [code, output] = RunToEnd("--state-dir " + state + " --runtime-dir " + runtime.string());
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(output, refusal);
+      EXPECT_FALSE(fs::exists(made));
+      EXPECT_EQ(std::distance(fs::directory_iterator(open), {}), 0);
+      EXPECT_EQ(std::distance(fs::directory_iterator(taken), {}), 1);
+      EXPECT_EQ(std::distance(fs::directory_iterator(kept), {}), 1);
+    }
   }
-  // The folder that was there keeps what it held; its lock file, which may have been there
-  // before, too.
   EXPECT_TRUE(fs::exists(kept / "note"));
+  EXPECT_TRUE(fs::exists(taken / "kvtoken-0.sock/inside"));
+}
+
+// Starts racing on one new state folder that are all refused, for a runtime folder they
+// cannot use or one that a running kvtokend holds: nothing is left of the state folder.
+TEST(Kvtokend, StartsRacingOnANewStateFolderThatAreAllRefusedLeaveNothing) {
+  kv::platform::testing::TempDir temp;
+  const fs::path open = temp.Path() / "open";  // others may enter: refused as a private folder
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  TokenDaemon running(1);
+  constexpr int kRounds = 20, kStarts = 6;
+  for (const fs::path& runtime : {open, running.RuntimeDir()}) {
+    for (int round = 0; round < kRounds; ++round) {
+      const fs::path folder = temp.Path() / ("round-" + std::to_string(round));
+      std::vector<FILE*> starts;
+      for (int i = 0; i < kStarts; ++i) {
+        const std::string command = TokenDaemon::ProgramPath().string() + " --tokens 1 --state-dir " +
+                                    (folder / "state").string() + " --runtime-dir " + runtime.string() + " 2>&1";
+        starts.push_back(::popen(command.c_str(), "r"));
+        ASSERT_NE(starts.back(), nullptr);
+      }
+      for (FILE* start : starts) {
+        std::string output;
+        char line[512];
+        while (std::fgets(line, sizeof line, start)) output += line;
+        const int status = ::pclose(start);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+      }
+      EXPECT_FALSE(fs::exists(folder)) << runtime << ", round " << round;
+      fs::remove_all(folder);
+    }
+  }
+  EXPECT_TRUE(fs::exists(running.SocketPaths()[0]));
 }
 
 // Starts racing on one new state folder, half of them refused for their runtime folder. A

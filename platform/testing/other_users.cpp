@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -10,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -31,20 +32,34 @@ int AsUser(uid_t uid, const std::function<int()>& body) {
   return InChild([&] { return BecomeUser(uid, uid, GroupsOf(uid)) ? body() : 125; });
 }
 
-// Whether the user database puts each user of the tests that it has an account for in the
-// groups that user is played with, as far as the tests' files can have them: the shared and
-// the foreign group, and the other users' own groups.
-bool AccountsAgree() {
-  for (const uid_t user : {kVictim, kColleague, kOutsider}) {
-    const std::optional<Account> account = LookUpAccount(user);
-    if (!account) continue;
-    const std::vector<gid_t> played = GroupsOf(user);
-    for (const gid_t group : {kShared, kForeign, kVictim, kColleague, kOutsider}) {
-      const bool plays = std::find(played.begin(), played.end(), group) != played.end();
-      if (group != user && InGroup(*account, group) != plays) return false;
-    }
+// Whether the group database has an entry for `gid`.
+bool GroupKnown(gid_t gid) {
+  std::vector<char> buffer(1024);
+  for (;;) {
+    group entry {};
+    group* found = nullptr;
+    const int error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
+    if (error != ERANGE) return found != nullptr;
+    buffer.resize(buffer.size() * 2);
   }
-  return true;
+}
+
+// The primary groups of the accounts the database lists.
+std::set<gid_t> PrimaryGroups() {
+  std::set<gid_t> groups;
+  ::setpwent();
+  while (const passwd* account = ::getpwent()) groups.insert(account->pw_gid);
+  ::endpwent();
+  return groups;
+}
+
+PlayedIds ChooseIds() {
+  const std::set<gid_t> primary = PrimaryGroups();
+  std::vector<id_t> free;
+  for (id_t id = 1500; free.size() < 5; ++id) {
+    if (!LookUpAccount(id) && !GroupKnown(id) && !primary.contains(id)) free.push_back(id);
+  }
+  return {free[0], free[1], free[2], free[3], free[4]};
 }
 
 int StatusCode(int status) {
@@ -61,10 +76,12 @@ bool OthersReach(const std::filesystem::path& folder) {
   return true;
 }
 
-bool IsRoot() {
-  static const bool agree = AccountsAgree();
-  return ::geteuid() == 0 && agree && OthersReach(TempBase());
+const PlayedIds& PlayedUserIds() {
+  static const PlayedIds ids = ChooseIds();
+  return ids;
 }
+
+bool IsRoot() { return ::geteuid() == 0 && OthersReach(TempBase()); }
 
 bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
   return ::setgroups(groups.size(), groups.data()) == 0 && ::setresgid(gid, gid, gid) == 0 &&

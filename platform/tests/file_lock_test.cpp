@@ -1,5 +1,5 @@
-// The lock helper: another process holds the lock until it dies; a lock that cannot be
-// made says why.
+// The lock helper: another process holds the lock until it dies, and is seen to hold it;
+// a lock that cannot be made says why.
 #include "platform/file_lock.h"
 
 #include <csignal>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,15 @@ TEST(FileLock, AnotherProcessHoldsItUntilItDies) {
   EXPECT_EQ(error, EWOULDBLOCK);
   EXPECT_TRUE(FileLock::Acquire(temp.Path() / "other.lock", FileLock::Wait::No));  // other files are free
 
+  // Looked at without being taken or made.
+  EXPECT_TRUE(FileLock::IsHeld(file));
+  EXPECT_FALSE(FileLock::IsHeld(temp.Path() / "missing.lock"));
+  EXPECT_FALSE(std::filesystem::exists(temp.Path() / "missing.lock"));
+
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
+  EXPECT_FALSE(FileLock::IsHeld(file));
   EXPECT_TRUE(FileLock::Acquire(file, FileLock::Wait::No));  // taken over from the dead holder
   ::close(ready[0]);
   ::close(ready[1]);

@@ -64,6 +64,14 @@ TEST(RuntimeFolders, EnsurePrivateDirCreatesOwnerOnlyFolders) {
   // A file in the way is no folder.
   { FILE* f = std::fopen((temp.Path() / "file").c_str(), "w"); std::fclose(f); }
   EXPECT_FALSE(kv::platform::EnsurePrivateDir(temp.Path() / "file/sub"));
+
+  // Looked for without making anything: a missing folder passes without a descriptor.
+  const kv::platform::CheckedFolder missing = kv::platform::FindPrivateDir(temp.Path() / "x/y");
+  EXPECT_EQ(missing.problem, "");
+  EXPECT_FALSE(missing.fd);
+  EXPECT_TRUE(missing.made.empty());
+  EXPECT_FALSE(fs::exists(temp.Path() / "x"));
+  EXPECT_TRUE(kv::platform::FindPrivateDir(dir).fd);
 }
 
 
@@ -75,6 +83,7 @@ TEST(RuntimeFolders, AnExistingFolderMustBePrivateToThisUser) {
   ASSERT_EQ(::mkdir(open.c_str(), 0770), 0);
   ASSERT_EQ(::chmod(open.c_str(), 0770), 0);
   EXPECT_NE(kv::platform::PreparePrivateDir(open).find("open to other users"), std::string::npos);
+  EXPECT_EQ(kv::platform::FindPrivateDir(open).problem, kv::platform::PreparePrivateDir(open));
 
   const fs::path real = temp.Path() / "real";
   ASSERT_TRUE(kv::platform::EnsurePrivateDir(real));

@@ -31,6 +31,11 @@ class FileLock {
   // and `wait` is No.
   static std::optional<FileLock> Acquire(const std::filesystem::path& file, Wait wait, int* error = nullptr);
 
+  // Whether another holder has the lock on `file` now. Looked at with a shared lock taken
+  // and dropped at once: a missing file is not made, and two who look do not stop each
+  // other (one who acquires meanwhile may find it taken, as with any other holder).
+  static bool IsHeld(const std::filesystem::path& file);
+
   // The open lock file, for a holder that leaves data in it for the next holder.
   int Descriptor() const { return fd_.Get(); }
 

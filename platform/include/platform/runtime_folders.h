@@ -58,6 +58,10 @@ struct CheckedFolder {
 // in it. Returns the opened folder, or why it cannot be used.
 CheckedFolder OpenPrivateDir(const std::filesystem::path& dir);
 
+// OpenPrivateDir's checks without making anything: a missing `dir` (or one of its parents)
+// passes with no descriptor, as the folder OpenPrivateDir would make.
+CheckedFolder FindPrivateDir(const std::filesystem::path& dir);
+
 // OpenPrivateDir's reason alone: an empty text on success.
 std::string PreparePrivateDir(const std::filesystem::path& dir);
 

@@ -1,7 +1,9 @@
 // The document: new, open, save, the save prompt and the recent-file list.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -101,7 +103,7 @@ TEST_F(DocumentTest, FailedOpenShowsTheErrorAndKeepsTheOldImage) {
       {Path("empty.kvfs"), readFailed + Path("empty.kvfs") + ": it ends before an image does (0 bytes)"},
       {Path("short.kvfs"), readFailed + Path("short.kvfs") + ": it ends before an image does (3 bytes)"},
       // Root reads it all the same (and finds no image in it).
-      {Path("locked.kvfs"), platform::testing::IsRoot()
+      {Path("locked.kvfs"), ::faccessat(AT_FDCWD, Path("locked.kvfs").c_str(), R_OK, AT_EACCESS) == 0
                                 ? notImage + Path("locked.kvfs") + ": its content is not an image"
                                 : openFailed + Path("locked.kvfs") + ": Permission denied"},
   };

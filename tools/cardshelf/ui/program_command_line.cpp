@@ -62,10 +62,12 @@ ProgramCommandLine::ProgramCommandLine(int argc, char** argv, const ProgramUsage
       const std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
       if (Contains(kToolkitOptionsWithValue, name)) {
         toolkitArgv_.push_back(argv[i]);
-        if (i + 1 < argc) {
+        // Qt aborts on a platform list that names nothing.
+        if (i + 1 < argc && !(name == "platform" && *argv[i + 1] == '\0')) {
           toolkitArgv_.push_back(argv[++i]);
           if (name == "platform") toolkitDisplay_.platform = argv[i];
           if (name == "display") toolkitDisplay_.display = argv[i];
+          if (name == "platformpluginpath") toolkitDisplay_.pluginPath = argv[i];
         } else if (refusal_.empty()) {
           refusal_ = "option '" + std::string(arg) + "' needs a value";
         }
@@ -97,8 +99,9 @@ std::string ProgramCommandLine::VersionText() const { return platform::VersionLi
 
 std::string ProgramCommandLine::RefusalText() const { return platform::RefusalText(usage_.name, refusal_); }
 
-std::string ProgramCommandLine::DisplayProblem(const EnvironmentLookup& environment) const {
-  return ui::DisplayProblem(environment, toolkitDisplay_);
+std::string ProgramCommandLine::DisplayProblem(const EnvironmentLookup& environment,
+                                               const PlatformPlugins& plugins) const {
+  return ui::DisplayProblem(environment, toolkitDisplay_, plugins);
 }
 
 std::string ProgramCommandLine::NoDisplayText(const std::string& problem) const {

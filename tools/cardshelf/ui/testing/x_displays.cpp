@@ -54,9 +54,36 @@ bool Reaped(pid_t pid, std::chrono::milliseconds limit) {
   return false;
 }
 
+// Writes an X authority file that holds one MIT-MAGIC-COOKIE-1 cookie of random bytes for
+// any address and display (family FamilyWild); false when it cannot.
+bool WriteAuthorityFile(const std::filesystem::path& file) {
+  std::ifstream random("/dev/urandom", std::ios::binary);
+  std::string cookie(16, '\0');
+  if (!random.read(cookie.data(), static_cast<std::streamsize>(cookie.size()))) return false;
+  std::string record = {'\xff', '\xff'};
+  for (const std::string& field : {std::string(), std::string(), std::string("MIT-MAGIC-COOKIE-1"), cookie}) {
+    record += static_cast<char>(field.size() >> 8);
+    record += static_cast<char>(field.size() & 0xff);
+    record += field;
+  }
+  std::ofstream out(file, std::ios::binary);
+  return static_cast<bool>(out << record);
+}
+
 }  // namespace
 
-PrivateXServer::PrivateXServer() {
+PrivateXServer::PrivateXServer(Access access) {
+  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(kDisplayNumberFd),
+                                   "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"};
+  if (access == Access::CookieOnly) {
+    authorityFolder_ = std::make_unique<platform::testing::TempDir>("xauth-");
+    const std::filesystem::path file = authorityFolder_->Path() / "authority";
+    if (!WriteAuthorityFile(file)) {
+      unavailable_ = "no authority file for Xvfb";
+      return;
+    }
+    args.insert(args.end(), {"-auth", file.string()});
+  }
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     unavailable_ = "no pipe for Xvfb's display number";
@@ -64,8 +91,6 @@ PrivateXServer::PrivateXServer() {
   }
   const platform::UniqueFd readEnd(pipeFds[0]);
   platform::UniqueFd writeEnd(pipeFds[1]);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(kDisplayNumberFd),
-                                   "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -68,6 +68,7 @@ TEST(ProgramCommandLine, ReadsEveryKindOfArgument) {
       {&kTool, {"-style=Fusion", "-display", ":1"}, Action::Run, "", {}, {"-style=Fusion", "-display", ":1"}},
       {&kTool, {"-platform", "offscreen", "--bogus"}, Action::Refuse, "unknown option '--bogus'", {}, {"-platform", "offscreen"}},
       {&kTool, {"-platform"}, Action::Refuse, "option '-platform' needs a value", {}, {"-platform"}},
+      {&kTool, {"-platform", ""}, Action::Refuse, "option '-platform' needs a value", {}, {"-platform"}},
       {&kTool, {"-style="}, Action::Refuse, "unknown option '-style='", {}, {}},
       // One image; "--" lets it start with a dash; a second one is refused.
       {&kViewer, {"card.kvfs"}, Action::Run, "", {"card.kvfs"}, {}},
@@ -111,8 +112,9 @@ TEST(ProgramCommandLine, TextsNameTheProgramAndItsOperands) {
   EXPECT_STRNE(platform::KitVersion(), "");
 }
 
-// The toolkit's -platform and -display options count as the variables they stand for
-// (display_environment_test.cpp has the rest); the text is one line with the problem.
+// The toolkit's -platform, -display and -platformpluginpath options count as the variables
+// they stand for (display_environment_test.cpp has the rest); the text is one line with
+// the problem.
 TEST(ProgramCommandLine, TheToolkitsOptionsSayWhereToShowWindows) {
   struct Case {
     std::vector<std::string> args;
@@ -127,6 +129,7 @@ TEST(ProgramCommandLine, TheToolkitsOptionsSayWhereToShowWindows) {
       {{"--platform", "xcb"}, {{"QT_QPA_PLATFORM", "offscreen"}}, "DISPLAY is not set"},
       {{"--display", deadX}, {}, "-display " + deadX + " points to no display that accepts a connection"},
       {{"-style", "Fusion"}, {}, "DISPLAY is not set"},
+      {{"-platform", "wayland"}, {}, "-platform wayland names no platform that Qt has a plugin for (it has offscreen, xcb)"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -135,10 +138,12 @@ TEST(ProgramCommandLine, TheToolkitsOptionsSayWhereToShowWindows) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const ProgramCommandLine line(static_cast<int>(args.size()), argv.data(), kTool);
-    const std::string problem = line.DisplayProblem([&](const char* name) -> const char* {
-      const auto found = c.environment.find(name);
-      return found == c.environment.end() ? nullptr : found->second.c_str();
-    });
+    const std::string problem = line.DisplayProblem(
+        [&](const char* name) -> const char* {
+          const auto found = c.environment.find(name);
+          return found == c.environment.end() ? nullptr : found->second.c_str();
+        },
+        {"offscreen", "xcb"});
     EXPECT_EQ(problem, c.problem) << ::testing::PrintToString(c.args) << " " << ::testing::PrintToString(c.environment);
   }
   char name[] = "tool";

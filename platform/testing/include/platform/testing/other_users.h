@@ -1,6 +1,6 @@
 // Other users of the machine, for tests that show what one user's programs do to another's
-// files: numeric users and groups that usually have no account, and child processes that
-// run as them.
+// files: numeric users and groups that have no account and no group entry, and child
+// processes that run as them.
 //
 // The contract of a test that plays other users:
 // - It starts with `if (!IsRoot()) GTEST_SKIP() << kRootNeeded;`. IsRoot() is true only when
@@ -31,23 +31,31 @@
 
 namespace kv::platform::testing {
 
-inline constexpr uid_t kVictim = 1500;     // the user whose files are at stake
-inline constexpr uid_t kColleague = 1501;  // another user, a member of the shared group
-inline constexpr uid_t kOutsider = 1502;   // a user in none of the groups the others share
-inline constexpr gid_t kShared = 1600;     // a group both belong to
-inline constexpr gid_t kForeign = 1700;    // a group neither belongs to
+// The ids the tests play: the first five numbers from 1500 up that the user database has
+// neither an account nor a group for, nor an account's primary group, in this order. Every
+// process that reads the same database (a test, the programs it starts) plays the same
+// ones, and none of them is a real user or group whose files or memberships the kit would
+// see. Each user's own group has the user's number.
+struct PlayedIds {
+  uid_t victim, colleague, outsider;
+  gid_t shared, foreign;
+};
+const PlayedIds& PlayedUserIds();
+
+inline const uid_t kVictim = PlayedUserIds().victim;        // the user whose files are at stake
+inline const uid_t kColleague = PlayedUserIds().colleague;  // another user, a member of the shared group
+inline const uid_t kOutsider = PlayedUserIds().outsider;    // a user in none of the groups the others share
+inline const gid_t kShared = PlayedUserIds().shared;        // a group both belong to
+inline const gid_t kForeign = PlayedUserIds().foreign;      // a group neither belongs to
 
 // How long a child process of a test may run before it is killed.
 inline constexpr std::chrono::seconds kChildBound{120};
 
-// Whether this process may act as other users, those users reach $TMPDIR, and the user
-// database, where it has accounts with their numbers, puts them in the groups they are
-// played with (the kit asks it who may write a file).
+// Whether this process may act as other users and those users reach $TMPDIR.
 bool IsRoot();
 // The reason a test that plays other users gives when it cannot.
 inline constexpr const char* kRootNeeded =
-    "playing other users of the machine needs root, a temporary folder they can reach, and no "
-    "account with their numbers in other groups than they are played with";
+    "playing other users of the machine needs root and a temporary folder they can reach";
 
 // Whether the victim, the colleague and the outsider can pass through `folder` and every folder on
 // the way to it (tried in a child process as each of them). Needs root.

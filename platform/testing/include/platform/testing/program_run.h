@@ -20,7 +20,8 @@ struct ProgramRun {
   std::string out;                   // standard output
   std::string err;                   // standard error
   std::vector<std::string> written;  // files and folders left in the home, relative to it
-  bool startedWindowSystem = false;  // the program got as far as starting Qt's platform
+  bool startedWindowSystem = false;  // the program got as far as starting its window system
+                                     // (it named the missing platform of RunPlatform::Missing)
   bool stopped = false;              // still running when `stopWhen` held, and ended then
 };
 
@@ -28,7 +29,8 @@ struct ProgramRun {
 // set) unless the run's variables name one.
 enum class RunPlatform {
   // QT_QPA_PLATFORM names a platform that does not exist, so a program that starts its
-  // window system ends there at once (with Qt's own failure) instead of showing a window.
+  // window system ends there at once (its display check finds no such platform in Qt)
+  // instead of showing a window.
   Missing,
   // QT_QPA_PLATFORM is not set either: a terminal without a desktop, such as an ssh login.
   Unset,

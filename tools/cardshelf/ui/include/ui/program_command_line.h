@@ -54,8 +54,9 @@ class ProgramCommandLine {
   std::string RefusalText() const;
 
   // Why the toolkit would have nowhere to show windows, with the -platform and -display
-  // options and `environment` (ui/display_environment.h); empty when it has a display.
-  std::string DisplayProblem(const EnvironmentLookup& environment) const;
+  // options, `environment` and the platform `plugins` Qt has (ui/display_environment.h);
+  // empty when it has a display.
+  std::string DisplayProblem(const EnvironmentLookup& environment, const PlatformPlugins& plugins) const;
   // "<program>: no display to show windows on: <problem> (...)\n", one line.
   std::string NoDisplayText(const std::string& problem) const;
 
@@ -77,7 +78,7 @@ class ProgramCommandLine {
   std::vector<std::string> operands_;
   std::vector<char*> toolkitArgv_;
   int toolkitArgc_ = 0;
-  ToolkitDisplayOptions toolkitDisplay_;  // -platform and -display
+  ToolkitDisplayOptions toolkitDisplay_;  // -platform, -display and -platformpluginpath
 };
 
 }  // namespace kv::ui

@@ -1,5 +1,6 @@
 // X displays for the tests of the window programs' start: an X server of the test's own
-// (Xvfb) to start on, and display names where nothing answers, as a stale DISPLAY has them.
+// (Xvfb) to start on, or one that refuses every client, and display names where nothing
+// answers, as a stale DISPLAY has them.
 //
 //   kv::ui::testing::PrivateXServer server;
 //   if (!server.Unavailable().empty()) GTEST_SKIP() << server.Unavailable();
@@ -8,8 +9,10 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
+#include "platform/testing/temp_dir.h"
 #include "platform/unique_fd.h"
 
 struct xcb_connection_t;
@@ -19,7 +22,12 @@ namespace kv::ui::testing {
 // Xvfb on a display number it finds free, stopped (and its socket removed) on destruction.
 class PrivateXServer {
  public:
-  PrivateXServer();
+  // Who may connect: anyone who can reach the server, or only clients that show the
+  // server's own random cookie, which no client has (every connection is refused, as by a
+  // server whose authority file the client cannot find).
+  enum class Access { Open, CookieOnly };
+
+  explicit PrivateXServer(Access access = Access::Open);
   ~PrivateXServer();
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -36,6 +44,7 @@ class PrivateXServer {
   std::string name_;
   std::string unavailable_;
   xcb_connection_t* connection_ = nullptr;
+  std::unique_ptr<platform::testing::TempDir> authorityFolder_;  // the server's cookie (CookieOnly)
 };
 
 // ":N" for a display number N that no X server has (no socket of it, in the file system or
