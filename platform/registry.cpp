@@ -74,8 +74,28 @@ bool IsBelow(std::string_view path, std::string_view key) {
   return path.size() > key.size() && path[key.size()] == '\\' && IniFile::SameName(path.substr(0, key.size()), key);
 }
 
+// The key and every parent it names (each prefix that ends before a backslash), parents first.
+void AppendKeyAndParents(std::string_view key, std::vector<std::string_view>& out) {
+  for (size_t end = key.find('\\'); end != std::string_view::npos; end = key.find('\\', end + 1))
+    out.push_back(key.substr(0, end));
+  out.push_back(key);
+}
+
+// Sorts by the names' folded spelling, each name folded once rather than at each comparison.
+template <typename T, typename NameOf>
+void SortByFoldedName(std::vector<T>& items, NameOf nameOf) {
+  std::vector<std::pair<std::string, T>> keyed;
+  keyed.reserve(items.size());
+  for (T& item : items) {
+    std::string folded = Fold(nameOf(item));
+    keyed.emplace_back(std::move(folded), std::move(item));
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < items.size(); ++i) items[i] = std::move(keyed[i].second);
+}
+
 void SortByFoldedName(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return Fold(a) < Fold(b); });
+  SortByFoldedName(names, [](const std::string& name) -> const std::string& { return name; });
 }
 
 void SetError(std::string* error, std::string message) {
@@ -103,19 +123,15 @@ bool RegistryTree::HasKey(std::string_view key) const { return IsValidKey(key) &
 
 bool RegistryTree::CreateKey(std::string_view key) {
   if (!IsValidKey(key)) return false;
-  // Every prefix that ends before a backslash is a parent.
-  for (size_t end = key.find('\\');; end = key.find('\\', end + 1)) {
-    ini_.AddSection(key.substr(0, end));
-    if (end == std::string_view::npos) break;
-  }
-  return true;
+  std::vector<std::string_view> keys;
+  AppendKeyAndParents(key, keys);
+  return ini_.AddSections(keys);
 }
 
 bool RegistryTree::DeleteKey(std::string_view key) {
   if (!HasKey(key)) return false;
-  for (const std::string& section : ini_.Sections())
-    if (IniFile::SameName(section, key) || IsBelow(section, key)) ini_.DeleteSection(section);
-  return true;
+  return ini_.DeleteSections(
+      [&](std::string_view section) { return IniFile::SameName(section, key) || IsBelow(section, key); });
 }
 
 std::optional<std::string> RegistryTree::GetValue(std::string_view key, std::string_view name) const {
@@ -148,12 +164,14 @@ std::vector<std::string> RegistryTree::SubKeys(std::string_view key) const {
 std::vector<std::pair<std::string, std::string>> RegistryTree::Values(std::string_view key) const {
   std::vector<std::pair<std::string, std::string>> out;
   if (!HasKey(key)) return out;
-  for (const std::string& lineKey : ini_.Keys(key)) {
+  for (const auto& [lineKey, quoted] : ini_.Entries(key)) {
+    // Only a name's own spelling (NameKey) is what GetValue reads: another spelling of the
+    // same name (a raw CR for \r, "" for @) is not listed beside it.
     std::optional<std::string> name = NameOfKey(lineKey);
-    std::optional<std::string> data = name ? GetValue(key, *name) : std::nullopt;
-    if (data) out.emplace_back(std::move(*name), std::move(*data));
+    if (!name || !IniFile::SameName(lineKey, NameKey(*name))) continue;
+    if (std::optional<std::string> data = Unquote(quoted)) out.emplace_back(std::move(*name), std::move(*data));
   }
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
+  SortByFoldedName(out, [](const auto& value) -> const std::string& { return value.first; });
   return out;
 }
 
@@ -192,8 +210,12 @@ std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::st
       return std::nullopt;
     }
   }
-  // A key's parents exist even when the file names only the key.
-  for (const std::string& key : tree.ini_.Sections()) tree.CreateKey(key);
+  // A key's parents exist even when the file names only the key: they are added in one
+  // pass, as CreateKey of each key in file order would add them.
+  const std::vector<std::string> keys = tree.ini_.Sections();
+  std::vector<std::string_view> paths;
+  for (const std::string& key : keys) AppendKeyAndParents(key, paths);
+  tree.ini_.AddSections(paths);
   return tree;
 }
 
@@ -211,11 +233,12 @@ bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::st
     SetError(error, "cannot read the settings file " + file.string() + ": " + why);
     return false;
   }
-  if (ini->Text().empty()) {  // a missing file
+  const std::string text = ini->Text();
+  if (text.empty()) {  // a missing file
     tree = RegistryTree();
     return true;
   }
-  auto parsed = RegistryTree::FromIni(ini->Text(), &why);
+  auto parsed = RegistryTree::FromIni(text, &why);
   if (!parsed) {
     SetError(error, "settings file " + file.string() + ", " + why);
     return false;

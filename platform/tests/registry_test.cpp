@@ -126,6 +126,33 @@ TEST(RegistryTree, MalformedTextNamesTheLine) {
   EXPECT_TRUE(RegistryTree::FromIni("\r\n# comment\r\n[K]\r\n @ = \"v\" \r\n", &error).has_value()) << error;
 }
 
+TEST(RegistryTree, ParentsTheFileDoesNotNameAreAddedAtItsEndOnce) {
+  const std::string text = "[R\\A\\B]\n@=\"1\"\n[r\\a]\n[R\\C\\D]\n[R\\A\\B]\n\"v\"=\"2\"\n";
+  std::string error;
+  std::optional<RegistryTree> tree = RegistryTree::FromIni(text, &error);
+  ASSERT_TRUE(tree.has_value()) << error;
+  EXPECT_EQ(tree->ToIni(), text + "\n[R]\n\n[R\\C]\n");
+  EXPECT_EQ(tree->Keys(), (std::vector<std::string>{"R", "r\\a", "R\\A\\B", "R\\C", "R\\C\\D"}));
+  EXPECT_EQ(tree->SubKeys("r"), (std::vector<std::string>{"a", "C"}));
+
+  // A key goes with every block of it and of its subkeys, whatever their spelling.
+  EXPECT_TRUE(tree->DeleteKey("R\\A"));
+  EXPECT_EQ(tree->ToIni(), "[R\\C\\D]\n[R]\n\n[R\\C]\n");
+}
+
+TEST(RegistryTree, ValuesListEachNameOnceAsGetValueReadsIt) {
+  // Two spellings of the name a<CR>b, and "" beside @ for the default value.
+  const std::string text = "[K]\n\"a\\rb\"=\"escaped\"\n\"a\rb\"=\"raw\"\n\"\"=\"quoted\"\n@=\"default\"\n"
+                           "\"n\"=\"1\"\n\"N\"=\"2\"\n\"\\x3d\"=\"equals\"\n";
+  std::string error;
+  std::optional<RegistryTree> tree = RegistryTree::FromIni(text, &error);
+  ASSERT_TRUE(tree.has_value()) << error;
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  const Values values = tree->Values("k");
+  EXPECT_EQ(values, (Values{{"", "default"}, {"=", "equals"}, {"a\rb", "escaped"}, {"n", "1"}}));
+  for (const auto& [name, value] : values) EXPECT_EQ(tree->GetValue("K", name), value) << name;
+}
+
 TEST(RegistryFile, PathFollowsTheEnvironment) {
   TempFolder tmp;
   ::unsetenv("KV_REGISTRY_FILE");

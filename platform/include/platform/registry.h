@@ -53,7 +53,8 @@ class RegistryTree {
   bool SetValue(std::string_view key, std::string_view name, std::string_view value);
   bool DeleteValue(std::string_view key, std::string_view name);
 
-  // Names of the direct subkeys, and the values (name, value) of a key, in name order.
+  // Names of the direct subkeys, and the values (name, value) of a key as GetValue reads
+  // them, each name once, in name order.
   std::vector<std::string> SubKeys(std::string_view key) const;
   std::vector<std::pair<std::string, std::string>> Values(std::string_view key) const;
   // Every key path, in order.
