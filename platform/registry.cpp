@@ -113,7 +113,9 @@ bool RegistryTree::IsValidKey(std::string_view key) {
   for (char c : key) {
     auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F || c == ']') return false;
-    if (c == '\\' && previous == '\\') return false;
+    // A blank before a backslash would end a parent's path, which a section header cannot
+    // hold: every parent of a valid key is a valid key.
+    if (c == '\\' && (previous == '\\' || previous == ' ')) return false;
     previous = c;
   }
   return true;

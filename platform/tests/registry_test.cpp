@@ -75,7 +75,8 @@ TEST(RegistryTree, DeleteKeyTakesTheWholeSubtreeAndNothingBeside) {
 
 TEST(RegistryTree, InvalidKeyPathsAreRefused) {
   RegistryTree t;
-  for (const char* bad : {"", "\\A", "A\\", "A\\\\B", "A]B", "A\nB"}) {
+  // A \B would need the parent "A ", which no section header can hold.
+  for (const char* bad : {"", "\\A", "A\\", "A\\\\B", "A]B", "A\nB", " A", "A ", "A \\B"}) {
     EXPECT_FALSE(t.CreateKey(bad)) << bad;
     EXPECT_FALSE(t.SetValue(bad, "n", "v")) << bad;
   }
@@ -116,6 +117,7 @@ TEST(RegistryTree, MalformedTextNamesTheLine) {
       {"[K]\n\"a\"=\"b\" x\n", "line 2"},
       {"[K\n", "line 1"},
       {"[A\\\\B]\n", "line 1"},
+      {"[X\\Y]\n[A \\B]\n", "line 2"},
   };
   for (const Case& c : cases) {
     std::string error;

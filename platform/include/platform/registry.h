@@ -37,7 +37,7 @@ namespace kv::platform {
 class RegistryTree {
  public:
   // A valid key path has non-empty components of printable characters without ']', and
-  // no blank at either end.
+  // no blank at either end, nor before a backslash: every parent of a valid key is valid.
   static bool IsValidKey(std::string_view key);
 
   RegistryTree();
