@@ -147,7 +147,7 @@ std::optional<size_t> IniFile::FindEntry(const Block& block, std::string_view ke
 
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> out;
-  std::unordered_set<std::string> seen;  // folded names, so that each is looked up at once
+  std::unordered_set<std::string> seen;  // the folded names listed so far: one lookup a section
   for (const StoredLine& line : lines_) {
     const std::optional<std::string_view> name = HeaderName(line.text);
     if (name && seen.insert(FoldName(*name)).second) out.emplace_back(*name);

@@ -2,7 +2,9 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "platform/hex_digits.h"
 #include "platform/runtime_folders.h"
@@ -74,11 +76,46 @@ bool IsBelow(std::string_view path, std::string_view key) {
   return path.size() > key.size() && path[key.size()] == '\\' && IniFile::SameName(path.substr(0, key.size()), key);
 }
 
-// The key and every parent it names (each prefix that ends before a backslash), parents first.
-void AppendKeyAndParents(std::string_view key, std::vector<std::string_view>& out) {
-  for (size_t end = key.find('\\'); end != std::string_view::npos; end = key.find('\\', end + 1))
-    out.push_back(key.substr(0, end));
-  out.push_back(key);
+// The parents that the keys of a file's section headers need and the file does not name,
+// in the order CreateKey of each key in file order would add them. Each key's parents are
+// walked only down to one whose own parents are known to exist, so the work grows with the
+// file and the headers added; and it stops where those headers would take more than a
+// whole settings file may: a key path of some KiB can have thousands of parents, each
+// nearly as long. Then `tooLongAt` is the line of the key that passed the bound.
+struct MissingParents {
+  std::vector<std::string_view> keys;
+  size_t tooLongAt = 0;
+};
+
+MissingParents FindMissingParents(const std::vector<IniFile::Line>& lines) {
+  MissingParents out;
+  std::unordered_set<std::string> named;  // folded, as every set here
+  for (const IniFile::Line& line : lines)
+    if (line.kind == IniFile::LineKind::Section) named.insert(Fold(line.section));
+  std::unordered_set<std::string> complete;  // keys whose parents all exist
+  uint64_t size = 0;
+  for (const IniFile::Line& line : lines) {
+    if (line.kind != IniFile::LineKind::Section) continue;
+    const std::string_view key = line.section;
+    const size_t first = out.keys.size();
+    for (size_t end = key.rfind('\\'); end != std::string_view::npos; end = key.rfind('\\', end - 1)) {
+      const std::string_view parent = key.substr(0, end);
+      std::string folded = Fold(parent);
+      if (complete.contains(folded)) break;
+      if (!named.contains(folded)) {
+        out.keys.push_back(parent);
+        size += parent.size() + 3;  // "[", "]" and a line end at the least
+        if (size > kLargestIniFile) {
+          out.tooLongAt = line.number;
+          return out;
+        }
+      }
+      complete.insert(std::move(folded));
+    }
+    std::reverse(out.keys.begin() + static_cast<std::ptrdiff_t>(first), out.keys.end());  // parents first
+    complete.insert(Fold(key));
+  }
+  return out;
 }
 
 // Sorts by the names' folded spelling, each name folded once rather than at each comparison.
@@ -125,8 +162,11 @@ bool RegistryTree::HasKey(std::string_view key) const { return IsValidKey(key) &
 
 bool RegistryTree::CreateKey(std::string_view key) {
   if (!IsValidKey(key)) return false;
+  // The key and every parent: each prefix that ends before a backslash.
   std::vector<std::string_view> keys;
-  AppendKeyAndParents(key, keys);
+  for (size_t end = key.find('\\'); end != std::string_view::npos; end = key.find('\\', end + 1))
+    keys.push_back(key.substr(0, end));
+  keys.push_back(key);
   return ini_.AddSections(keys);
 }
 
@@ -187,7 +227,8 @@ std::string RegistryTree::ToIni() const { return ini_.Text(); }
 
 std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::string* error) {
   RegistryTree tree{IniFile(text)};
-  for (const IniFile::Line& line : tree.ini_.Lines()) {
+  const std::vector<IniFile::Line> lines = tree.ini_.Lines();
+  for (const IniFile::Line& line : lines) {
     const char* why = nullptr;
     switch (line.kind) {
       case IniFile::LineKind::Blank:
@@ -212,12 +253,14 @@ std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::st
       return std::nullopt;
     }
   }
-  // A key's parents exist even when the file names only the key: they are added in one
-  // pass, as CreateKey of each key in file order would add them.
-  const std::vector<std::string> keys = tree.ini_.Sections();
-  std::vector<std::string_view> paths;
-  for (const std::string& key : keys) AppendKeyAndParents(key, paths);
-  tree.ini_.AddSections(paths);
+  // A key's parents exist even when the file names only the key.
+  const MissingParents parents = FindMissingParents(lines);
+  if (parents.tooLongAt != 0) {
+    SetError(error, "line " + std::to_string(parents.tooLongAt) + ": the parents of this key, which the file does not name, "
+                    "would take more than the " + std::to_string(kLargestIniFile) + " bytes a settings file holds");
+    return std::nullopt;
+  }
+  tree.ini_.AddSections(parents.keys);
   return tree;
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -37,12 +38,14 @@ bool InSubtree(std::string_view path, std::string_view key) { return IniFile::Sa
 // value as GetValue reads it, each name once.
 void CheckTree(const RegistryTree& tree) {
   const std::vector<std::string> keys = tree.Keys();
+  std::set<std::string> folded;
+  for (const std::string& key : keys) folded.insert(IniFile::FoldName(key));
   for (size_t i = 0; i < keys.size(); ++i) {
     const std::string& key = keys[i];
     KV_FUZZ_CHECK(RegistryTree::IsValidKey(key) && tree.HasKey(key));
     if (i > 0) KV_FUZZ_CHECK(IniFile::FoldName(keys[i - 1]) < IniFile::FoldName(key));
     for (size_t end = key.find('\\'); end != std::string::npos; end = key.find('\\', end + 1))
-      KV_FUZZ_CHECK(tree.HasKey(key.substr(0, end)));
+      KV_FUZZ_CHECK(folded.contains(IniFile::FoldName(key.substr(0, end))));
 
     size_t direct = 0;
     for (const std::string& other : keys)

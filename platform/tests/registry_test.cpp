@@ -137,6 +137,20 @@ TEST(RegistryTree, ParentsTheFileDoesNotNameAreAddedAtItsEndOnce) {
   EXPECT_EQ(tree->Keys(), (std::vector<std::string>{"R", "r\\a", "R\\A\\B", "R\\C", "R\\C\\D"}));
   EXPECT_EQ(tree->SubKeys("r"), (std::vector<std::string>{"a", "C"}));
 
+  // A key of n levels has n - 1 parents of up to its own length: 200 levels are added, but
+  // 2,000 would add 4 MB of headers to a file of 4 KB.
+  const auto deepKey = [](int levels) {
+    std::string key = "[K";
+    for (int i = 1; i < levels; ++i) key += "\\K";
+    return key + "]\n";
+  };
+  const std::optional<RegistryTree> deep = RegistryTree::FromIni(deepKey(200), &error);
+  ASSERT_TRUE(deep.has_value()) << error;
+  EXPECT_EQ(deep->Keys().size(), 200u);
+  EXPECT_FALSE(RegistryTree::FromIni("; deep\n" + deepKey(2000), &error).has_value());
+  EXPECT_EQ(error, "line 2: the parents of this key, which the file does not name, would take more than the "
+                   "1048576 bytes a settings file holds");
+
   // A key goes with every block of it and of its subkeys, whatever their spelling.
   EXPECT_TRUE(tree->DeleteKey("R\\A"));
   EXPECT_EQ(tree->ToIni(), "[R\\C\\D]\n[R]\n\n[R\\C]\n");

@@ -62,7 +62,8 @@ class RegistryTree {
 
   std::string ToIni() const;
   // Parses a settings file's text; on failure nothing is returned and `error` says which
-  // line is wrong and why.
+  // line is wrong and why. The parents of its keys that the text does not name are added
+  // at its end; a text whose parents would take more than kLargestIniFile is refused.
   static std::optional<RegistryTree> FromIni(std::string_view text, std::string* error);
 
  private:
