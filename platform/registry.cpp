@@ -256,8 +256,9 @@ std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::st
   // A key's parents exist even when the file names only the key.
   const MissingParents parents = FindMissingParents(lines);
   if (parents.tooLongAt != 0) {
-    SetError(error, "line " + std::to_string(parents.tooLongAt) + ": the parents of this key, which the file does not name, "
-                    "would take more than the " + std::to_string(kLargestIniFile) + " bytes a settings file holds");
+    SetError(error, "line " + std::to_string(parents.tooLongAt) +
+                        ": the parents of this key, which the file does not name, would take more than the " +
+                        std::to_string(kLargestIniFile) + " bytes a settings file holds");
     return std::nullopt;
   }
   tree.ini_.AddSections(parents.keys);

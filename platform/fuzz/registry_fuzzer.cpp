@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,27 +33,40 @@ bool IsBelow(std::string_view path, std::string_view key) {
   return path.size() > key.size() && path[key.size()] == '\\' && IniFile::SameName(path.substr(0, key.size()), key);
 }
 
-bool InSubtree(std::string_view path, std::string_view key) { return IniFile::SameName(path, key) || IsBelow(path, key); }
+bool InSubtree(std::string_view path, std::string_view key) {
+  return IniFile::SameName(path, key) || IsBelow(path, key);
+}
 
-// Every key with its parents, in name order, each once; each key's direct subkeys; every
-// value as GetValue reads it, each name once.
+// Up to 16 of the keys, spread over them, for the checks that read the whole text for
+// each key: all keys would make each input cost the square of its size.
+std::vector<std::string> Sample(const std::vector<std::string>& keys) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < keys.size(); i += keys.size() / 16 + 1) out.push_back(keys[i]);
+  return out;
+}
+
+// Every key with its parents, in name order, each once; its direct subkeys; every value as
+// GetValue reads it, each name once.
 void CheckTree(const RegistryTree& tree) {
   const std::vector<std::string> keys = tree.Keys();
   std::set<std::string> folded;
-  for (const std::string& key : keys) folded.insert(IniFile::FoldName(key));
+  std::map<std::string, size_t> children;  // by the folded parent
+  for (const std::string& key : keys) {
+    folded.insert(IniFile::FoldName(key));
+    const size_t last = key.rfind('\\');
+    if (last != std::string::npos) ++children[IniFile::FoldName(key.substr(0, last))];
+  }
   for (size_t i = 0; i < keys.size(); ++i) {
-    const std::string& key = keys[i];
-    KV_FUZZ_CHECK(RegistryTree::IsValidKey(key) && tree.HasKey(key));
-    if (i > 0) KV_FUZZ_CHECK(IniFile::FoldName(keys[i - 1]) < IniFile::FoldName(key));
-    for (size_t end = key.find('\\'); end != std::string::npos; end = key.find('\\', end + 1))
-      KV_FUZZ_CHECK(folded.contains(IniFile::FoldName(key.substr(0, end))));
-
-    size_t direct = 0;
-    for (const std::string& other : keys)
-      if (IsBelow(other, key) && other.find('\\', key.size() + 1) == std::string::npos) ++direct;
+    KV_FUZZ_CHECK(RegistryTree::IsValidKey(keys[i]));
+    if (i > 0) KV_FUZZ_CHECK(IniFile::FoldName(keys[i - 1]) < IniFile::FoldName(keys[i]));
+  }
+  // Each key's parent is a key, so all its parents are.
+  for (const auto& [parent, count] : children) KV_FUZZ_CHECK(folded.contains(parent));
+  for (const std::string& key : Sample(keys)) {
+    KV_FUZZ_CHECK(tree.HasKey(key));
     const std::vector<std::string> subKeys = tree.SubKeys(key);
-    KV_FUZZ_CHECK(subKeys.size() == direct);
-    for (const std::string& sub : subKeys) KV_FUZZ_CHECK(tree.HasKey(key + "\\" + sub));
+    KV_FUZZ_CHECK(subKeys.size() == children[IniFile::FoldName(key)]);
+    for (const std::string& sub : subKeys) KV_FUZZ_CHECK(folded.contains(IniFile::FoldName(key + "\\" + sub)));
 
     const auto values = tree.Values(key);
     for (size_t v = 0; v < values.size(); ++v) {
@@ -70,7 +84,7 @@ RegistryTree Reparsed(const RegistryTree& tree) {
   KV_FUZZ_CHECK(again.has_value());
   KV_FUZZ_CHECK(again->ToIni() == text);
   KV_FUZZ_CHECK(again->Keys() == tree.Keys());
-  for (const std::string& key : tree.Keys()) KV_FUZZ_CHECK(again->Values(key) == tree.Values(key));
+  for (const std::string& key : Sample(tree.Keys())) KV_FUZZ_CHECK(again->Values(key) == tree.Values(key));
   CheckTree(*again);
   return std::move(*again);
 }
@@ -109,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KV_FUZZ_CHECK(changed.GetValue(key, name) == value);
     const RegistryTree again = Reparsed(changed);
     KV_FUZZ_CHECK(again.GetValue(key, name) == value);
-    for (const std::string& other : tree->Keys())
+    for (const std::string& other : Sample(tree->Keys()))
       if (!IniFile::SameName(other, key)) KV_FUZZ_CHECK(again.Values(other) == tree->Values(other));
   } else {
     KV_FUZZ_CHECK(!RegistryTree::IsValidKey(key) || name.find('\0') != std::string::npos ||
@@ -120,10 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RegistryTree pruned = *tree;
   if (pruned.DeleteKey(key)) {
     const RegistryTree again = Reparsed(pruned);
-    for (const std::string& other : tree->Keys()) {
-      KV_FUZZ_CHECK(again.HasKey(other) == !InSubtree(other, key));
+    std::set<std::string> left;
+    for (const std::string& other : again.Keys()) left.insert(IniFile::FoldName(other));
+    for (const std::string& other : tree->Keys())
+      KV_FUZZ_CHECK(left.contains(IniFile::FoldName(other)) == !InSubtree(other, key));
+    for (const std::string& other : Sample(tree->Keys()))
       if (!InSubtree(other, key)) KV_FUZZ_CHECK(again.Values(other) == tree->Values(other));
-    }
   } else {
     KV_FUZZ_CHECK(!tree->HasKey(key) && pruned.ToIni() == ini);
   }
