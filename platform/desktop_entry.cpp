@@ -48,28 +48,68 @@ std::string UnescapeString(std::string_view value) {
   return out;
 }
 
-// Where the first argument of an unescaped Exec value ends (past its closing quote), and
-// where it begins; nothing when there is none or its quote does not close.
-std::optional<std::pair<size_t, size_t>> FirstArgument(std::string_view exec) {
-  size_t i = 0;
-  while (i < exec.size() && IsExecBlank(exec[i])) ++i;
-  const size_t begin = i;
+// The arguments of an unescaped Exec value as a launcher splits it: quoting resolved,
+// %f %F %u %U replaced by `file` and %% by %, other field codes dropped. Nothing for an
+// unclosed quote or a backslash at the end.
+struct ExecArguments {
+  std::vector<std::string> arguments;
+  size_t firstEnd = 0;     // where the first argument ends in the value
+  bool fileGiven = false;  // whether a field code put the file in
+};
+
+std::optional<ExecArguments> SplitExec(std::string_view exec, const std::string& file) {
+  ExecArguments out;
+  std::string argument;
+  bool inArgument = false;
   bool quoted = false;
-  for (; i < exec.size(); ++i) {
+  const auto endArgument = [&](size_t at) {
+    if (!inArgument) return;
+    if (out.arguments.empty()) out.firstEnd = at;
+    out.arguments.push_back(std::move(argument));
+    argument.clear();
+    inArgument = false;
+  };
+  for (size_t i = 0; i < exec.size(); ++i) {
     const char c = exec[i];
-    if (quoted) {
-      if (c == '"') quoted = false;
-      else if (c == '\\') ++i;
+    if (c == '%' && i + 1 < exec.size()) {
+      // Field codes, in or outside quotes.
+      const char code = exec[++i];
+      if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
+        argument += file;
+        out.fileGiven = true;
+        inArgument = true;
+      } else if (code == '%') {
+        argument += '%';
+        inArgument = true;
+      }
+    } else if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else if (c == '\\') {
+        if (i + 1 == exec.size()) return std::nullopt;
+        // Only the reserved characters are escaped; any other backslash stands for itself.
+        if (std::strchr("\"`$\\", exec[i + 1]) != nullptr) ++i;
+        argument += exec[i];
+      } else {
+        argument += c;
+      }
     } else if (IsExecBlank(c)) {
-      break;
+      endArgument(i);
     } else if (c == '"') {
       quoted = true;
+      inArgument = true;
     } else if (c == '\\') {
-      ++i;
+      if (i + 1 == exec.size()) return std::nullopt;
+      argument += exec[++i];
+      inArgument = true;
+    } else {
+      argument += c;
+      inArgument = true;
     }
   }
-  if (quoted || i > exec.size() || i == begin) return std::nullopt;
-  return std::make_pair(begin, i);
+  if (quoted) return std::nullopt;
+  endArgument(exec.size());
+  return out;
 }
 
 struct EntryLine {
@@ -140,57 +180,10 @@ std::string FormatExecValue(const std::vector<std::string>& command, std::string
 }
 
 std::optional<std::vector<std::string>> ParseExecValue(std::string_view value, const std::string& file) {
-  const std::string exec = UnescapeString(value);
-  std::vector<std::string> arguments;
-  std::string argument;
-  bool inArgument = false;
-  bool quoted = false;
-  bool fileGiven = false;
-  for (size_t i = 0; i < exec.size(); ++i) {
-    const char c = exec[i];
-    if (c == '%' && i + 1 < exec.size()) {
-      // Field codes, in or outside quotes.
-      const char code = exec[++i];
-      if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
-        argument += file;
-        fileGiven = true;
-        inArgument = true;
-      } else if (code == '%') {
-        argument += '%';
-        inArgument = true;
-      }
-    } else if (quoted) {
-      if (c == '"') {
-        quoted = false;
-      } else if (c == '\\') {
-        if (i + 1 == exec.size()) return std::nullopt;
-        // Only the reserved characters are escaped; any other backslash stands for itself.
-        if (std::strchr("\"`$\\", exec[i + 1]) != nullptr) ++i;
-        argument += exec[i];
-      } else {
-        argument += c;
-      }
-    } else if (IsExecBlank(c)) {
-      if (inArgument) arguments.push_back(argument);
-      argument.clear();
-      inArgument = false;
-    } else if (c == '"') {
-      quoted = true;
-      inArgument = true;
-    } else if (c == '\\') {
-      if (i + 1 == exec.size()) return std::nullopt;
-      argument += exec[++i];
-      inArgument = true;
-    } else {
-      argument += c;
-      inArgument = true;
-    }
-  }
-  if (quoted) return std::nullopt;
-  if (inArgument) arguments.push_back(argument);
-  if (arguments.empty()) return std::nullopt;
-  if (!fileGiven) arguments.push_back(file);
-  return arguments;
+  std::optional<ExecArguments> exec = SplitExec(UnescapeString(value), file);
+  if (!exec || exec->arguments.empty()) return std::nullopt;
+  if (!exec->fileGiven) exec->arguments.push_back(file);
+  return std::move(exec->arguments);
 }
 
 std::optional<std::string> DesktopEntryValue(std::string_view text, std::string_view key) {
@@ -203,9 +196,10 @@ std::optional<std::string> WithExecProgram(std::string_view text, const std::str
   const std::optional<EntryLine> line = FindEntryKey(text, "Exec");
   if (!line) return std::nullopt;
   const std::string exec = UnescapeString(text.substr(line->valueFrom, line->end - line->valueFrom));
-  const auto first = FirstArgument(exec);
-  if (!first) return std::nullopt;
-  const std::string value = EscapeString(QuoteExecArgument(program) + exec.substr(first->second));
+  // The program ends where a launcher ends it: the value is split as ParseExecValue does.
+  const std::optional<ExecArguments> split = SplitExec(exec, "");
+  if (!split || split->arguments.empty()) return std::nullopt;
+  const std::string value = EscapeString(QuoteExecArgument(program) + exec.substr(split->firstEnd));
   return std::string(text.substr(0, line->valueFrom)) + value + std::string(text.substr(line->end));
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 
 namespace kv::platform {
 namespace {
@@ -50,6 +51,16 @@ Parsed Classify(std::string_view raw) {
     }
   }
   return p;
+}
+
+// A section header's name; nothing for any other line. Most lines are entries: looking at
+// their first character first keeps a search for sections from parsing them whole.
+std::optional<std::string_view> HeaderName(std::string_view raw) {
+  const size_t first = raw.find_first_not_of(" \t");
+  if (first == std::string_view::npos || raw[first] != '[') return std::nullopt;
+  const Parsed p = Classify(raw);
+  if (p.kind != IniFile::LineKind::Section) return std::nullopt;
+  return p.name;
 }
 
 bool HasLineBreakOrNul(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
@@ -113,13 +124,14 @@ std::vector<IniFile::Block> IniFile::BlocksOf(std::string_view section) const {
   Block current{kNone, 0, 0};
   bool matches = section.empty();
   for (size_t i = 0; i <= lines_.size(); ++i) {
-    const Parsed p = i < lines_.size() ? Classify(lines_[i].text) : Parsed{};
-    if (i < lines_.size() && p.kind != LineKind::Section) continue;
+    const bool last = i == lines_.size();
+    const std::optional<std::string_view> name = last ? std::nullopt : HeaderName(lines_[i].text);
+    if (!last && !name) continue;
     current.end = i;
     if (matches && (current.header != kNone || current.begin < current.end)) out.push_back(current);
-    if (i < lines_.size()) {
+    if (!last) {
       current = {i, i + 1, 0};
-      matches = SameName(p.name, section);
+      matches = SameName(*name, section);
     }
   }
   return out;
@@ -135,10 +147,10 @@ std::optional<size_t> IniFile::FindEntry(const Block& block, std::string_view ke
 
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> out;
-  for (const Line& line : Lines()) {
-    if (line.kind != LineKind::Section) continue;
-    if (std::none_of(out.begin(), out.end(), [&](const std::string& s) { return SameName(s, line.section); }))
-      out.emplace_back(line.section);
+  std::unordered_set<std::string> seen;  // the folded names listed so far: one lookup a section
+  for (const StoredLine& line : lines_) {
+    const std::optional<std::string_view> name = HeaderName(line.text);
+    if (name && seen.insert(FoldName(*name)).second) out.emplace_back(*name);
   }
   return out;
 }
@@ -147,13 +159,18 @@ bool IniFile::HasSection(std::string_view section) const { return !BlocksOf(sect
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
   std::vector<std::string> out;
+  for (auto& [key, value] : Entries(section)) out.push_back(std::move(key));
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::Entries(std::string_view section) const {
+  std::vector<std::pair<std::string, std::string>> out;
   const std::vector<Block> blocks = BlocksOf(section);
   if (blocks.empty()) return out;
+  std::unordered_set<std::string> seen;
   for (size_t i = blocks.front().begin; i < blocks.front().end; ++i) {
     const Parsed p = Classify(lines_[i].text);
-    if (p.kind != LineKind::Entry) continue;
-    if (std::none_of(out.begin(), out.end(), [&](const std::string& k) { return SameName(k, p.key); }))
-      out.emplace_back(p.key);
+    if (p.kind == LineKind::Entry && seen.insert(FoldName(p.key)).second) out.emplace_back(p.key, p.value);
   }
   return out;
 }
@@ -202,13 +219,20 @@ void IniFile::Insert(size_t at, std::string text) {
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), StoredLine{std::move(text), end});
 }
 
-bool IniFile::AddSection(std::string_view section) {
-  if (!IsStorableName(section)) return false;
-  if (section.empty() || HasSection(section)) return true;
-  if (!lines_.empty() && Classify(lines_.back().text).kind != LineKind::Blank) Insert(lines_.size(), "");
-  std::string header = "[";
-  header.append(section).append("]");
-  Insert(lines_.size(), std::move(header));
+bool IniFile::AddSection(std::string_view section) { return AddSections({section}); }
+
+bool IniFile::AddSections(const std::vector<std::string_view>& sections) {
+  if (!std::all_of(sections.begin(), sections.end(), IsStorableName)) return false;
+  std::unordered_set<std::string> present;
+  for (const StoredLine& line : lines_)
+    if (const std::optional<std::string_view> name = HeaderName(line.text)) present.insert(FoldName(*name));
+  for (std::string_view section : sections) {
+    if (section.empty() || !present.insert(FoldName(section)).second) continue;
+    if (!lines_.empty() && Classify(lines_.back().text).kind != LineKind::Blank) Insert(lines_.size(), "");
+    std::string header = "[";
+    header.append(section).append("]");
+    Insert(lines_.size(), std::move(header));
+  }
   return true;
 }
 
@@ -245,12 +269,24 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 bool IniFile::DeleteSection(std::string_view section) {
-  const std::vector<Block> blocks = BlocksOf(section);
-  for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
-    const size_t first = b->header == kNone ? b->begin : b->header;
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.begin() + static_cast<std::ptrdiff_t>(b->end));
+  return DeleteSections([&](std::string_view name) { return SameName(name, section); });
+}
+
+bool IniFile::DeleteSections(const std::function<bool(std::string_view)>& which) {
+  // One pass that keeps the other lines, however many sections go.
+  std::vector<StoredLine> kept;
+  std::string section;  // of the lines before any header: ""
+  bool doomed = which(section);
+  for (StoredLine& line : lines_) {
+    if (const std::optional<std::string_view> name = HeaderName(line.text)) {
+      section = *name;
+      doomed = which(section);
+    }
+    if (!doomed) kept.push_back(std::move(line));
   }
-  return !blocks.empty();
+  const bool removed = kept.size() != lines_.size();
+  lines_ = std::move(kept);
+  return removed;
 }
 
 }  // namespace kv::platform

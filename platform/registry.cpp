@@ -2,7 +2,9 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "platform/hex_digits.h"
 #include "platform/runtime_folders.h"
@@ -74,8 +76,63 @@ bool IsBelow(std::string_view path, std::string_view key) {
   return path.size() > key.size() && path[key.size()] == '\\' && IniFile::SameName(path.substr(0, key.size()), key);
 }
 
+// The parents that the keys of a file's section headers need and the file does not name,
+// in the order CreateKey of each key in file order would add them. Each key's parents are
+// walked only down to one whose own parents are known to exist, so the work grows with the
+// file and the headers added; and it stops where those headers would take more than a
+// whole settings file may: a key path of some KiB can have thousands of parents, each
+// nearly as long. Then `tooLongAt` is the line of the key that passed the bound.
+struct MissingParents {
+  std::vector<std::string_view> keys;
+  size_t tooLongAt = 0;
+};
+
+MissingParents FindMissingParents(const std::vector<IniFile::Line>& lines) {
+  MissingParents out;
+  std::unordered_set<std::string> named;  // folded, as every set here
+  for (const IniFile::Line& line : lines)
+    if (line.kind == IniFile::LineKind::Section) named.insert(Fold(line.section));
+  std::unordered_set<std::string> complete;  // keys whose parents all exist
+  uint64_t size = 0;
+  for (const IniFile::Line& line : lines) {
+    if (line.kind != IniFile::LineKind::Section) continue;
+    const std::string_view key = line.section;
+    const size_t first = out.keys.size();
+    for (size_t end = key.rfind('\\'); end != std::string_view::npos; end = key.rfind('\\', end - 1)) {
+      const std::string_view parent = key.substr(0, end);
+      std::string folded = Fold(parent);
+      if (complete.contains(folded)) break;
+      if (!named.contains(folded)) {
+        out.keys.push_back(parent);
+        size += parent.size() + 3;  // "[", "]" and a line end at the least
+        if (size > kLargestIniFile) {
+          out.tooLongAt = line.number;
+          return out;
+        }
+      }
+      complete.insert(std::move(folded));
+    }
+    std::reverse(out.keys.begin() + static_cast<std::ptrdiff_t>(first), out.keys.end());  // parents first
+    complete.insert(Fold(key));
+  }
+  return out;
+}
+
+// Sorts by the names' folded spelling, each name folded once rather than at each comparison.
+template <typename T, typename NameOf>
+void SortByFoldedName(std::vector<T>& items, NameOf nameOf) {
+  std::vector<std::pair<std::string, T>> keyed;
+  keyed.reserve(items.size());
+  for (T& item : items) {
+    std::string folded = Fold(nameOf(item));
+    keyed.emplace_back(std::move(folded), std::move(item));
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < items.size(); ++i) items[i] = std::move(keyed[i].second);
+}
+
 void SortByFoldedName(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return Fold(a) < Fold(b); });
+  SortByFoldedName(names, [](const std::string& name) -> const std::string& { return name; });
 }
 
 void SetError(std::string* error, std::string message) {
@@ -93,7 +150,9 @@ bool RegistryTree::IsValidKey(std::string_view key) {
   for (char c : key) {
     auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F || c == ']') return false;
-    if (c == '\\' && previous == '\\') return false;
+    // A blank before a backslash would end a parent's path, which a section header cannot
+    // hold: every parent of a valid key is a valid key.
+    if (c == '\\' && (previous == '\\' || previous == ' ')) return false;
     previous = c;
   }
   return true;
@@ -103,19 +162,18 @@ bool RegistryTree::HasKey(std::string_view key) const { return IsValidKey(key) &
 
 bool RegistryTree::CreateKey(std::string_view key) {
   if (!IsValidKey(key)) return false;
-  // Every prefix that ends before a backslash is a parent.
-  for (size_t end = key.find('\\');; end = key.find('\\', end + 1)) {
-    ini_.AddSection(key.substr(0, end));
-    if (end == std::string_view::npos) break;
-  }
-  return true;
+  // The key and every parent: each prefix that ends before a backslash.
+  std::vector<std::string_view> keys;
+  for (size_t end = key.find('\\'); end != std::string_view::npos; end = key.find('\\', end + 1))
+    keys.push_back(key.substr(0, end));
+  keys.push_back(key);
+  return ini_.AddSections(keys);
 }
 
 bool RegistryTree::DeleteKey(std::string_view key) {
   if (!HasKey(key)) return false;
-  for (const std::string& section : ini_.Sections())
-    if (IniFile::SameName(section, key) || IsBelow(section, key)) ini_.DeleteSection(section);
-  return true;
+  return ini_.DeleteSections(
+      [&](std::string_view section) { return IniFile::SameName(section, key) || IsBelow(section, key); });
 }
 
 std::optional<std::string> RegistryTree::GetValue(std::string_view key, std::string_view name) const {
@@ -148,12 +206,14 @@ std::vector<std::string> RegistryTree::SubKeys(std::string_view key) const {
 std::vector<std::pair<std::string, std::string>> RegistryTree::Values(std::string_view key) const {
   std::vector<std::pair<std::string, std::string>> out;
   if (!HasKey(key)) return out;
-  for (const std::string& lineKey : ini_.Keys(key)) {
+  for (const auto& [lineKey, quoted] : ini_.Entries(key)) {
+    // Only a name's own spelling (NameKey) is what GetValue reads: another spelling of the
+    // same name (a raw CR for \r, "" for @) is not listed beside it.
     std::optional<std::string> name = NameOfKey(lineKey);
-    std::optional<std::string> data = name ? GetValue(key, *name) : std::nullopt;
-    if (data) out.emplace_back(std::move(*name), std::move(*data));
+    if (!name || !IniFile::SameName(lineKey, NameKey(*name))) continue;
+    if (std::optional<std::string> data = Unquote(quoted)) out.emplace_back(std::move(*name), std::move(*data));
   }
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return Fold(a.first) < Fold(b.first); });
+  SortByFoldedName(out, [](const auto& value) -> const std::string& { return value.first; });
   return out;
 }
 
@@ -167,7 +227,8 @@ std::string RegistryTree::ToIni() const { return ini_.Text(); }
 
 std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::string* error) {
   RegistryTree tree{IniFile(text)};
-  for (const IniFile::Line& line : tree.ini_.Lines()) {
+  const std::vector<IniFile::Line> lines = tree.ini_.Lines();
+  for (const IniFile::Line& line : lines) {
     const char* why = nullptr;
     switch (line.kind) {
       case IniFile::LineKind::Blank:
@@ -193,7 +254,14 @@ std::optional<RegistryTree> RegistryTree::FromIni(std::string_view text, std::st
     }
   }
   // A key's parents exist even when the file names only the key.
-  for (const std::string& key : tree.ini_.Sections()) tree.CreateKey(key);
+  const MissingParents parents = FindMissingParents(lines);
+  if (parents.tooLongAt != 0) {
+    SetError(error, "line " + std::to_string(parents.tooLongAt) +
+                        ": the parents of this key, which the file does not name, would take more than the " +
+                        std::to_string(kLargestIniFile) + " bytes a settings file holds");
+    return std::nullopt;
+  }
+  tree.ini_.AddSections(parents.keys);
   return tree;
 }
 
@@ -211,11 +279,12 @@ bool LoadRegistry(const std::filesystem::path& file, RegistryTree& tree, std::st
     SetError(error, "cannot read the settings file " + file.string() + ": " + why);
     return false;
   }
-  if (ini->Text().empty()) {  // a missing file
+  const std::string text = ini->Text();
+  if (text.empty()) {  // a missing file
     tree = RegistryTree();
     return true;
   }
-  auto parsed = RegistryTree::FromIni(ini->Text(), &why);
+  auto parsed = RegistryTree::FromIni(text, &why);
   if (!parsed) {
     SetError(error, "settings file " + file.string() + ", " + why);
     return false;

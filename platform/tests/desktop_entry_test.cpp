@@ -66,10 +66,28 @@ TEST(DesktopEntry, TheProgramOfAnEntryIsReplacedAndReadBack) {
   // A quoted program with escapes is replaced whole.
   EXPECT_EQ(WithExecProgram(Entry("\"/a b/\\\\\\\\x\\\\\"y\" %f"), "/new"), Entry("/new %f"));
   EXPECT_EQ(WithExecProgram(Entry("  \"/a b\"  "), "/new"), Entry("  /new  "));
-  for (const char* broken : {"", "   ", "\"/a b %f"}) {
+  for (const char* broken : {"", "   ", "\"/a b %f", "/a \"unclosed %f", " %i "}) {
     EXPECT_FALSE(WithExecProgram(Entry(broken), "/new")) << broken;
   }
   EXPECT_FALSE(WithExecProgram("[Desktop Entry]\nName=x\n[Other]\nExec=x\n", "/new"));
+}
+
+// The program of an entry ends where a launcher ends it, field codes and escapes included,
+// so that the other arguments read as they did.
+TEST(DesktopEntry, TheProgramReplacedIsTheFirstArgumentALauncherReads) {
+  struct Case {
+    std::string exec;      // after the string escapes
+    Arguments arguments;   // the entry's command with the program replaced
+  } cases[] = {
+      {"a%\"x b\" \"c\"\" %f", Arguments{{"/new", "b c", kFile}}},
+      {"\"\\%\" b\" --edit", Arguments{{"/new", "--edit", kFile}}},
+      {"%i tool --open %U", Arguments{{"/new", "--open", kFile}}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> text = WithExecProgram(Entry(c.exec), "/new");
+    ASSERT_TRUE(text) << c.exec;
+    EXPECT_EQ(ParseExecValue(DesktopEntryValue(*text, "Exec").value_or(""), kFile), c.arguments) << c.exec;
+  }
 }
 
 TEST(DesktopEntry, ExecValuesOfOtherWritersAreRead) {

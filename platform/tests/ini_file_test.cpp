@@ -165,6 +165,34 @@ TEST(IniFile, DeletesKeysAndSections) {
   EXPECT_FALSE(ini.HasSection(""));
 }
 
+TEST(IniFile, ListingsNameEachSectionAndKeyOnceAsFirstWritten) {
+  const IniFile ini("k=0\n[B]\nx=1\n X = 2\n[b]\ny=3\n[ A ]\nz=4\n[a]\n[]\nw=5\n[C]\nv=6\nV=7\nu=8\n");
+  EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"B", "A", "", "C"}));
+  // Only a section's first block is read, as its first value is.
+  EXPECT_EQ(ini.Keys("b"), std::vector<std::string>{"x"});
+  EXPECT_EQ(ini.Keys(""), std::vector<std::string>{"k"});
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(ini.Entries("c"), (Entries{{"v", "6"}, {"u", "8"}}));
+  for (const std::string& section : ini.Sections())
+    for (const auto& [key, value] : ini.Entries(section)) EXPECT_EQ(ini.Value(section, key), value) << key;
+}
+
+TEST(IniFile, AddsAndDeletesManySectionsInOnePass) {
+  IniFile ini("[A]\nx=1");
+  EXPECT_FALSE(ini.AddSections({"D", "E\nF"}));  // none, when one cannot be held
+  EXPECT_EQ(ini.Text(), "[A]\nx=1");
+  EXPECT_TRUE(ini.AddSections({"a", "B", "b", "", "C"}));
+  EXPECT_EQ(ini.Text(), "[A]\nx=1\n\n[B]\n\n[C]\n");
+
+  IniFile many("top=1\n[T1]\na=1\n[U]\nb=2\n[t2]\n[T1]\nc=3\n");
+  const auto twoLetters = [](std::string_view name) { return name.size() == 2; };
+  EXPECT_TRUE(many.DeleteSections(twoLetters));  // every block of each
+  EXPECT_EQ(many.Text(), "top=1\n[U]\nb=2\n");
+  EXPECT_FALSE(many.DeleteSections(twoLetters));
+  EXPECT_TRUE(many.DeleteSections([](std::string_view name) { return name.empty(); }));
+  EXPECT_EQ(many.Text(), "[U]\nb=2\n");
+}
+
 TEST(IniFile, RefusesWhatTheFormatCannotHold) {
   struct Case {
     std::string section, key, value;

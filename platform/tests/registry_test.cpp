@@ -72,7 +72,8 @@ TEST(RegistryTree, DeleteKeyTakesTheWholeSubtreeAndNothingBeside) {
 
 TEST(RegistryTree, InvalidKeyPathsAreRefused) {
   RegistryTree t;
-  for (const char* bad : {"", "\\A", "A\\", "A\\\\B", "A]B", "A\nB"}) {
+  // A \B would need the parent "A ", which no section header can hold.
+  for (const char* bad : {"", "\\A", "A\\", "A\\\\B", "A]B", "A\nB", " A", "A ", "A \\B"}) {
     EXPECT_FALSE(t.CreateKey(bad)) << bad;
     EXPECT_FALSE(t.SetValue(bad, "n", "v")) << bad;
   }
@@ -113,6 +114,7 @@ TEST(RegistryTree, MalformedTextNamesTheLine) {
       {"[K]\n\"a\"=\"b\" x\n", "line 2"},
       {"[K\n", "line 1"},
       {"[A\\\\B]\n", "line 1"},
+      {"[X\\Y]\n[A \\B]\n", "line 2"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -121,6 +123,47 @@ TEST(RegistryTree, MalformedTextNamesTheLine) {
   }
   std::string error;
   EXPECT_TRUE(RegistryTree::FromIni("\r\n# comment\r\n[K]\r\n @ = \"v\" \r\n", &error).has_value()) << error;
+}
+
+TEST(RegistryTree, ParentsTheFileDoesNotNameAreAddedAtItsEndOnce) {
+  const std::string text = "[R\\A\\B]\n@=\"1\"\n[r\\a]\n[R\\C\\D]\n[R\\A\\B]\n\"v\"=\"2\"\n";
+  std::string error;
+  std::optional<RegistryTree> tree = RegistryTree::FromIni(text, &error);
+  ASSERT_TRUE(tree.has_value()) << error;
+  EXPECT_EQ(tree->ToIni(), text + "\n[R]\n\n[R\\C]\n");
+  EXPECT_EQ(tree->Keys(), (std::vector<std::string>{"R", "r\\a", "R\\A\\B", "R\\C", "R\\C\\D"}));
+  EXPECT_EQ(tree->SubKeys("r"), (std::vector<std::string>{"a", "C"}));
+
+  // A key of n levels has n - 1 parents of up to its own length: 200 levels are added, but
+  // 2,000 would add 4 MB of headers to a file of 4 KB.
+  const auto deepKey = [](int levels) {
+    std::string key = "[K";
+    for (int i = 1; i < levels; ++i) key += "\\K";
+    return key + "]\n";
+  };
+  const std::optional<RegistryTree> deep = RegistryTree::FromIni(deepKey(200), &error);
+  ASSERT_TRUE(deep.has_value()) << error;
+  EXPECT_EQ(deep->Keys().size(), 200u);
+  EXPECT_FALSE(RegistryTree::FromIni("; deep\n" + deepKey(2000), &error).has_value());
+  EXPECT_EQ(error, "line 2: the parents of this key, which the file does not name, would take more than the "
+                   "1048576 bytes a settings file holds");
+
+  // A key goes with every block of it and of its subkeys, whatever their spelling.
+  EXPECT_TRUE(tree->DeleteKey("R\\A"));
+  EXPECT_EQ(tree->ToIni(), "[R\\C\\D]\n[R]\n\n[R\\C]\n");
+}
+
+TEST(RegistryTree, ValuesListEachNameOnceAsGetValueReadsIt) {
+  // Two spellings of the name a<CR>b, and "" beside @ for the default value.
+  const std::string text = "[K]\n\"a\\rb\"=\"escaped\"\n\"a\rb\"=\"raw\"\n\"\"=\"quoted\"\n@=\"default\"\n"
+                           "\"n\"=\"1\"\n\"N\"=\"2\"\n\"\\x3d\"=\"equals\"\n";
+  std::string error;
+  std::optional<RegistryTree> tree = RegistryTree::FromIni(text, &error);
+  ASSERT_TRUE(tree.has_value()) << error;
+  using Values = std::vector<std::pair<std::string, std::string>>;
+  const Values values = tree->Values("k");
+  EXPECT_EQ(values, (Values{{"", "default"}, {"=", "equals"}, {"a\rb", "escaped"}, {"n", "1"}}));
+  for (const auto& [name, value] : values) EXPECT_EQ(tree->GetValue("K", name), value) << name;
 }
 
 TEST(RegistryFile, PathFollowsTheEnvironment) {

@@ -34,9 +34,10 @@ std::optional<std::vector<std::string>> ParseExecValue(std::string_view value, c
 // the file; nothing when the group or the key is missing.
 std::optional<std::string> DesktopEntryValue(std::string_view text, std::string_view key);
 
-// The desktop file's text with the program of its Exec value (the first argument)
-// replaced by `program`; the other arguments and the field codes stay, every other line
-// stays as it is. Nothing when the text has no Exec value with a program.
+// The desktop file's text with the program of its Exec value (the first argument, as
+// ParseExecValue reads it) replaced by `program`; the other arguments and the field codes
+// stay, every other line stays as it is. Nothing when the text has no Exec value that
+// ParseExecValue reads.
 std::optional<std::string> WithExecProgram(std::string_view text, const std::string& program);
 
 }  // namespace kv::platform

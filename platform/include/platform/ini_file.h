@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv::platform {
@@ -52,6 +53,8 @@ class IniFile {
   bool HasSection(std::string_view section) const;
   // Keys of the section in file order, each once, as first written.
   std::vector<std::string> Keys(std::string_view section) const;
+  // The same keys, each with the value Value() gives for it.
+  std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
   // The value as written (trimmed), or nothing when the section or key is missing.
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -71,11 +74,17 @@ class IniFile {
   // Adds an empty section at the end when there is none of that name. False for a name the
   // format cannot hold (see SetString).
   bool AddSection(std::string_view section);
+  // AddSection of each name in turn, in one pass over the file. False, adding none, when
+  // one of the names cannot be held.
+  bool AddSections(const std::vector<std::string_view>& sections);
   // Removes every line of the key. False when there is none.
   bool DeleteKey(std::string_view section, std::string_view key);
   // Removes the section: its header and lines, every time it occurs. For "" only the lines
   // before the first header go. False when there is none.
   bool DeleteSection(std::string_view section);
+  // Removes every section whose name `which` accepts, as DeleteSection does, in one pass
+  // over the file. False when there is none.
+  bool DeleteSections(const std::function<bool(std::string_view)>& which);
 
   // Every line, for readers that hold their file to a stricter form.
   enum class LineKind { Blank, Comment, Section, Entry, Other };

@@ -37,7 +37,7 @@ namespace kv::platform {
 class RegistryTree {
  public:
   // A valid key path has non-empty components of printable characters without ']', and
-  // no blank at either end.
+  // no blank at either end, nor before a backslash: every parent of a valid key is valid.
   static bool IsValidKey(std::string_view key);
 
   RegistryTree();
@@ -53,7 +53,8 @@ class RegistryTree {
   bool SetValue(std::string_view key, std::string_view name, std::string_view value);
   bool DeleteValue(std::string_view key, std::string_view name);
 
-  // Names of the direct subkeys, and the values (name, value) of a key, in name order.
+  // Names of the direct subkeys, and the values (name, value) of a key as GetValue reads
+  // them, each name once, in name order.
   std::vector<std::string> SubKeys(std::string_view key) const;
   std::vector<std::pair<std::string, std::string>> Values(std::string_view key) const;
   // Every key path, in order.
@@ -61,7 +62,8 @@ class RegistryTree {
 
   std::string ToIni() const;
   // Parses a settings file's text; on failure nothing is returned and `error` says which
-  // line is wrong and why.
+  // line is wrong and why. The parents of its keys that the text does not name are added
+  // at its end; a text whose parents would take more than kLargestIniFile is refused.
   static std::optional<RegistryTree> FromIni(std::string_view text, std::string* error);
 
  private:
