@@ -185,11 +185,13 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
 
 std::string IniFile::GetString(std::string_view section, std::string_view key, std::string_view fallback) const {
   const std::optional<std::string> value = Value(section, key);
-  if (!value) return std::string(fallback);
-  const std::string& v = *value;
+  return value ? Unquoted(*value) : std::string(fallback);
+}
+
+std::string IniFile::Unquoted(std::string_view v) {
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    return v.substr(1, v.size() - 2);
-  return v;
+    return std::string(v.substr(1, v.size() - 2));
+  return std::string(v);
 }
 
 unsigned IniFile::GetInt(std::string_view section, std::string_view key, unsigned fallback) const {

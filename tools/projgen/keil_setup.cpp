@@ -3,6 +3,7 @@
 #include "projgen/keil_setup.h"
 
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "platform/ini_file.h"
@@ -61,11 +62,17 @@ DriverEntryResult RegisterDriver(const std::string& toolsIni, std::string* why) 
   const bool saved = platform::UpdateIniFile(
       toolsIni, platform::IniContent::Shared,
       [&](platform::IniFile& ini) {
+        // The section is read once (keys match without regard to case, as GetString's do),
+        // so that a long Tools.ini costs one pass, not one for each of the 256 keys.
+        std::map<std::string, std::string> section;
+        for (const auto& [key, value] : ini.Entries(kToolsIniSection))
+          section.emplace(platform::IniFile::FoldName(key), platform::IniFile::Unquoted(value));
         std::optional<std::string> freeKey;
         for (int i = 0; i < 256; ++i) {
           const std::optional<std::string> key = DriverKey(i);
           if (!key) continue;
-          const std::string value = ini.GetString(kToolsIniSection, *key, "");
+          const auto found = section.find(platform::IniFile::FoldName(*key));
+          const std::string value = found != section.end() ? found->second : std::string();
           if (value == kDriverEntry) {
             result = DriverEntryResult::AlreadyPresent;
             return false;

@@ -61,6 +61,8 @@ class IniFile {
   // GetPrivateProfileString: the value with one pair of enclosing double or single quotes
   // removed, or `fallback` when the section or key is missing.
   std::string GetString(std::string_view section, std::string_view key, std::string_view fallback) const;
+  // A value as GetString gives it: one pair of enclosing double or single quotes removed.
+  static std::string Unquoted(std::string_view value);
   // GetPrivateProfileInt: the decimal number at the start of the value (0 when there is
   // none or it is negative, saturated at the largest unsigned), or `fallback` when the
   // section or key is missing.
