@@ -84,6 +84,11 @@ TEST(RegisterDriver, ToolsIniTables) {
       {"missing file", std::nullopt, "[C51]\nTDRV0=" + kEntry + "\n", DriverEntryResult::Written},
       {"thirteen keys used", head + Keys(13), head + Keys(13) + "TDRV>=" + kEntry + "\r\n",
        DriverEntryResult::Written},
+      // Keys match without regard to case, and a value in quotes is read without them.
+      {"present in quotes under a lower-case key", head + "tdrv2='" + kEntry + "'\r\n",
+       head + "tdrv2='" + kEntry + "'\r\n", DriverEntryResult::AlreadyPresent},
+      {"a lower-case key is used", head + "tdrv0=A\r\nTdRv1=\"\"\r\n",
+       head + "tdrv0=A\r\nTdRv1=" + kEntry + "\r\n", DriverEntryResult::Written},
   };
   for (const Case& c : cases) {
     platform::testing::TempDir temp("projgen-tools-");
