@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,6 +158,8 @@ TEST_F(DocumentTest, AJournalThatKeepsAnImageFromItsReaderIsNamedInTheBox) {
   const std::filesystem::path journal = shared / ".card.kvfs.0000abcd.bak";
   std::ofstream(journal) << "root's";
   ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+  const std::string mark = "0 " + std::string(64, '0');  // the image marked with root's journal
+  ASSERT_EQ(::setxattr(image.c_str(), "user.kv520.0000abcd", mark.data(), mark.size(), 0), 0);
   EXPECT_EQ(platform::testing::AsVictim([&] {
               ScriptedUser user;
               CCardshelfDoc doc(user);
@@ -209,7 +212,8 @@ TEST_F(DocumentTest, AFailedRewriteInPlaceNamesTheReasonAndTheJournal) {
       const std::string& text = user.failures[0];
       return !saved && text.find("cannot write " + image.string() + ": Input/output error") != std::string::npos &&
                      text.find("so it is kept in " + (shared / ".card.kvfs.").string()) != std::string::npos &&
-                     text.find(".bak, and the next program that opens or saves") != std::string::npos
+                     text.find(".bak: programs that read " + image.string() +
+                               " read it from there, and the next save of it puts it back") != std::string::npos
                  ? 0
                  : 103;
     });
@@ -218,10 +222,13 @@ TEST_F(DocumentTest, AFailedRewriteInPlaceNamesTheReasonAndTheJournal) {
   const int first = save(std::nullopt);
   ASSERT_LT(first, 100);
   reset();
-  EXPECT_EQ(save(static_cast<size_t>(first)), 0);
+  EXPECT_EQ(save(static_cast<size_t>(first) + 1), 0);  // the new image is written, and every step after fails
+  // The new image was written whole before the steps failed: it is read as it is, and the
+  // next save settles the journal first and leaves nothing beside the image.
   KV520::CKV520Vfs reopened;
-  EXPECT_EQ(reopened.Load(image.c_str()), KV520::VFS_OK) << "the old image, put back as it is opened";
-  EXPECT_EQ(reopened.FindFolder(0x0001), nullptr);
+  EXPECT_EQ(reopened.Load(image.c_str()), KV520::VFS_OK);
+  EXPECT_NE(reopened.FindFolder(0x0001), nullptr);
+  EXPECT_EQ(reopened.Save(image.c_str()), KV520::VFS_OK);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 1);
 }
 
