@@ -188,6 +188,14 @@ AtomicWriteResult save::PlanSave(int start, const std::filesystem::path& path, c
   plan.way = ChooseSaveWay({old.st_uid, old.st_gid, old.st_mode & 07777}, facts, CurrentWriter(), options.content,
                            willRead || options.readFrom.has_value());
   if (plan.way == SaveWay::RefuseSharedFolder) return Fail(Failure::Open, EPERM, kSharedFolder);
+  // A secret for another's file that others may read: its owner can let it be saved.
+  if (plan.way == SaveWay::RefuseSecret && options.content == SavedContent::Secret && (old.st_mode & S_IROTH) != 0 &&
+      (willRead || options.readFrom)) {
+    return Fail(Failure::Open, EPERM,
+                "it belongs to " + UserText(old.st_uid) + " and others may read it, and the secret it would hold is "
+                "kept from others: its owner can let it be saved by taking their read permission away (chmod o-r " +
+                    plan.target.path.string() + ")");
+  }
   if (plan.way == SaveWay::RefuseSecret) return Fail(Failure::Open, EPERM, kSecretForOthers);
   if (plan.way == SaveWay::InPlace && options.largestOldContent != 0 &&
       static_cast<uint64_t>(old.st_size) > options.largestOldContent) {
@@ -342,7 +350,7 @@ AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file,
 int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return 0;
-  return save::RemoveAbandonedTemporaryFiles(fd.Get(), std::string());
+  return save::RemoveAbandonedTemporaryFiles(fd.Get());
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {

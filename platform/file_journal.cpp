@@ -372,7 +372,7 @@ AtomicWriteResult Settle(const Target& target, int file, const Marks& marks) {
   if (!journal.fd || !journal.whole) {
     Tell(target.path.string() + " may be half written: a rewrite of it in place was interrupted, and its journal " +
          shown +
-         (journal.fd ? std::string(" is not whole")
+         (journal.fd ? std::string(" is not whole,")
                      : ", which this user cannot read (" + std::string(std::strerror(journal.openError)) + "),") +
          " so the file is kept as it is");
     Unmark(file, digits);

@@ -195,7 +195,9 @@ std::string RandomDigits() {
 }
 
 std::string CompanionName(const std::string& target, std::string_view digits, std::string_view end) {
-  return "." + CarriedName(target) + "." + std::string(digits) + std::string(end);
+  std::string name = ".";
+  name.append(CarriedName(target)).append(".").append(digits).append(end);
+  return name;
 }
 
 std::string_view CompanionEnd(std::string_view entry, const std::string& target) {
@@ -250,10 +252,10 @@ bool RemoveIfAbandoned(int folder, const char* name) {
   return ::unlinkat(folder, name, 0) == 0;
 }
 
-int RemoveAbandonedTemporaryFiles(int folder, const std::string& target) {
+int RemoveAbandonedTemporaryFiles(int folder) {
   int removed = 0;
   (void)ListFolder(folder, [&](const char* name) {
-    if (CompanionEnd(name, target) == kTemporaryEnd && RemoveIfAbandoned(folder, name)) ++removed;
+    if (CompanionEnd(name, std::string()) == kTemporaryEnd && RemoveIfAbandoned(folder, name)) ++removed;
   });
   return removed;
 }

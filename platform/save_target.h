@@ -71,10 +71,9 @@ int ListFolder(int folder, const std::function<void(const char* name)>& each);
 // locked: its writer is gone and can never finish it. Whether it went.
 bool RemoveIfAbandoned(int folder, const char* name);
 
-// Removes the temporary files of `target` (or, with an empty `target`, of any file) in
-// `folder` that are this user's and that no writer holds locked: their writers are gone.
-// Answers how many.
-int RemoveAbandonedTemporaryFiles(int folder, const std::string& target);
+// Removes the temporary files of any file in `folder` that are this user's and that no
+// writer holds locked: their writers are gone. Answers how many.
+int RemoveAbandonedTemporaryFiles(int folder);
 
 // A private temporary file beside the target, made 0600 and flock'ed before anyone else
 // can reach it: where the file system allows, it is made without a name (O_TMPFILE) and

@@ -363,7 +363,8 @@ TEST(SharedIniFile, ManyWritersOfTwoUsersLoseNoChangeAndNoReadIsHalfWritten) {
       writers.push_back(child(user, [&, user, w] {
         int failed = 0;
         for (int k = 0; k < kUpdates; ++k) {
-          const std::string key = "K" + std::to_string(user) + "_" + std::to_string(w) + "_" + std::to_string(k);
+          std::string key = "K";  // appended, as GCC 12 warns of "K" + std::string in a Release build
+          key.append(std::to_string(user)).append("_").append(std::to_string(w)).append("_").append(std::to_string(k));
           std::string error;
           if (!kv::platform::UpdateIniFile(
                   ini, kv::platform::IniContent::Shared, [&](IniFile& f) { return f.SetString("C51", key, "v"); },

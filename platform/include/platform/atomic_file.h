@@ -36,10 +36,9 @@
 //   where another file has been put at its name since it was read, it is refused.
 // - An existing target that is not a regular file, or that this process may not write, and
 //   any save that the rules below refuse, is refused before anything is made beside it;
-//   nothing ever waits on a FIFO. WriteOutputFile
-//   writes devices and pipes directly, as a program writing what its user names does,
-//   reached only by links that the rule above lets it follow, and never another user's
-//   FIFO or device where others may write.
+//   nothing ever waits on a FIFO. WriteOutputFile writes devices and pipes directly, as a
+//   program writing what its user names does, reached only by links that the rule above
+//   lets it follow, and never another user's FIFO or device where others may write.
 // - The temporary file's name (".<name>.<8 hex digits>.tmp", the name shortened where it
 //   would not fit) fits any target name the file system allows. Temporary files that a
 //   killed writer left are removed by that user's next save of the same file: a writer

@@ -20,6 +20,7 @@
 #include "platform/testing/other_users.h"
 #include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/user_accounts.h"
 #include "scripted_user.h"
 
 namespace kv::cardshelf {
@@ -173,6 +174,41 @@ TEST_F(DocumentTest, AJournalThatKeepsAnImageFromItsReaderIsNamedInTheBox) {
                          : 2;
             }),
             0);
+}
+
+// The colleague's 0664 image in a folder the group shares: its PINs would be readable by
+// others, so the victim's save is refused, and the box says what the owner can do; once
+// the colleague has taken others' read permission away, the save goes through.
+TEST_F(DocumentTest, AColleaguesImageOthersMayReadIsRefusedWithWhatItsOwnerCanDo) {
+  if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
+  const std::filesystem::path shared = platform::testing::MakeGroupFolder(dir_.Path(), "shared", 02775);
+  const std::filesystem::path image = shared / "card.kvfs";
+  ASSERT_EQ(KV520::CKV520Vfs(0).Save(image.c_str()), KV520::VFS_OK);
+  ASSERT_EQ(::chown(image.c_str(), platform::testing::kColleague, platform::testing::kShared), 0);
+  ASSERT_EQ(::chmod(image.c_str(), 0664), 0);
+  const auto save = [&] {
+    return platform::testing::AsVictim([&] {
+      ScriptedUser user;
+      CCardshelfDoc doc(user);
+      if (!doc.OnOpenDocument(image.string()) || theVfs->CreateFolder(0x0001, 2048) != KV520::VFS_OK) return 10;
+      if (doc.OnSaveDocument(image.string())) return 0;
+      std::fprintf(stderr, "%s\n", user.failures.empty() ? "" : user.failures[0].c_str());
+      return user.failures.size() == 1 &&
+                     user.failures[0].ends_with("!\n\ncannot open " + image.string() + " for writing: it belongs to " +
+                                                platform::UserText(platform::testing::kColleague) +
+                                                " and others may read it, and the secret it would hold is kept from "
+                                                "others: its owner can let it be saved by taking their read "
+                                                "permission away (chmod o-r " + image.string() + ")")
+                 ? 1
+                 : 2;
+    });
+  };
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(platform::testing::AsColleague([&] { return ::chmod(image.c_str(), 0660); }), 0);
+  EXPECT_EQ(save(), 0);
+  KV520::CKV520Vfs saved;
+  ASSERT_EQ(saved.Load(image.c_str()), KV520::VFS_OK);
+  EXPECT_NE(saved.FindFolder(0x0001), nullptr);
 }
 
 // The colleague's image in a folder the group shares, saved by the victim: it is rewritten
