@@ -170,7 +170,8 @@ AtomicWriteResult save::PlanSave(int start, const std::filesystem::path& path, c
   // a FIFO or device is refused by its type before it is opened.
   struct stat& old = plan.old;
   plan.way = SaveWay::Replace;
-  if (::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? AtomicWriteResult() : Fail(Failure::Open, errno);
+  if (::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? AtomicWriteResult() : Fail(Failure::Open, errno);
   if (S_ISDIR(old.st_mode)) return Fail(Failure::Open, EISDIR);
   if (!S_ISREG(old.st_mode)) return Fail(Failure::Open, EINVAL, kNotRegular);
   plan.file.Reset(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -330,7 +331,8 @@ AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file,
     const AtomicWriteResult located = folder == AT_FDCWD ? save::ResolvePath(AT_FDCWD, file, target)
                                                          : save::Resolve(folder, name, file, target);
     struct stat there {};
-    const bool found = located && ::fstatat(target.folder.Get(), target.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const bool found = located &&
+                       ::fstatat(target.folder.Get(), target.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
                        there.st_dev == opened.info.st_dev && there.st_ino == opened.info.st_ino;
     SettledContent content;
     UniqueFd journal;

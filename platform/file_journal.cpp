@@ -343,7 +343,8 @@ int GiveReaders(int journal, int file, const struct stat& facts) {
       return false;
     return true;
   };
-  bool built = add(ACL_USER_OBJ, nullptr, true) && add(ACL_GROUP_OBJ, nullptr, false) && add(ACL_OTHER, nullptr, others);
+  bool built =
+      add(ACL_USER_OBJ, nullptr, true) && add(ACL_GROUP_OBJ, nullptr, false) && add(ACL_OTHER, nullptr, others);
   for (const auto& [id, reads] : users) built = built && add(ACL_USER, &id, reads);
   for (const auto& [id, reads] : groups) built = built && add(ACL_GROUP, &id, reads);
   int error = built && ::acl_calc_mask(&to) == 0 && ::acl_set_fd(journal, to) == 0 ? 0 : errno;
@@ -378,7 +379,8 @@ AtomicWriteResult Settle(const Target& target, int file, const Marks& marks) {
     Unmark(file, digits);
     return {};
   }
-  const UniqueFd reader(::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const UniqueFd reader(
+      ::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat now {};
   if (!reader || ::fstat(reader.Get(), &now) != 0) return Fail(Failure::Open, errno);
   Match match = Match::Other;
@@ -391,7 +393,8 @@ AtomicWriteResult Settle(const Target& target, int file, const Marks& marks) {
                   "a rewrite of it in place was interrupted, and putting back its old content from " + shown +
                       " failed: " + std::strerror(error));
     }
-    Tell(target.path.string() + ": a rewrite of it in place was interrupted; its old content is put back from " + shown);
+    Tell(target.path.string() + ": a rewrite of it in place was interrupted; its old content is put back from " +
+         shown);
   }
   if (match == Match::Other) {
     std::string aside = journal.name;

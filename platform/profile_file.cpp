@@ -153,9 +153,8 @@ bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent c
   bool claiming = false;
   const AtomicWriteResult claimed = save::PlanAndClaim(folder, file, options, true, plan, claim, &claiming);
   if (!claimed) {
-    SetError(error, !claiming ? claimed.Message(file)
-                              : "cannot lock " + file.string() + ": " +
-                                    (claimed.reason.empty() ? std::string(std::strerror(claimed.error)) : claimed.reason));
+    const std::string why = claimed.reason.empty() ? std::string(std::strerror(claimed.error)) : claimed.reason;
+    SetError(error, claiming ? "cannot lock " + file.string() + ": " + why : claimed.Message(file));
     return false;
   }
   std::optional<FileIdentity> identity;

@@ -91,7 +91,8 @@ int CloseRange(void* cookie) {
 std::FILE* ReadingStream(int fd, off_t start, off_t length) {
   auto range = std::make_unique<Range>(Range{UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), start, length, 0});
   if (!range->fd) return nullptr;
-  std::FILE* stream = ::fopencookie(range.get(), "rb", cookie_io_functions_t{ReadRange, nullptr, SeekRange, CloseRange});
+  std::FILE* stream =
+      ::fopencookie(range.get(), "rb", cookie_io_functions_t{ReadRange, nullptr, SeekRange, CloseRange});
   if (stream != nullptr) (void)range.release();
   return stream;
 }

@@ -399,7 +399,8 @@ int CopyExtendedAttributes(int from, int to, bool withAcl, std::string& name) {
   // Names the copy leaves alone: the marks of the file's writers, which belong to the file
   // replaced, and the labels the system gives a new file itself.
   const auto kept = [&](std::string_view attribute) {
-    return attribute.starts_with("user.kv520.") || attribute.starts_with("security.") || (!withAcl && attribute == kAcl);
+    return attribute.starts_with("user.kv520.") || attribute.starts_with("security.") ||
+           (!withAcl && attribute == kAcl);
   };
   const auto names = [](int fd, std::vector<std::string>& out) {
     std::vector<char> list(1024);
@@ -424,7 +425,8 @@ int CopyExtendedAttributes(int from, int to, bool withAcl, std::string& name) {
     ssize_t length = 0;
     while ((length = ::fgetxattr(from, attribute.c_str(), value.data(), value.size())) < 0 && errno == ERANGE)
       value.resize(value.size() * 4);
-    if (length < 0 || ::fsetxattr(to, attribute.c_str(), value.data(), static_cast<size_t>(length), 0) != 0) return errno;
+    if (length < 0 || ::fsetxattr(to, attribute.c_str(), value.data(), static_cast<size_t>(length), 0) != 0)
+      return errno;
   }
   name.clear();
   return 0;

@@ -76,7 +76,8 @@ bool Interrupted(const std::string& file, const std::string& old, const std::str
     if (k > fresh.size()) continue;
     if (fresh.substr(0, k) + (k < old.size() ? old.substr(k) : std::string()) == file) return true;
   }
-  if (file.size() < std::min(old.size(), fresh.size()) || file.size() > std::max(old.size(), fresh.size())) return false;
+  if (file.size() < std::min(old.size(), fresh.size()) || file.size() > std::max(old.size(), fresh.size()))
+    return false;
   for (size_t at = 0; at < file.size(); at += 512) {
     const std::string sector = file.substr(at, 512);
     const auto same = [&](const std::string& content) {

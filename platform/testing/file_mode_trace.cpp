@@ -250,7 +250,8 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
 
 extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   static auto* const next = trace::Next<ssize_t(int, const void*, size_t, off_t)>("pwrite");
-  return trace::Carry<ssize_t>(trace::TracedFd(trace::Kind::Write, fd), [&] { return next(fd, buffer, count, offset); });
+  return trace::Carry<ssize_t>(trace::TracedFd(trace::Kind::Write, fd),
+                               [&] { return next(fd, buffer, count, offset); });
 }
 
 extern "C" int ftruncate(int fd, off_t length) noexcept {

@@ -1182,7 +1182,8 @@ TEST_F(SharedImage, TwoAclWritersAddingAtOnceLoseNothing) {
     if (pid == 0) {
       ::close(start[1]);
       char go = 0;
-      const std::vector<gid_t> groups = writer == kOutsider ? std::vector<gid_t>{writer} : std::vector<gid_t>{writer, kShared};
+      const std::vector<gid_t> groups =
+          writer == kOutsider ? std::vector<gid_t>{writer} : std::vector<gid_t>{writer, kShared};
       if (!kv::platform::testing::BecomeUser(writer, writer, groups) || ::read(start[0], &go, 1) != 1) ::_exit(200);
       int done = 0;
       for (int add = 0; add < kAdds; ++add) {
@@ -1279,7 +1280,9 @@ TEST_F(SharedImage, AHandEditAfterAKilledSaveIsKept) {
                        ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
                        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
                      },
-                     [&] { return static_cast<bool>(SaveBack(file, "A=2 B=2", kv::platform::SavedContent::Ordinary)); }),
+                     [&] {
+                       return static_cast<bool>(SaveBack(file, "A=2 B=2", kv::platform::SavedContent::Ordinary));
+                     }),
             128 + SIGKILL);
   ASSERT_EQ(Read(file), "A=1 B=1");
   ASSERT_EQ(JournalsOf(file).size(), 1u);
@@ -1377,15 +1380,15 @@ TEST_F(SharedImage, ASaveThatIsRefusedMakesNothingBesideTheFile) {
   const auto file = shared_ / "Tools.ini";
   std::ofstream(file) << "[S]\nA=1\n";
   ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
-  for (const auto& [mode, content] : {std::pair{mode_t{0644}, IniContent::Shared}, std::pair{mode_t{0664}, IniContent::Settings}}) {
+  for (const auto& [mode, content] :
+       {std::pair{mode_t{0644}, IniContent::Shared}, std::pair{mode_t{0664}, IniContent::Settings}}) {
     SCOPED_TRACE(mode);
     ASSERT_EQ(::chmod(file.c_str(), mode), 0);
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(::inotify_add_watch(watch, shared_.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     EXPECT_EQ(AsVictim([&] {
-                return kv::platform::UpdateIniFile(file, content, [](IniFile& ini) { return ini.SetString("S", "A", "2"); })
-                           ? 1
-                           : 0;
+                const auto edit = [](IniFile& ini) { return ini.SetString("S", "A", "2"); };
+                return kv::platform::UpdateIniFile(file, content, edit) ? 1 : 0;
               }),
               0);
     char events[4096];
@@ -1415,8 +1418,8 @@ TEST_F(SharedImage, AFolderThatCannotBeUsedIsNamedWithTheReason) {
               for (const auto& folder : {closed, fixed}) {
                 const auto file = folder / "Tools.ini";
                 std::string error;
-                kv::platform::UpdateIniFile(file, IniContent::Shared, [](IniFile& ini) { return ini.SetString("S", "A", "2"); },
-                                            &error);
+                kv::platform::UpdateIniFile(
+                    file, IniContent::Shared, [](IniFile& ini) { return ini.SetString("S", "A", "2"); }, &error);
                 out << error << "\n" << kv::platform::WriteFileAtomically(file, "x").Message(file) << "\n";
               }
               return 0;
