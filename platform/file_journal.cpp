@@ -332,22 +332,14 @@ int GiveReaders(int journal, int file, const struct stat& facts) {
   users.erase(::geteuid());
   if (facts.st_uid != ::geteuid()) users[facts.st_uid] = true;
 
-  acl_t to = ::acl_init(static_cast<int>(users.size() + groups.size() + 4));
-  const auto add = [&](acl_tag_t tag, const void* id, bool reads) {
-    acl_entry_t made;
-    acl_permset_t permissions;
-    if (to == nullptr || ::acl_create_entry(&to, &made) != 0 || ::acl_set_tag_type(made, tag) != 0 ||
-        (id != nullptr && ::acl_set_qualifier(made, id) != 0) || ::acl_get_permset(made, &permissions) != 0 ||
-        ::acl_clear_perms(permissions) != 0 || (reads && ::acl_add_perm(permissions, ACL_READ) != 0) ||
-        ::acl_set_permset(made, permissions) != 0)
-      return false;
-    return true;
+  const auto rule = [](const char* tag, const std::string& id, bool reads) {
+    return std::string(tag) + ":" + id + (reads ? ":r--\n" : ":---\n");
   };
-  bool built =
-      add(ACL_USER_OBJ, nullptr, true) && add(ACL_GROUP_OBJ, nullptr, false) && add(ACL_OTHER, nullptr, others);
-  for (const auto& [id, reads] : users) built = built && add(ACL_USER, &id, reads);
-  for (const auto& [id, reads] : groups) built = built && add(ACL_GROUP, &id, reads);
-  int error = built && ::acl_calc_mask(&to) == 0 && ::acl_set_fd(journal, to) == 0 ? 0 : errno;
+  std::string text = rule("u", "", true) + rule("g", "", false) + rule("o", "", others);
+  for (const auto& [id, reads] : users) text += rule("u", std::to_string(id), reads);
+  for (const auto& [id, reads] : groups) text += rule("g", std::to_string(id), reads);
+  acl_t to = ::acl_from_text(text.c_str());
+  int error = to != nullptr && ::acl_calc_mask(&to) == 0 && ::acl_set_fd(journal, to) == 0 ? 0 : errno;
   if (to != nullptr) ::acl_free(to);
   if (error != ENOTSUP) return error;
   mode_t bits = 0400 | (facts.st_mode & S_IROTH);

@@ -766,6 +766,28 @@ TEST_F(SharedImage, AJournalIsPutBackOnlyWhileTheFileIsWhatTheInterruptedRewrite
   }
 }
 
+// A power loss during the victim's rewrite in place can leave any 512-byte sector of the
+// old or the new content at its place, where no kill leaves them so (the new content's end
+// on disk, its start not): that file is read as the old content and put back by the next
+// change. One sector that is neither is a later change, and is kept.
+TEST_F(SharedImage, WhatAPowerLossLeavesIsPutBackAndNothingElse) {
+  const std::string old(2048, 'o'), fresh(2048, 'n');
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "a sector of neither" : "sectors of both");
+    ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset(old); },
+                       [&] { return static_cast<bool>(SaveBack(file_, fresh)); }),
+              128 + SIGKILL);
+    std::string left = old.substr(0, 1024) + fresh.substr(1024);
+    if (edited) left[1500] = 'x';
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << left;
+    std::string read;
+    EXPECT_EQ(ReadAs(kColleague, file_, read), 0);
+    EXPECT_EQ(read, edited ? left : old);
+    EXPECT_EQ(Settled(kColleague, file_), 0);
+    EXPECT_EQ(Read(file_), edited ? left : old);
+  }
+}
+
 // The colleague's image in the folder the group shares, reached through a FUSE mount
 // (bindfs) that tells no birth time, as sshfs, SMB and NFS team folders do; where no FUSE
 // mount can be made (no /dev/fuse, no bindfs), the folder itself with birth times hidden
