@@ -198,11 +198,11 @@ int ReadAs(uid_t user, const std::filesystem::path& file, std::string& text) {
   return code;
 }
 
-// `spec` given to the file's access ACL by setfacl -m, as its owner or root does.
-bool SetFacl(const std::filesystem::path& file, const std::string& spec) {
+// `entries` added to the file's access ACL by setfacl -m, as its owner or root does.
+bool SetFacl(const std::filesystem::path& file, const std::string& entries) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execlp("setfacl", "setfacl", "-m", spec.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::execlp("setfacl", "setfacl", "-m", entries.c_str(), file.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return pid > 0 && kv::platform::testing::WaitForChild(pid) == 0;
@@ -976,6 +976,7 @@ TEST_F(SharedImage, NothingPlantedBesideAFileBlocksOrChangesIt) {
   const auto at = [&](const std::string& digits, const char* end) { return pub / (".card.kvfs." + digits + end); };
   const std::string colleagues = "the colleague's content";
   const std::string line = "KV520 journal 3 " + std::to_string(colleagues.size()) + " 0\n";
+  const std::string mark = std::to_string(kColleague);  // what the colleague would mark a file with
   const std::vector<std::filesystem::path> planted = {
       at("0000000a", ".bak"), at("0000000b", ".lck"), at("0000000c", ".bak"), at("0000000d", ".bak"),
       at("0000000e", ".lck"), at("0000000f", ".lck"), at("00000010", ".bak"), pub / ".card.kvfs.lock"};
@@ -991,7 +992,7 @@ TEST_F(SharedImage, NothingPlantedBesideAFileBlocksOrChangesIt) {
               if (::link(group.c_str(), planted[6].c_str()) != 0) return 3;
               std::ofstream(planted[7]) << "";
               // The kernel lets nobody mark a file they may not write.
-              if (::setxattr(mine.c_str(), "user.kv520.0000000d", "1501", 4, 0) == 0) return 4;
+              if (::setxattr(mine.c_str(), "user.kv520.0000000d", mark.data(), mark.size(), 0) == 0) return 4;
               return ::chmod(planted[3].c_str(), 0644) | ::chmod(planted[4].c_str(), 0644) |
                      ::chmod(planted[7].c_str(), 0600);
             }),
@@ -1010,7 +1011,7 @@ TEST_F(SharedImage, NothingPlantedBesideAFileBlocksOrChangesIt) {
   const auto forgedInGroup = shared_ / ".own.kvfs.0000000f.bak";
   ASSERT_EQ(AsColleague([&] {
               std::ofstream(forgedInGroup) << line << colleagues;
-              if (::setxattr(inGroup.c_str(), "user.kv520.0000000f", "1501", 4, 0) == 0) return 4;
+              if (::setxattr(inGroup.c_str(), "user.kv520.0000000f", mark.data(), mark.size(), 0) == 0) return 4;
               return ::chmod(forgedInGroup.c_str(), 0660);
             }),
             0);
