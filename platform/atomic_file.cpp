@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "file_journal.h"
 #include "platform/file_lock.h"
+#include "platform/regular_file.h"
 #include "platform/user_accounts.h"
 #include "save_target.h"
 
@@ -60,10 +62,11 @@ mode_t FinalMode(const struct stat* old, const SaveOptions& options) {
 // The new content in the private temporary file, which then gets the final owner, group
 // and mode, is flushed, and is renamed over the target (or made as it): the rename is the
 // one step that commits.
-AtomicWriteResult ReplaceWithNewFile(const Target& target, const struct stat* old, std::string_view content,
+AtomicWriteResult ReplaceWithNewFile(const Target& target, int oldFd, const struct stat* old, std::string_view content,
                                      const SaveOptions& options, save::CompanionFile& temporary) {
   const int fd = temporary.Fd();
   if (const int error = save::WriteAll(fd, content)) return Fail(Failure::Write, error);
+  const mode_t mode = FinalMode(old, options);
   if (old != nullptr) {
     // Owner and group before the mode: a change of owner clears set-id bits.
     struct stat made {};
@@ -71,9 +74,16 @@ AtomicWriteResult ReplaceWithNewFile(const Target& target, const struct stat* ol
     const uid_t owner = ::geteuid() == 0 ? old->st_uid : static_cast<uid_t>(-1);
     if ((owner != static_cast<uid_t>(-1) && owner != made.st_uid) || old->st_gid != made.st_gid)
       if (::fchown(fd, owner, old->st_gid) != 0) return Fail(Failure::Open, errno);
+    // Its extended attributes, and its ACL where it keeps its bits: whom it lets in stays.
+    std::string name;
+    if (const int error = save::CopyExtendedAttributes(oldFd, fd, mode == (old->st_mode & 07777), name)) {
+      return Fail(Failure::Write, error,
+                  "its extended attribute " + name + " cannot be kept (" + std::strerror(error) +
+                      "), so nothing was written");
+    }
   }
   // Where a file system has no permission bits this fails harmlessly: the mount decides.
-  (void)::fchmod(fd, FinalMode(old, options));
+  (void)::fchmod(fd, mode);
   int error = 0;
   if ((error = temporary.Finish()) != 0 || (error = temporary.RenameTo(target.name, true)) != 0)
     return Fail(Failure::Write, error);
@@ -99,112 +109,45 @@ AtomicWriteResult WriteDirectly(int fd, std::string_view content) {
 // No file can be made in the folder for this user (where it may still write a file in it).
 bool MayMakeNoFiles(int error) { return error == EACCES || error == EPERM; }
 
-// The file `path.filename()` in `start` saved; `path` names it in messages.
+// The file `path.filename()` in `start` saved under a claim; `path` names it in messages.
 AtomicWriteResult SaveAt(int start, const std::filesystem::path& path, std::string_view content,
                          const SaveOptions& options) {
-  if (path.empty()) return Fail(Failure::Open, ENOENT);
-  Target target;
-  if (AtomicWriteResult resolved = save::Resolve(start, path.filename().string(), path, target); !resolved)
-    return resolved;
-  const int folder = target.folder.Get();
-
-  // An existing target must be a regular file this process may write. Nothing here waits:
-  // a FIFO or device is refused by its type before it is opened.
-  struct stat old {};
-  UniqueFd oldFd;
-  const bool exists = ::fstatat(folder, target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists && errno != ENOENT) return Fail(Failure::Open, errno);
-  if (exists) {
-    if (S_ISDIR(old.st_mode)) return Fail(Failure::Open, EISDIR);
-    if (!S_ISREG(old.st_mode)) return Fail(Failure::Open, EINVAL, kNotRegular);
-    oldFd.Reset(::openat(folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!oldFd) return Fail(Failure::Open, errno);
-    if (::fstat(oldFd.Get(), &old) != 0) return Fail(Failure::Open, errno);
-    if (!S_ISREG(old.st_mode)) return Fail(Failure::Open, EINVAL, kNotRegular);
-    // Content read from a file goes back into that file only, checked on the file opened.
-    if (options.readFrom) {
-      const std::optional<FileIdentity> opened = IdentityOf(oldFd.Get());
-      if (!opened) return Fail(Failure::Open, errno);
-      if (!SameFile(*opened, *options.readFrom)) return Fail(Failure::Open, ESTALE, NotTheFileRead(old));
-    }
-  }
-
-  SaveWay way = SaveWay::Replace;
-  if (exists) {
-    FolderFacts facts;
-    if (!save::FolderFactsOf(folder, facts)) return Fail(Failure::Open, errno);
-    way = ChooseSaveWay({old.st_uid, old.st_gid, old.st_mode & 07777}, facts, CurrentWriter(), options.content,
-                        options.readFrom.has_value());
-  }
-  if (way == SaveWay::RefuseSharedFolder) return Fail(Failure::Open, EPERM, kSharedFolder);
-  if (way == SaveWay::RefuseSecret) return Fail(Failure::Open, EPERM, kSecretForOthers);
-
-  save::RemoveAbandonedTemporaryFiles(folder, target.name);
-  save::CompanionFile companion(folder, target.name);
-  if (const int error = companion.OpenError()) {
-    if (options.directWhereNoTemporary && exists && MayMakeNoFiles(error)) return WriteDirectly(oldFd.Get(), content);
-    // The file itself may be writable: the reason is its folder.
-    if (MayMakeNoFiles(error)) {
-      return Fail(Failure::Open, error,
-                  "its folder " + save::FolderOf(target.path).string() + " is not writable for this user (" +
-                      std::strerror(error) + "), and a save makes the new content there first");
-    }
-    return Fail(Failure::Open, error);
-  }
-  // A rewrite in place runs under a claim that keeps the file's other writers out; so does
-  // any save that finds a journal of the file, which is settled first.
+  save::Plan plan;
   save::Claim claim;
-  if (exists) {
-    if (AtomicWriteResult taken = claim.Take(target, &old, way == SaveWay::InPlace, oldFd); !taken) return taken;
-    if (::fstat(oldFd.Get(), &old) != 0) return Fail(Failure::Open, errno);
-    // Another file put at the name while this save waited is not the one that was read.
-    struct stat named {};
-    if (options.readFrom && ::fstatat(folder, target.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (named.st_dev != old.st_dev || named.st_ino != old.st_ino))
-      return Fail(Failure::Open, ESTALE, NotTheFileRead(named));
+  if (AtomicWriteResult taken = save::PlanAndClaim(start, path, options, false, plan, claim); !taken) {
+    // As a program writes what its user names: in place, where no file can be made beside it.
+    if (options.directWhereNoTemporary && plan.file && MayMakeNoFiles(taken.error))
+      return WriteDirectly(plan.file.Get(), content);
+    return taken;
   }
-  AtomicWriteResult result = way == SaveWay::InPlace
-                                 ? save::RewriteInPlace(target, oldFd.Get(), old, content, options, companion)
-                                 : ReplaceWithNewFile(target, exists ? &old : nullptr, content, options, companion);
-  if (result) {
-    save::FlushFolder(folder);
-    result.saved = IdentityOf(way == SaveWay::InPlace ? oldFd.Get() : companion.Fd());
-  }
-  return result;
+  return save::CarryOut(plan, content, options);
 }
 
-// What a reader saw of a file: its place and, in nanoseconds, its change times.
+// What a reader saw of a file: its place, size and, in nanoseconds, its change times.
 struct FileStamp {
   dev_t device = 0;
   ino_t inode = 0;
-  off_t size = -1;  // -1: no file
+  off_t size = -1;
   int64_t modified = 0;
   int64_t changed = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
-// Settles the journals of the file `target` names (for one who may write it, under a
-// claim); then the stamp of the file there, in `stamp` when given.
-AtomicWriteResult Recover(Target& target, FileStamp* stamp = nullptr) {
-  const int folder = target.folder.Get();
-  struct stat info {};
-  if (::fstatat(folder, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
-    save::Claim claim;
-    UniqueFd writable;
-    if (AtomicWriteResult settled = claim.Take(target, &info, false, writable); !settled) {
-      settled.failure = Failure::Interrupted;
-      return settled;
-    }
-  }
-  if (stamp != nullptr) {
-    *stamp = {};
-    if (::fstatat(folder, target.name.c_str(), &info, 0) == 0) {
-      constexpr int64_t kBillion = 1'000'000'000;
-      *stamp = {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec,
-                info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec};
-    }
-  }
-  return {};
+FileStamp StampOf(const struct stat& info) {
+  constexpr int64_t kBillion = 1'000'000'000;
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec * kBillion + info.st_mtim.tv_nsec,
+          info.st_ctim.tv_sec * kBillion + info.st_ctim.tv_nsec};
+}
+
+// Whether the file changed within the clock's current tick: a change later in the same
+// tick may leave its times as they are, so only a read begun after the tick can tell one by
+// its times. The time waited for the tick to pass, in `tick`.
+bool ChangedThisTick(const struct stat& info, std::chrono::nanoseconds& tick) {
+  struct timespec now {}, resolution {};
+  if (::clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || ::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0)
+    return false;
+  tick = std::chrono::seconds(resolution.tv_sec) + std::chrono::nanoseconds(resolution.tv_nsec);
+  return info.st_ctim.tv_sec > now.tv_sec || (info.st_ctim.tv_sec == now.tv_sec && info.st_ctim.tv_nsec >= now.tv_nsec);
 }
 
 SaveOptions SecretOptions(SecretFileMode mode) {
@@ -215,6 +158,71 @@ SaveOptions SecretOptions(SecretFileMode mode) {
 }
 
 }  // namespace
+
+AtomicWriteResult save::PlanSave(int start, const std::filesystem::path& path, const SaveOptions& options,
+                                 bool willRead, Plan& plan) {
+  if (path.empty()) return Fail(Failure::Open, ENOENT);
+  if (AtomicWriteResult resolved = Resolve(start, path.filename().string(), path, plan.target); !resolved)
+    return resolved;
+  const int folder = plan.target.folder.Get();
+  const char* name = plan.target.name.c_str();
+  // An existing target must be a regular file this process may write. Nothing here waits:
+  // a FIFO or device is refused by its type before it is opened.
+  struct stat& old = plan.old;
+  plan.way = SaveWay::Replace;
+  if (::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? AtomicWriteResult() : Fail(Failure::Open, errno);
+  if (S_ISDIR(old.st_mode)) return Fail(Failure::Open, EISDIR);
+  if (!S_ISREG(old.st_mode)) return Fail(Failure::Open, EINVAL, kNotRegular);
+  plan.file.Reset(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!plan.file) return Fail(Failure::Open, errno);
+  if (::fstat(plan.file.Get(), &old) != 0) return Fail(Failure::Open, errno);
+  if (!S_ISREG(old.st_mode)) return Fail(Failure::Open, EINVAL, kNotRegular);
+  // Content read from a file goes back into that file only, checked on the file opened.
+  if (options.readFrom) {
+    const std::optional<FileIdentity> opened = IdentityOf(plan.file.Get());
+    if (!opened) return Fail(Failure::Open, errno);
+    if (!SameFile(*opened, *options.readFrom)) return Fail(Failure::Open, ESTALE, NotTheFileRead(old));
+  }
+  FolderFacts facts;
+  if (!FolderFactsOf(folder, facts)) return Fail(Failure::Open, errno);
+  plan.way = ChooseSaveWay({old.st_uid, old.st_gid, old.st_mode & 07777}, facts, CurrentWriter(), options.content,
+                           willRead || options.readFrom.has_value());
+  if (plan.way == SaveWay::RefuseSharedFolder) return Fail(Failure::Open, EPERM, kSharedFolder);
+  // A secret for another's file that others may read: its owner can let it be saved.
+  if (plan.way == SaveWay::RefuseSecret && options.content == SavedContent::Secret && (old.st_mode & S_IROTH) != 0 &&
+      (willRead || options.readFrom)) {
+    return Fail(Failure::Open, EPERM,
+                "it belongs to " + UserText(old.st_uid) + " and others may read it, and the secret it would hold is "
+                "kept from others: its owner can let it be saved by taking their read permission away (chmod o-r " +
+                    plan.target.path.string() + ")");
+  }
+  if (plan.way == SaveWay::RefuseSecret) return Fail(Failure::Open, EPERM, kSecretForOthers);
+  if (plan.way == SaveWay::InPlace && options.largestOldContent != 0 &&
+      static_cast<uint64_t>(old.st_size) > options.largestOldContent) {
+    return Fail(Failure::Open, EFBIG,
+                "it is " + std::to_string(old.st_size) + " bytes long, more than the " +
+                    std::to_string(options.largestOldContent) + " bytes such a file holds; it is left as it is");
+  }
+  return {};
+}
+
+AtomicWriteResult save::CarryOut(Plan& plan, std::string_view content, const SaveOptions& options) {
+  const int folder = plan.target.folder.Get();
+  CompanionFile companion(folder, plan.target.name);
+  if (const int error = companion.OpenError()) return Fail(Failure::Open, error);
+  if (plan.file && ::fstat(plan.file.Get(), &plan.old) != 0) return Fail(Failure::Open, errno);
+  const bool inPlace = plan.way == SaveWay::InPlace;
+  AtomicWriteResult result =
+      inPlace ? RewriteInPlace(plan.target, plan.file.Get(), plan.old, content, options, companion)
+              : ReplaceWithNewFile(plan.target, plan.file.Get(), plan.file ? &plan.old : nullptr, content, options,
+                                   companion);
+  if (result) {
+    FlushFolder(folder);
+    result.saved = IdentityOf(inPlace ? plan.file.Get() : companion.Fd());
+  }
+  return result;
+}
 
 std::string AtomicWriteResult::Message(const std::filesystem::path& path) const {
   std::string text;
@@ -230,9 +238,9 @@ std::string AtomicWriteResult::Message(const std::filesystem::path& path) const 
         .append(restoreError)
         .append("), so it is kept in ")
         .append(backup.string())
-        .append(", and the next program that opens or saves ")
+        .append(": programs that read ")
         .append(path.string())
-        .append(" puts it back");
+        .append(" read it from there, and the next save of it puts it back");
   }
   return text;
 }
@@ -304,29 +312,38 @@ AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string
   return SaveAt(folder, target.path, content, options);
 }
 
-AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path) {
-  Target target;
-  // A path that cannot be walked by the save's rules has no journal a save could have made.
-  if (!save::ResolvePath(AT_FDCWD, path, target)) return {};
-  return Recover(target);
-}
-
-AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file, const std::function<void()>& read) {
-  const auto settle = [&](FileStamp& stamp) -> AtomicWriteResult {
-    Target target;
-    const AtomicWriteResult resolved = folder == AT_FDCWD
-                                           ? save::ResolvePath(AT_FDCWD, file, target)
-                                           : save::Resolve(folder, file.filename().string(), file, target);
-    // A path that cannot be walked by the save's rules has no journal a save could have made.
-    return resolved ? Recover(target, &stamp) : AtomicWriteResult();
-  };
+AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file,
+                              const std::function<void(const SettledContent&)>& read) {
+  const std::string name = folder == AT_FDCWD ? file.string() : file.filename().string();
   const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
+  int waits = 0;
   for (;;) {
-    FileStamp before, after;
-    if (AtomicWriteResult settled = settle(before); !settled) return settled;
-    read();
-    if (AtomicWriteResult settled = settle(after); !settled) return settled;
-    if (before == after) return {};
+    const RegularFile opened = OpenRegularFile(folder, name.c_str());
+    if (!opened) return Fail(Failure::Open, opened.error, opened.reason);
+    std::chrono::nanoseconds tick{};
+    // A few ticks at most: a network file system's clock may run ahead of this one.
+    if (ChangedThisTick(opened.info, tick) && waits++ < 3) {
+      std::this_thread::sleep_for(tick);
+      continue;
+    }
+    // Where the file lies, as a save walks to it, for the journal beside it.
+    Target target;
+    const AtomicWriteResult located = folder == AT_FDCWD ? save::ResolvePath(AT_FDCWD, file, target)
+                                                         : save::Resolve(folder, name, file, target);
+    struct stat there {};
+    const bool found = located &&
+                       ::fstatat(target.folder.Get(), target.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       there.st_dev == opened.info.st_dev && there.st_ino == opened.info.st_ino;
+    SettledContent content;
+    UniqueFd journal;
+    if (AtomicWriteResult settled =
+            save::SettledContentOf(found ? &target : nullptr, opened.fd.Get(), opened.info, content, journal);
+        !settled)
+      return settled;
+    read(content);
+    struct stat after {};
+    if (::fstat(opened.fd.Get(), &after) != 0) return Fail(Failure::Open, errno);
+    if (StampOf(after) == StampOf(opened.info)) return {};
     if (std::chrono::steady_clock::now() >= deadline)
       return Fail(Failure::Interrupted, EBUSY, "it was rewritten again and again while it was read; try again later");
   }
@@ -335,7 +352,7 @@ AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file, con
 int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return 0;
-  return save::RemoveAbandonedTemporaryFiles(fd.Get(), std::string());
+  return save::RemoveAbandonedTemporaryFiles(fd.Get());
 }
 
 bool SameFile(const FileIdentity& a, const FileIdentity& b) {

@@ -1,20 +1,28 @@
-// Claims that let one writer of a file change it at a time, rewrites in place under a
-// journal, and the settling of journals that writers which died left behind.
+// Claims that let one writer of a file change it at a time, marks that tell which claims
+// and journals count, rewrites in place under a journal, and what writers and readers make
+// of a journal that a rewrite interrupted left.
 #include "file_journal.h"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <openssl/evp.h>
+#include <sys/acl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -25,44 +33,112 @@
 namespace kv::platform::save {
 namespace {
 
-struct Line {
-  bool journal = false;
-  std::string name;  // the file's whole name
-  uid_t writer = 0;
-  uint64_t oldSize = 0;
-  uint64_t newSize = 0;
-};
+constexpr std::string_view kMarkPrefix = "user.kv520.";
 
-std::string LineOf(const Line& line) {
-  std::string text = line.journal ? "KV520 journal 2 " : "KV520 claim 2 ";
-  text += HexText(reinterpret_cast<const uint8_t*>(line.name.data()), line.name.size());
-  text += " " + std::to_string(line.writer);
-  if (line.journal) text += " " + std::to_string(line.oldSize) + " " + std::to_string(line.newSize);
-  return text + "\n";
+std::string MarkName(std::string_view digits) { return std::string(kMarkPrefix).append(digits); }
+
+// A mark: the uid of its maker, and for a journal the digest of the journal's whole content
+// (a journal's owner can change it at any time; a journal changed since it was made counts
+// no more).
+struct MarkValue {
+  uid_t maker = 0;
+  std::string digest;
+};
+using Marks = std::map<std::string, MarkValue, std::less<>>;
+
+// The marks on the open file, by their digits.
+Marks MarksOn(int file) {
+  Marks marks;
+  std::vector<char> list(1024);
+  ssize_t length = 0;
+  while ((length = ::flistxattr(file, list.data(), list.size())) < 0 && errno == ERANGE) list.resize(list.size() * 4);
+  for (size_t at = 0; length > 0 && at < static_cast<size_t>(length); at += std::strlen(list.data() + at) + 1) {
+    const std::string_view name(list.data() + at);
+    if (!name.starts_with(kMarkPrefix) || name.size() != kMarkPrefix.size() + 8) continue;
+    char text[96] = {};
+    const ssize_t got = ::fgetxattr(file, list.data() + at, text, sizeof text - 1);
+    MarkValue value;
+    const char* end = text + std::max<ssize_t>(got, 0);
+    const auto [rest, error] = std::from_chars(text, end, value.maker);
+    if (got <= 0 || error != std::errc() || (rest != end && *rest != ' ')) continue;
+    if (rest != end) value.digest.assign(rest + 1, end);
+    marks.emplace(name.substr(kMarkPrefix.size()), value);
+  }
+  return marks;
 }
 
-// The line at the start of the open file `fd`, exactly as LineOf writes it; its length,
-// or 0 where there is none.
-size_t ReadLine(int fd, Line& line) {
-  char text[640] = {};  // the magic, a 255-byte name in hex and three numbers fit
-  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
-  char kind[8] = {}, hex[512] = {};
-  unsigned long long oldSize = 0, newSize = 0;
-  line = {};
-  const int fields = got <= 0 ? 0
-                               : std::sscanf(text, "KV520 %7s 2 %511[0-9A-F] %u %llu %llu", kind, hex, &line.writer,
-                                             &oldSize, &newSize);
-  line.journal = std::strcmp(kind, "journal") == 0;
-  if (fields < 3 || (line.journal && fields != 5) || (!line.journal && std::strcmp(kind, "claim") != 0)) return 0;
-  for (const char* at = hex; at[0] != '\0' && at[1] != '\0'; at += 2)
-    line.name.push_back(static_cast<char>(*HexByte(at[0], at[1])));
-  // Sizes no file has, whose sum would not even be a size, are no journal's.
-  constexpr uint64_t kLargest = uint64_t{1} << 60;
-  if (line.journal && (oldSize >= kLargest || newSize >= kLargest)) return 0;
-  line.oldSize = line.journal ? oldSize : 0;
-  line.newSize = line.journal ? newSize : 0;
-  const std::string canonical = LineOf(line);
-  return std::string_view(text).starts_with(canonical) ? canonical.size() : 0;
+// Marks the file with `digits`, for this user (and a journal of `digest`); 0 or errno.
+int Mark(int file, std::string_view digits, const std::string& digest = {}) {
+  const std::string value = std::to_string(::geteuid()) + (digest.empty() ? "" : " " + digest);
+  return ::fsetxattr(file, MarkName(digits).c_str(), value.data(), value.size(), XATTR_CREATE) == 0 ? 0 : errno;
+}
+
+// The SHA-256 of the whole open file, in hex; empty where it cannot be read.
+std::string DigestOf(int fd) {
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) return {};
+  std::vector<char> block(1 << 16);
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, block.data(), block.size(), at);
+    if (got < 0) return {};
+    if (got == 0) break;
+    if (EVP_DigestUpdate(digest.get(), block.data(), static_cast<size_t>(got)) != 1) return {};
+    at += got;
+  }
+  unsigned char sum[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  if (EVP_DigestFinal_ex(digest.get(), sum, &length) != 1) return {};
+  return HexText(sum, length);
+}
+
+void Unmark(int file, std::string_view digits) { (void)::fremovexattr(file, MarkName(digits).c_str()); }
+
+// The locks in the kernel's table (/proc/locks), in the file system where this writer
+// holds the lock on its own claim (`own`): the table names a file by its file system as the
+// kernel numbers it, which is not always the device a stat tells, and its inode.
+class LiveLocks {
+ public:
+  explicit LiveLocks(ino_t own) {
+    std::ifstream table("/proc/locks");
+    std::string line;
+    std::vector<std::pair<long, std::string>> locks;  // holder, "<major>:<minor>:<inode>"
+    while (std::getline(table, line)) {
+      std::istringstream in(line);
+      std::string number, kind, advisory, mode, where;
+      long holder = 0;
+      in >> number >> kind;
+      if (kind == "->") continue;  // waiting for a lock, not holding one
+      if (in >> advisory >> mode >> holder >> where) locks.emplace_back(holder, where);
+    }
+    const std::string ownEnd = ":" + std::to_string(own);
+    for (const auto& [holder, where] : locks)
+      if (holder == ::getpid() && where.ends_with(ownEnd)) system_ = where.substr(0, where.size() - ownEnd.size());
+    for (const auto& [holder, where] : locks)
+      if (!system_.empty() && where.starts_with(system_ + ":")) held_.insert(where.substr(system_.size() + 1));
+  }
+
+  // Whether the table shows locks here at all: where this writer's own lock is not in it (a
+  // file system without locks), nothing tells a live writer from a dead one.
+  bool Known() const { return !system_.empty(); }
+  bool Held(ino_t inode) const { return held_.contains(std::to_string(inode)); }
+
+ private:
+  std::string system_;
+  std::set<std::string> held_;
+};
+
+// Whether the name `name` in `folder` still is the file `info`.
+bool StillNamed(int folder, const std::string& name, const struct stat& info) {
+  struct stat named {};
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
+         named.st_ino == info.st_ino;
+}
+
+// Removes `name` from `folder` while it is the file `info`; whether it went.
+bool RemoveNamed(int folder, const std::string& name, const struct stat& info) {
+  if (!StillNamed(folder, name, info) || ::unlinkat(folder, name.c_str(), 0) != 0) return false;
+  FlushFolder(folder);
+  return true;
 }
 
 std::filesystem::path Beside(const std::filesystem::path& file, const std::string& name) {
@@ -80,157 +156,87 @@ void Tell(const std::string& text, const struct stat* info = nullptr) {
   std::fprintf(stderr, "kv520: %s\n", text.c_str());
 }
 
-// Whether the user database, where it knows `user`, puts them in `group`.
-std::optional<bool> MemberOf(uid_t user, gid_t group) {
-  const std::optional<Account> account = LookUpAccount(user);
-  if (!account) return std::nullopt;
-  return InGroup(*account, group);
+std::string LineOf(uint64_t oldSize, uint64_t newSize) {
+  return "KV520 journal 3 " + std::to_string(oldSize) + " " + std::to_string(newSize) + "\n";
 }
 
-// Whether the owner of `entry` may write the file `facts` in the folder `place`, each user
-// looked up once: root, the file's owner (who may give it any bits), whoever its bits let
-// write it, and this process where it may. A user the user database does not know is a
-// member of the file's group where the entry has that group, which only a member can give
-// it, unless the folder gives it to every file made there by anyone but the group.
-class Writers {
- public:
-  Writers(int folder, const std::string& name, const struct stat* file, const struct stat& place)
-      : folder_(folder), name_(file != nullptr ? name : "."), facts_(file != nullptr ? *file : place), place_(place) {
-    if (file == nullptr && (place.st_mode & S_ISVTX) != 0) facts_.st_mode &= ~mode_t{077};
-  }
-
-  bool May(const struct stat& entry) {
-    const uid_t user = entry.st_uid;
-    if (user == ::geteuid()) return ::faccessat(folder_, name_.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
-    if (user == 0 || user == facts_.st_uid || (facts_.st_mode & S_IWOTH) != 0) return true;
-    if ((facts_.st_mode & S_IWGRP) == 0) return false;
-    const auto known = members_.find(user);
-    const std::optional<bool> member =
-        known != members_.end() ? known->second : members_[user] = MemberOf(user, facts_.st_gid);
-    if (member) return *member;
-    const bool given = (place_.st_mode & S_ISGID) != 0 && place_.st_gid == facts_.st_gid;
-    return entry.st_gid == facts_.st_gid && (!given || ((place_.st_mode & S_IWOTH) == 0 && user != place_.st_uid));
-  }
-
- private:
-  int folder_;
-  std::string name_;
-  struct stat facts_;
-  struct stat place_;
-  std::map<uid_t, std::optional<bool>> members_;
-};
-
-// The claims this thread holds: on which file (its folder and name), and the claim file.
-struct Held {
-  dev_t folderDevice;
-  ino_t folderInode;
+// A journal that the file's marks name, found beside it.
+struct Journal {
   std::string name;
-  dev_t device;
-  ino_t inode;
-};
-thread_local std::vector<Held> held;
-
-// Whether the name `name` in `folder` still is the file `info`.
-bool StillNamed(int folder, const std::string& name, const struct stat& info) {
-  struct stat named {};
-  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
-         named.st_ino == info.st_ino;
-}
-
-// A claim or journal of the target that a listing found, open (and, once its writer is
-// found gone, flock'ed so that nothing else handles it meanwhile), or not open, with
-// `openError`.
-struct Companion {
-  std::string name;
-  UniqueFd fd;
-  int openError = 0;
   struct stat info {};
-  Line line;
-  size_t lineLength = 0;
+  UniqueFd fd;
+  int openError = 0;  // why it cannot be read, where `fd` is empty
+  uint64_t lineLength = 0;
+  uint64_t oldSize = 0;
+  uint64_t newSize = 0;
+  bool whole = false;  // its line is right and the content after it is as long as it says
+
+  std::string Shown(const Target& target) const {
+    return Beside(target.path, name).string() + " (of " + UserText(info.st_uid) + ")";
+  }
 };
 
-// What one listing shows of the target's claims and journals.
-struct Listing {
-  std::vector<Companion> journals;  // whose writers are gone, or that cannot be opened
-  std::optional<Companion> live;    // the first live one that counts
-  int error = 0;
-};
-
-Listing List(const Target& target, const struct stat* file, const struct stat& place, bool claimsCount) {
-  Listing listing;
-  const int folder = target.folder.Get();
-  Writers writers(folder, target.name, file, place);
-  listing.error = ListFolder(folder, [&](const char* name) {
-    const std::string_view end = CompanionEnd(name, target.name);
-    const bool journal = end == kJournalEnd;
-    if (listing.live || (!journal && end != kClaimEnd)) return;
-    Companion entry;
-    entry.name = name;
-    // Looked at before it is opened: only a regular file of one who may write the file is.
-    if (::fstatat(folder, name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(entry.info.st_mode) ||
-        std::any_of(held.begin(), held.end(),
-                    [&](const Held& h) { return h.device == entry.info.st_dev && h.inode == entry.info.st_ino; }) ||
-        !writers.May(entry.info))
-      return;
-    entry.fd.Reset(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!entry.fd) {
-      entry.openError = errno;
-      if (entry.openError == ENOENT) return;  // gone meanwhile
-      // A writer's entry that this user cannot open: nothing tells whether its writer is
-      // still at work, so a claim counts as live (its owner is named once the wait ends),
-      // and a journal as one that may hold the file's old content.
-      if (journal)
-        listing.journals.push_back(std::move(entry));
-      else if (claimsCount)
-        listing.live = std::move(entry);
-      return;
-    }
-    // One name only, as the open file tells (a FUSE mount may show a stale count by name).
-    struct stat opened {};
-    if (::fstat(entry.fd.Get(), &opened) != 0 || opened.st_dev != entry.info.st_dev ||
-        opened.st_ino != entry.info.st_ino || opened.st_nlink != 1 ||
-        (entry.lineLength = ReadLine(entry.fd.Get(), entry.line)) == 0 || entry.line.journal != journal ||
-        entry.line.name != target.name || entry.line.writer != entry.info.st_uid)
-      return;
-    // Where the file system has no locks, nothing tells a live writer: it counts as gone.
-    if (::flock(entry.fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      if (journal || claimsCount) listing.live = std::move(entry);
-    } else if (journal) {
-      listing.journals.push_back(std::move(entry));
-    } else if (StillNamed(folder, name, opened)) {
-      ::unlinkat(folder, name, 0);  // the claim of a writer that died
-    }
-  });
-  return listing;
+// Reads the journal's line, exactly as LineOf writes it, and whether the journal is whole.
+void ReadLine(Journal& journal) {
+  char text[64] = {};
+  const ssize_t got = ::pread(journal.fd.Get(), text, sizeof text - 1, 0);
+  unsigned long long oldSize = 0, newSize = 0;
+  if (got <= 0 || std::sscanf(text, "KV520 journal 3 %llu %llu", &oldSize, &newSize) != 2) return;
+  // Sizes no file has, whose sum would not even be a size, are no journal's.
+  constexpr uint64_t kLargest = uint64_t{1} << 60;
+  const std::string line = LineOf(oldSize, newSize);
+  if (oldSize >= kLargest || newSize >= kLargest || !std::string_view(text).starts_with(line)) return;
+  journal.lineLength = line.size();
+  journal.oldSize = oldSize;
+  journal.newSize = newSize;
+  journal.whole = static_cast<uint64_t>(journal.info.st_size) == journal.lineLength + oldSize + newSize;
 }
 
-// Gives a claim or journal of the file `facts` its group and bits: read and write for
-// the writer, and for the file's group and others where they may both read and write
-// the file; the group's only where the writer may give it the file's group.
-int GiveWritersBits(int fd, const struct stat& facts) {
-  mode_t bits = 0600;
-  for (const mode_t both : {mode_t{060}, mode_t{006}})
-    if ((facts.st_mode & both) == both) bits |= both;
-  struct stat made {};
-  if (::fstat(fd, &made) != 0) return errno;
-  if (made.st_gid != facts.st_gid && ::fchown(fd, static_cast<uid_t>(-1), facts.st_gid) != 0) bits &= ~mode_t{070};
-  // A file system without permission bits: the mount decides.
-  if (::fchmod(fd, bits) != 0 && errno != EPERM && errno != EOPNOTSUPP) return errno;
-  return 0;
+// The journal that `marks` name beside the target: a regular file of the mark's maker,
+// whose content is what it was when the file was marked with it.
+bool FindJournal(const Target& target, const Marks& marks, Journal& journal) {
+  const int folder = target.folder.Get();
+  for (const auto& [digits, mark] : marks) {
+    journal.name = CompanionName(target.name, digits, kJournalEnd);
+    if (mark.digest.empty() || ::fstatat(folder, journal.name.c_str(), &journal.info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(journal.info.st_mode) || journal.info.st_uid != mark.maker)
+      continue;
+    journal.fd.Reset(::openat(folder, journal.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (!journal.fd) {
+      journal.openError = errno;
+      return true;
+    }
+    if (::fstat(journal.fd.Get(), &opened) != 0 || opened.st_ino != journal.info.st_ino ||
+        DigestOf(journal.fd.Get()) != mark.digest)
+      continue;  // replaced, or changed since
+    ReadLine(journal);
+    return true;
+  }
+  return false;
 }
 
 // How the file's content stands to a journal's old and new content.
-enum class Match { Old, New, Mix, Other };
+enum class Match { Old, New, Interrupted, Other };
 
-// Compares the file (open for reading as `file`, of `size` bytes) with the journal,
-// streamed; 0 or errno.
-int Compare(int file, uint64_t size, const Companion& journal, Match& match) {
-  const uint64_t oldSize = journal.line.oldSize, newSize = journal.line.newSize;
+constexpr uint64_t kSector = 512;
+
+// Compares the file (open for reading as `file`, of `size` bytes) with the journal, streamed;
+// 0 or errno. The states an interrupted overwrite leaves are:
+// - after a kill: the new content's first k bytes (for any k up to its length) before the
+//   old content's rest, or those bytes alone where they reach past the old content's end;
+// - after a power loss: each 512-byte sector of the file the old content's or the new's at
+//   its place, at a length between the two contents' lengths.
+int Compare(int file, uint64_t size, const Journal& journal, Match& match) {
+  const uint64_t oldSize = journal.oldSize, newSize = journal.newSize;
   bool old = size == oldSize, fresh = size == newSize;
-  bool mix = size >= std::min(oldSize, newSize) && size <= std::max(oldSize, newSize);
-  constexpr size_t kBlock = 1 << 16;
+  bool sectors = size >= std::min(oldSize, newSize) && size <= std::max(oldSize, newSize);
+  uint64_t prefix = 0;   // how many first bytes are the new content's
+  uint64_t oldFrom = 0;  // from where on every byte is the old content's
+  bool sectorOld = true, sectorNew = true;
+  constexpr size_t kBlock = 1 << 16;  // a whole number of sectors
   std::vector<char> f(kBlock), o(kBlock), n(kBlock);
-  for (uint64_t at = 0; at < size && (old || fresh || mix);) {
+  for (uint64_t at = 0; at < size;) {
     const ssize_t got = ::pread(file, f.data(), static_cast<size_t>(std::min<uint64_t>(kBlock, size - at)),
                                 static_cast<off_t>(at));
     if (got <= 0) return got < 0 ? errno : EIO;
@@ -240,78 +246,161 @@ int Compare(int file, uint64_t size, const Companion& journal, Match& match) {
       return ::pread(journal.fd.Get(), into.data(), static_cast<size_t>(std::min<uint64_t>(got, length - at)),
                      static_cast<off_t>(start + at));
     };
-    const ssize_t inOld = part(o, journal.lineLength, oldSize), inNew = part(n, journal.lineLength + oldSize, newSize);
+    const ssize_t inOld = part(o, journal.lineLength, oldSize);
+    const ssize_t inNew = part(n, journal.lineLength + oldSize, newSize);
     if (inOld < 0 || inNew < 0) return errno;
     for (ssize_t i = 0; i < got; ++i) {
+      const uint64_t place = at + static_cast<uint64_t>(i);
       const bool isOld = i < inOld && f[i] == o[i], isNew = i < inNew && f[i] == n[i];
       old = old && isOld;
       fresh = fresh && isNew;
-      mix = mix && (isOld || isNew);
+      if (isNew && prefix == place) prefix = place + 1;
+      if (!isOld) oldFrom = place + 1;
+      sectorOld = sectorOld && isOld;
+      sectorNew = sectorNew && isNew;
+      if ((place + 1) % kSector == 0 || place + 1 == size) {
+        sectors = sectors && (sectorOld || sectorNew);
+        sectorOld = sectorNew = true;
+      }
     }
     at += static_cast<uint64_t>(got);
   }
-  match = old ? Match::Old : fresh ? Match::New : mix ? Match::Mix : Match::Other;
+  const bool killed = (size == oldSize && oldFrom <= prefix) || (size >= oldSize && size <= newSize && prefix == size);
+  match = old ? Match::Old : fresh ? Match::New : killed || sectors ? Match::Interrupted : Match::Other;
   return 0;
 }
 
-// Settles each of the target's `journals` by what the file (`file`, open for writing as
-// `fileFd`, or -1) holds now: its old or new content ends it, a state its overwrite can
-// leave gets the old content back, anything else is kept and the journal set aside.
-AtomicWriteResult Settle(const Target& target, int fileFd, const struct stat& file, std::vector<Companion>& journals) {
+// Puts the old content (`oldSize` bytes of `journal` from `start` on) back into the file
+// (open for reading as `reader` and for writing as `writer`, of `size` bytes now), so that
+// whatever a kill or a power loss leaves on the way is again a state the rule above takes
+// for an interrupted overwrite: a longer file is cut to the old length first, a shorter one
+// grows a page at a time, and the rest is written a page at a time from the end down (a
+// page, written in one call, is never cut by a kill), where it differs; then flushed. 0 or
+// errno.
+int PutBack(int journal, uint64_t start, uint64_t oldSize, int reader, int writer, uint64_t size) {
+  constexpr uint64_t kPage = 4096;
+  if (size > oldSize && ::ftruncate(writer, static_cast<off_t>(oldSize)) != 0) return errno;
+  const uint64_t pages = (oldSize + kPage - 1) / kPage, grown = std::min(size, oldSize) / kPage;
+  std::vector<uint64_t> order;
+  for (uint64_t page = grown; page < pages; ++page) order.push_back(page);
+  for (uint64_t page = grown; page-- > 0;) order.push_back(page);
+  std::vector<char> old(kPage), now(kPage);
+  for (const uint64_t page : order) {
+    const uint64_t at = page * kPage, length = std::min(kPage, oldSize - at);
+    errno = 0;
+    if (::pread(journal, old.data(), length, static_cast<off_t>(start + at)) != static_cast<ssize_t>(length))
+      return errno != 0 ? errno : EIO;
+    const ssize_t got = ::pread(reader, now.data(), length, static_cast<off_t>(at));
+    if (got == static_cast<ssize_t>(length) && std::equal(old.begin(), old.begin() + length, now.begin())) continue;
+    if (::pwrite(writer, old.data(), length, static_cast<off_t>(at)) != static_cast<ssize_t>(length))
+      return errno != 0 ? errno : ENOSPC;
+  }
+  return ::fsync(writer) == 0 ? 0 : errno;
+}
+
+// Lets the journal `journal` of the file `file` (its status `facts`) be read by whoever may
+// read the file, its content being the file's, and by nobody else: the file's access ACL
+// with every write and execute bit taken out, the file's group as a named group (the
+// journal is of its writer's group), and read for the file's owner. Where the file system
+// keeps no ACLs: the file's read bits, the group's only where the journal takes the file's
+// group. 0 or errno.
+int GiveReaders(int journal, int file, const struct stat& facts) {
+  std::map<uid_t, bool> users;
+  std::map<gid_t, bool> groups;
+  bool others = false, owningGroup = false, mask = true;
+  const acl_t from = ::acl_get_fd(file);  // the bits' equivalent where the file has no ACL
+  if (from == nullptr) return errno;
+  acl_entry_t entry;
+  for (int at = ACL_FIRST_ENTRY; ::acl_get_entry(from, at, &entry) == 1; at = ACL_NEXT_ENTRY) {
+    acl_tag_t tag;
+    acl_permset_t permissions;
+    if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permissions) != 0) continue;
+    const bool reads = ::acl_get_perm(permissions, ACL_READ) == 1;
+    void* qualifier = tag == ACL_USER || tag == ACL_GROUP ? ::acl_get_qualifier(entry) : nullptr;
+    if (tag == ACL_USER && qualifier != nullptr) users[*static_cast<uid_t*>(qualifier)] = reads;
+    if (tag == ACL_GROUP && qualifier != nullptr) groups[*static_cast<gid_t*>(qualifier)] = reads;
+    if (tag == ACL_GROUP_OBJ) owningGroup = reads;
+    if (tag == ACL_MASK) mask = reads;
+    if (tag == ACL_OTHER) others = reads;
+    if (qualifier != nullptr) ::acl_free(qualifier);
+  }
+  ::acl_free(from);
+  // The mask limits every entry of the group class.
+  for (auto& [id, reads] : users) reads = reads && mask;
+  for (auto& [id, reads] : groups) reads = reads && mask;
+  groups[facts.st_gid] = groups[facts.st_gid] || (owningGroup && mask);
+  users.erase(::geteuid());
+  if (facts.st_uid != ::geteuid()) users[facts.st_uid] = true;
+
+  const auto rule = [](const char* tag, const std::string& id, bool reads) {
+    return std::string(tag) + ":" + id + (reads ? ":r--\n" : ":---\n");
+  };
+  std::string text = rule("u", "", true) + rule("g", "", false) + rule("o", "", others);
+  for (const auto& [id, reads] : users) text += rule("u", std::to_string(id), reads);
+  for (const auto& [id, reads] : groups) text += rule("g", std::to_string(id), reads);
+  acl_t to = ::acl_from_text(text.c_str());
+  int error = to != nullptr && ::acl_calc_mask(&to) == 0 && ::acl_set_fd(journal, to) == 0 ? 0 : errno;
+  if (to != nullptr) ::acl_free(to);
+  if (error != ENOTSUP) return error;
+  mode_t bits = 0400 | (facts.st_mode & S_IROTH);
+  if (::fchown(journal, static_cast<uid_t>(-1), facts.st_gid) == 0) bits |= facts.st_mode & S_IRGRP;
+  // A file system without permission bits: the mount decides.
+  if (::fchmod(journal, bits) != 0 && errno != EPERM && errno != EOPNOTSUPP) return errno;
+  return 0;
+}
+
+// Settles the journal that `marks` name, by what the file (`file`, open for writing) holds
+// now: its old or new content ends the journal, a state its interrupted overwrite can leave
+// gets the old content back, anything else is kept and the journal set aside. The journal
+// then goes where this user may remove it, and its mark goes in any case: it is this
+// file's no more.
+AtomicWriteResult Settle(const Target& target, int file, const Marks& marks) {
   const int folder = target.folder.Get();
-  UniqueFd reader(::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  Journal journal;
+  if (!FindJournal(target, marks, journal)) return {};
+  const std::string shown = journal.Shown(target);
+  const std::string_view digits = DigitsOf(journal.name);
+  // A journal that cannot be used is this file's no more, so that it never holds up its
+  // writers: the file is kept as it is.
+  if (!journal.fd || !journal.whole) {
+    Tell(target.path.string() + " may be half written: a rewrite of it in place was interrupted, and its journal " +
+         shown +
+         (journal.fd ? std::string(" is not whole,")
+                     : ", which this user cannot read (" + std::string(std::strerror(journal.openError)) + "),") +
+         " so the file is kept as it is");
+    Unmark(file, digits);
+    return {};
+  }
+  const UniqueFd reader(
+      ::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat now {};
   if (!reader || ::fstat(reader.Get(), &now) != 0) return Fail(Failure::Open, errno);
-  if (now.st_dev != file.st_dev || now.st_ino != file.st_ino) return {};  // replaced: judged at its next use
-  for (Companion& journal : journals) {
-    const std::string shown = Beside(target.path, journal.name).string() + " (of " + UserText(journal.info.st_uid) + ")";
-    if (!journal.fd) {
-      return Fail(Failure::Open, journal.openError,
-                  "a rewrite of it in place may have been interrupted, and its old content may be kept in " + shown +
-                      ", which cannot be read (" + std::strerror(journal.openError) + ")");
+  Match match = Match::Other;
+  if (const int error = Compare(reader.Get(), static_cast<uint64_t>(now.st_size), journal, match))
+    return Fail(Failure::Open, error);
+  if (match == Match::Interrupted) {
+    if (const int error = PutBack(journal.fd.Get(), journal.lineLength, journal.oldSize, reader.Get(), file,
+                                  static_cast<uint64_t>(now.st_size))) {
+      return Fail(Failure::Write, error,
+                  "a rewrite of it in place was interrupted, and putting back its old content from " + shown +
+                      " failed: " + std::strerror(error));
     }
-    if (static_cast<uint64_t>(journal.info.st_size) != journal.lineLength + journal.line.oldSize + journal.line.newSize) {
-      Tell(target.path.string() + " may be half written: a rewrite of it in place was interrupted, and its journal " +
-               shown + " is not whole, so it is not put back",
-           &journal.info);
-      continue;
-    }
-    Match match = Match::Other;
-    if (const int error = Compare(reader.Get(), static_cast<uint64_t>(now.st_size), journal, match))
-      return Fail(Failure::Open, error);
-    if (match == Match::Other) {
-      std::string aside = journal.name;
-      aside.replace(aside.size() - kSetAsideEnd.size(), kSetAsideEnd.size(), kSetAsideEnd);
-      const bool setAside = StillNamed(folder, journal.name, journal.info) &&
-                            ::renameat2(folder, journal.name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0;
-      if (setAside) FlushFolder(folder);
-      Tell(target.path.string() + " was changed after a rewrite of it in place was interrupted: the change is kept, " +
-               (setAside ? "and the old content kept in " + shown + " is set aside as " +
-                               Beside(target.path, aside).string()
-                         : "and the old content is left in " + shown + ", which this user cannot set aside"),
-           &journal.info);
-      continue;
-    }
-    if (match == Match::Mix) {
-      if (fileFd < 0) {
-        return Fail(Failure::Open, EACCES,
-                    "a rewrite of it in place was interrupted; its old content is kept in " + shown +
-                        ", and only a user who may write it can put that back");
-      }
-      if (const int error = CopyRange(journal.fd.Get(), static_cast<off_t>(journal.lineLength),
-                                      static_cast<off_t>(journal.line.oldSize), fileFd)) {
-        return Fail(Failure::Write, error,
-                    "a rewrite of it in place was interrupted, and putting back its old content from " + shown +
-                        " failed: " + std::strerror(error));
-      }
-      Tell(target.path.string() + ": a rewrite of it in place was interrupted; its old content is put back from " +
-           shown);
-    }
-    // The file holds the journal's old or new content: the journal has nothing more to
-    // give. Where this user may not remove it, the next reader finds the same.
-    if (StillNamed(folder, journal.name, journal.info) && ::unlinkat(folder, journal.name.c_str(), 0) == 0)
-      FlushFolder(folder);
+    Tell(target.path.string() + ": a rewrite of it in place was interrupted; its old content is put back from " +
+         shown);
   }
+  if (match == Match::Other) {
+    std::string aside = journal.name;
+    aside.replace(aside.size() - kSetAsideEnd.size(), kSetAsideEnd.size(), kSetAsideEnd);
+    const bool setAside = StillNamed(folder, journal.name, journal.info) &&
+                          ::renameat2(folder, journal.name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) == 0;
+    if (setAside) FlushFolder(folder);
+    Tell(target.path.string() + " was changed after a rewrite of it in place was interrupted: the change is kept, " +
+         (setAside ? "and the old content kept in " + shown + " is set aside as " + Beside(target.path, aside).string()
+                   : "and the old content is left in " + shown + ", which this user cannot set aside"));
+  } else {
+    (void)RemoveNamed(folder, journal.name, journal.info);
+  }
+  Unmark(file, digits);
   return {};
 }
 
@@ -321,77 +410,94 @@ Claim::~Claim() { Withdraw(); }
 
 void Claim::Withdraw() {
   if (!own_) return;
-  std::erase_if(held, [&](const Held& h) { return h.device == device_ && h.inode == inode_; });
-  own_.reset();  // its name goes before its lock
+  // Its name goes first, then its mark (a mark whose claim is gone is removed by the next
+  // writer), then its lock. A claim whose name stays keeps its mark, so that it is known
+  // for one of a writer that is gone.
+  if (own_->Remove() && file_ >= 0) Unmark(file_, digits_);
+  own_.reset();
 }
 
-AtomicWriteResult Claim::Publish(const Target& target, const struct stat& facts) {
-  const int folder = target.folder.Get();
-  own_.emplace(folder, target.name);
+AtomicWriteResult Claim::Publish(const Target& target, int file) {
+  own_.emplace(target.folder.Get(), target.name);
   int error = own_->OpenError();
-  struct stat info {}, place {};
-  if (error == 0) error = WriteAll(own_->Fd(), LineOf({false, target.name, ::geteuid()}));
-  if (error == 0) error = GiveWritersBits(own_->Fd(), facts);
-  if (error == 0) error = own_->Publish(kClaimEnd);
-  if (error == 0 && (::fstat(own_->Fd(), &info) != 0 || ::fstat(folder, &place) != 0)) error = errno;
+  for (int attempt = 0; error == 0 && attempt < 64; ++attempt)
+    if ((error = own_->PublishAs(digits_ = RandomDigits(), kClaimEnd)) != EEXIST) break;
   if (error != 0) {
     own_.reset();
+    const std::string why = " (" + std::string(std::strerror(error)) + ")";
     return Fail(Failure::Open, error,
-                "no claim on it can be made beside it (" + std::string(std::strerror(error)) +
-                    "), and its writers take turns by their claims there");
+                error == EACCES || error == EPERM
+                    ? "its folder " + FolderOf(target.path).string() + " is not writable for this user" + why +
+                          ", and a save of it makes its claim and its new content there"
+                    : "no claim on it can be made beside it" + why + ", and its writers take turns by their claims");
   }
-  device_ = info.st_dev;
-  inode_ = info.st_ino;
-  held.push_back({place.st_dev, place.st_ino, target.name, device_, inode_});
+  // Where the file cannot be marked (a file system without extended attributes) other users
+  // do not count this claim; this user's programs do.
+  file_ = file;
+  if (file_ >= 0) (void)Mark(file_, digits_);
   return {};
 }
 
-AtomicWriteResult Claim::Take(const Target& target, const struct stat* file, bool claim, UniqueFd& writable) {
+AtomicWriteResult Claim::Take(const Target& target, int file) {
+  Withdraw();
   const int folder = target.folder.Get();
-  struct stat place {};
-  if (::fstat(folder, &place) != 0) return Fail(Failure::Open, errno);
-  const bool claimed = std::any_of(held.begin(), held.end(), [&](const Held& h) {
-    return h.folderDevice == place.st_dev && h.folderInode == place.st_ino && h.name == target.name;
-  });
-  bool publish = claim && !claimed;
   const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
   std::chrono::microseconds pause{500};
   for (;;) {
-    if (publish && !own_)
-      if (AtomicWriteResult published = Publish(target, file != nullptr ? *file : place); !published) return published;
-    Listing listing = List(target, file, place, publish);
-    if (listing.error != 0 && publish) {
+    if (AtomicWriteResult published = Publish(target, file); !published) return published;
+    // In this order: a mark is set after its claim has a name, and a claim is locked before
+    // it has one, so what the table shows of a claim listed is its writer's state.
+    const Marks marks = file >= 0 ? MarksOn(file) : Marks();
+    std::vector<std::pair<std::string, struct stat>> claims;
+    std::set<std::string, std::less<>> companions;  // the digits of every claim and journal listed
+    const int error = ListFolder(folder, [&](const char* name) {
+      const std::string_view end = CompanionEnd(name, target.name);
+      if (end == kTemporaryEnd) (void)RemoveIfAbandoned(folder, name);
+      if (end != kClaimEnd && end != kJournalEnd) return;
+      companions.emplace(DigitsOf(name));
+      struct stat info {};
+      if (end == kClaimEnd && DigitsOf(name) != digits_ && ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(info.st_mode))
+        claims.emplace_back(name, info);
+    });
+    if (error != 0) {
       Withdraw();
-      return Fail(Failure::Open, listing.error,
-                  "its folder cannot be listed (" + std::string(std::strerror(listing.error)) +
+      return Fail(Failure::Open, error,
+                  "its folder cannot be listed (" + std::string(std::strerror(error)) +
                       "), and its writers take turns by their claims there");
     }
-    if (!listing.live) {
-      if (listing.journals.empty() || file == nullptr) return {};
-      // Journals are settled only under a claim, by one who may write the file.
-      if (!writable) {
-        writable.Reset(::openat(folder, target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        struct stat opened {};
-        if (writable && (::fstat(writable.Get(), &opened) != 0 || opened.st_dev != file->st_dev ||
-                         opened.st_ino != file->st_ino))
-          return {};  // replaced meanwhile: judged at its next use
+    struct stat own {};
+    if (::fstat(own_->Fd(), &own) != 0) return Fail(Failure::Open, errno);
+    const LiveLocks locks(own.st_ino);
+    const std::pair<std::string, struct stat>* live = nullptr;
+    for (const auto& claim : claims) {
+      const auto& [name, info] = claim;
+      const auto mark = marks.find(DigitsOf(name));
+      // Only a writer's claim counts: this user's own, or one whose maker marked the file.
+      if (info.st_uid != ::geteuid() && (mark == marks.end() || mark->second.maker != info.st_uid)) continue;
+      if (locks.Held(info.st_ino)) {
+        live = &claim;
+        break;
       }
-      if (writable && !claimed && !own_) {
-        publish = true;
-        continue;
-      }
-      return Settle(target, writable ? writable.Get() : -1, *file, listing.journals);
+      // Its writer died, and nobody can take its lock again: it goes where this user may
+      // remove it, and its mark goes.
+      if (!locks.Known()) continue;
+      (void)RemoveNamed(folder, name, info);
+      companions.erase(std::string(DigitsOf(name)));
+    }
+    if (live == nullptr) {
+      // Marks whose claims went with their writers.
+      for (const auto& [digits, mark] : marks)
+        if (digits != digits_ && !companions.contains(digits)) Unmark(file, digits);
+      return file >= 0 ? Settle(target, file, marks) : AtomicWriteResult();
     }
     Withdraw();
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
-      const std::string limit = std::to_string(LockWaitLimit().count()) + " ms; try again later";
-      const std::string who = "another program of " + UserText(listing.live->info.st_uid);
-      const std::string shown = Beside(target.path, listing.live->name).string();
       return Fail(Failure::Open, EBUSY,
-                  listing.live->line.journal
-                      ? who + " is rewriting it in place (its journal is " + shown + ") and did not finish within " + limit
-                      : who + " is changing it (its claim is " + shown + ") and did not let it go within " + limit);
+                  "another program of " + UserText(live->second.st_uid) + " is changing it (its claim is " +
+                      Beside(target.path, live->first).string() + ") and did not let it go within " +
+                      std::to_string(LockWaitLimit().count()) + " ms; try again later");
     }
     // A random pause, so that writers that withdrew together do not meet again.
     std::uniform_int_distribution<long> spread(pause.count() / 2, pause.count());
@@ -400,6 +506,25 @@ AtomicWriteResult Claim::Take(const Target& target, const struct stat* file, boo
         std::min<std::chrono::steady_clock::duration>(std::chrono::microseconds(spread(random)), deadline - now));
     pause = std::min(pause * 2, std::chrono::microseconds(64000));
   }
+}
+
+AtomicWriteResult PlanAndClaim(int start, const std::filesystem::path& path, const SaveOptions& options, bool willRead,
+                               Plan& plan, Claim& claim, bool* claiming) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    plan = Plan();
+    if (claiming != nullptr) *claiming = false;
+    if (AtomicWriteResult planned = PlanSave(start, path, options, willRead, plan); !planned) return planned;
+    if (claiming != nullptr) *claiming = true;
+    if (AtomicWriteResult taken = claim.Take(plan.target, plan.file ? plan.file.Get() : -1); !taken) return taken;
+    struct stat named {}, planned {};
+    const bool there = ::fstatat(plan.target.folder.Get(), plan.target.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    if (plan.file ? there && ::fstat(plan.file.Get(), &planned) == 0 && named.st_dev == planned.st_dev &&
+                        named.st_ino == planned.st_ino
+                  : !there)
+      return {};
+    claim.Withdraw();
+  }
+  return Fail(Failure::Open, EBUSY, "it was replaced again and again while this save waited; try again later");
 }
 
 AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struct stat& old, std::string_view content,
@@ -413,50 +538,95 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
                 "another file, of " + UserText(info.st_uid) + ", has been put at its name while it was saved, so "
                 "nothing was written");
   }
-  if (options.largestOldContent != 0 && static_cast<uint64_t>(info.st_size) > options.largestOldContent) {
-    return Fail(Failure::Open, EFBIG,
-                "it is " + std::to_string(info.st_size) + " bytes long, more than the " +
-                    std::to_string(options.largestOldContent) + " bytes such a file holds; it is left as it is");
-  }
 
-  // The journal: its line, the old content, the new one; private until it is whole, then
-  // of the file's group and bits for those who may read and write the file (a private key
-  // stays private: its file ends 0600).
-  const bool privateKey = options.content == SavedContent::PrivateKey;
-  struct stat facts = old;
-  if (privateKey) facts.st_mode = S_IFREG | 0600;
-  const std::string line = LineOf({true, target.name, ::geteuid(), static_cast<uint64_t>(info.st_size), content.size()});
+  // The journal: its line, the old content, the new; private until it is whole, then
+  // readable by those who may read the file (a private key's stays private: its file
+  // ends 0600).
+  const std::string line = LineOf(static_cast<uint64_t>(info.st_size), content.size());
   const off_t oldEnd = static_cast<off_t>(line.size()) + info.st_size;
+  const bool privateKey = options.content == SavedContent::PrivateKey;
   int error = WriteAll(journal.Fd(), line);
   if (error == 0) error = CopyRange(reader.Get(), 0, info.st_size, journal.Fd(), static_cast<off_t>(line.size()));
   if (error == 0 && ::lseek(journal.Fd(), oldEnd, SEEK_SET) != oldEnd) error = errno;
   if (error == 0) error = WriteAll(journal.Fd(), content);
-  if (error == 0) error = GiveWritersBits(journal.Fd(), facts);
+  if (error == 0 && !privateKey) error = GiveReaders(journal.Fd(), targetFd, info);
   if (error == 0) error = journal.Finish();
+  const std::string digest = error == 0 ? DigestOf(journal.Fd()) : std::string();
+  if (error == 0 && digest.empty()) error = EIO;
   if (error != 0) {
     return Fail(Failure::Write, error,
                 "keeping its old content aside in a journal beside it failed (" + std::string(std::strerror(error)) +
                     "), so nothing was written");
   }
-  if ((error = journal.Publish(kJournalEnd)) != 0) return Fail(Failure::Write, error);
-  FlushFolder(target.folder.Get());  // the journal's name survives a crash in what follows
+  // The file is marked with the journal before the journal has its name, and both are on
+  // disk before the file is touched.
+  std::string digits;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    digits = RandomDigits();
+    if ((error = Mark(targetFd, digits, digest)) == EEXIST) continue;
+    if (error != 0) {
+      return Fail(Failure::Write, error,
+                  "a rewrite in place marks the file with its journal (an extended attribute), and that failed (" +
+                      std::string(std::strerror(error)) + "), so nothing was written");
+    }
+    error = ::fsync(targetFd) == 0 ? journal.PublishAs(digits, kJournalEnd) : errno;
+    if (error == 0) break;
+    Unmark(targetFd, digits);
+    if (error != EEXIST) break;
+  }
+  if (error != 0) return Fail(Failure::Write, error);
+  FlushFolder(target.folder.Get());
 
   if (privateKey && ::fchmod(targetFd, 0600 & ~CurrentUmask()) != 0) return Fail(Failure::Open, errno);
-  if ((error = Overwrite(targetFd, content)) == 0) {
-    journal.Remove();
-    return {};
-  }
-  AtomicWriteResult failed = Fail(Failure::Write, error);
-  if (const int restore = CopyRange(journal.Fd(), static_cast<off_t>(line.size()), info.st_size, targetFd);
-      restore == 0) {
+  AtomicWriteResult result;
+  if ((error = Overwrite(targetFd, content)) != 0) {
+    result = Fail(Failure::Write, error);
+    struct stat now {};
+    const int restore = ::fstat(targetFd, &now) != 0 ? errno
+                                                       : PutBack(journal.Fd(), line.size(), info.st_size, reader.Get(),
+                                                                 targetFd, static_cast<uint64_t>(now.st_size));
+    if (restore != 0) {
+      journal.Keep();
+      result.backup = Beside(target.path, journal.Name());
+      result.restoreError = std::strerror(restore);
+      return result;
+    }
     if (privateKey) (void)::fchmod(targetFd, old.st_mode & 07777);
-    journal.Remove();
-  } else {
-    journal.Keep();
-    failed.backup = Beside(target.path, journal.Name());
-    failed.restoreError = std::strerror(restore);
   }
-  return failed;
+  // The mark goes with the journal: one left behind (a failed removal) is the next writer's.
+  if (journal.Remove()) {
+    FlushFolder(target.folder.Get());
+    Unmark(targetFd, digits);
+  }
+  return result;
+}
+
+AtomicWriteResult SettledContentOf(const Target* target, int file, const struct stat& info, SettledContent& content,
+                                   UniqueFd& kept) {
+  content = {file, file, 0, info.st_size};
+  Journal journal;
+  if (target == nullptr || !FindJournal(*target, MarksOn(file), journal)) return {};
+  const std::string shown = journal.Shown(*target);
+  if (!journal.fd) {
+    return Fail(Failure::Interrupted, journal.openError,
+                "a rewrite of it in place may have been interrupted, and its old content may be kept in " + shown +
+                    ", which cannot be read (" + std::strerror(journal.openError) + ")");
+  }
+  Match match = Match::Other;
+  if (!journal.whole) {
+    Tell(target->path.string() + " may be half written: a rewrite of it in place was interrupted, and its journal " +
+             shown + " is not whole, so it is not read in its place",
+         &info);
+  } else if (const int error = Compare(file, static_cast<uint64_t>(info.st_size), journal, match)) {
+    return Fail(Failure::Interrupted, error);
+  }
+  if (match != Match::Interrupted) return {};
+  Tell(target->path.string() + " is left half rewritten by a save that was interrupted; its old content, kept in " +
+           shown + ", is read in its place until a writer of it puts it back",
+       &info);
+  content = {file, journal.fd.Get(), static_cast<off_t>(journal.lineLength), static_cast<off_t>(journal.oldSize)};
+  kept = std::move(journal.fd);
+  return {};
 }
 
 }  // namespace kv::platform::save

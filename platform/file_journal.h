@@ -1,15 +1,21 @@
-// Claims and journals beside a file: one writer of the file changes it at a time, and a
-// rewrite in place that was interrupted is undone only while the file is what it left.
+// Claims and journals beside a file, and the marks on the file that make them count: one
+// writer of a file changes it at a time, and a rewrite in place that was interrupted is
+// put back by a writer, or read past by a reader, only while the file is what it left.
 //
-// A claim ".<name>.<8 random hex digits>.lck", and a journal ".<name>.<8 random hex
-// digits>.bak" that also keeps the old and the new content, are made private and flock'ed
-// by their writer before they have a name, and start with a line that names the file by
-// its whole name and the writer ("KV520 claim 2 <name in hex> <uid>", "KV520 journal 2
-// <name in hex> <uid> <old size> <new size>"). Only those of users who may write the file
-// count; anything else beside it is never opened. A writer publishes its claim and then
-// lists the folder: another live claim or journal of the file (its writer holds its lock)
-// makes it withdraw, pause a random, growing time and try again, so that of two writers the
-// later one to list sees the other. docs/folders-and-settings.md tells the rest.
+// - A claim ".<name>.<8 random hex digits>.lck" tells that a writer is at work on the file.
+//   Its writer makes it private (0600) and locks it (flock) before it has a name, so nobody
+//   else can open or lock it; whether its writer lives is asked of the kernel's table of
+//   locks (/proc/locks), by the claim's inode, without opening it.
+// - A mark is an extended attribute "user.kv520.<the same digits>" on the file itself, whose
+//   value is its maker's uid. Setting one needs write permission on the file, which the
+//   kernel judges (owner, mode bits, ACL, groups): a mark is the kernel's word that its maker
+//   may write the file. Another user's claim counts only where the file carries its mark
+//   (this user's own always count), and a journal only where the file carries its mark.
+// - A writer publishes its claim, marks the file, and then lists the folder: another live
+//   claim that counts makes it withdraw, pause a random, growing time and try again, so
+//   that of two writers the later one to list sees the other.
+// - A journal ".<name>.<digits>.bak" holds the line "KV520 journal 3 <old size> <new size>",
+//   the old content and the new. docs/folders-and-settings.md tells the rest.
 #pragma once
 
 #include <sys/stat.h>
@@ -29,32 +35,45 @@ class Claim {
   Claim& operator=(const Claim&) = delete;
   ~Claim();
 
-  // Waits, at most LockWaitLimit(), until no other writer's journal of the target is live,
-  // and with `claim` no other writer's claim either, having published this writer's own
-  // (once for each thread). Then settles the journals that writers which died left, where
-  // `file` (the target's stat; nullptr for a file not made yet) has any: under a claim, by
-  // what the file holds now, through `writable` (the target open for writing; where it is
-  // empty, it is opened here, and left empty where this user may not write the file). What
-  // is put back or set aside is told on standard error. A folder that cannot be listed is
-  // a failure only with `claim`.
-  AtomicWriteResult Take(const Target& target, const struct stat* file, bool claim, UniqueFd& writable);
-
- private:
-  AtomicWriteResult Publish(const Target& target, const struct stat& facts);
+  // Publishes this writer's claim on the target and waits, at most LockWaitLimit(), until
+  // no other writer's claim counts; `file` is the target open for writing (its marks are
+  // read and set there), or -1 for a file not made yet. Then settles the journal that the
+  // file's marks name, by what the file holds now (told on standard error). Claims and
+  // marks of writers that died are removed where this user may.
+  AtomicWriteResult Take(const Target& target, int file);
+  // Takes the claim back (before `file` is closed).
   void Withdraw();
 
+ private:
+  AtomicWriteResult Publish(const Target& target, int file);
+
   std::optional<CompanionFile> own_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  std::string digits_;
+  int file_ = -1;
 };
+
+// Plans the save of `path.filename()` in the folder `start` (PlanSave) and takes `claim` on
+// it; again where the file at its name was replaced meanwhile, since another user's claim
+// counts only by its mark on the very file that is there. `claiming`, when given, tells
+// whether a failure is the claim's (the plan's refusals come first).
+AtomicWriteResult PlanAndClaim(int start, const std::filesystem::path& path, const SaveOptions& options, bool willRead,
+                               Plan& plan, Claim& claim, bool* claiming = nullptr);
 
 // Rewrites the target (`targetFd` open for writing, `old` its fstat) with `content`, under
 // this writer's claim: its old content and `content` are streamed into `journal` (a fresh
-// companion file), which is published as a journal once whole and flushed; then the target
-// is overwritten and the journal removed. A failed write puts the old content back from
-// the journal; where that fails too the journal stays and the result names it. A target
-// longer than `options.largestOldContent` is refused first.
+// companion file), the file is marked with it and it is published once whole and flushed;
+// then the target is overwritten and the journal removed. A failed write puts the old
+// content back from the journal; where that fails too the journal stays and the result
+// names it.
 AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struct stat& old, std::string_view content,
                                  const SaveOptions& options, CompanionFile& journal);
+
+// What a reader takes of the file open as `file` (its status `info`), which lies in
+// `target` (nullptr where that is not known: then the file as it is): the file itself, or
+// the old content of the journal its marks name where the file is what that journal's
+// interrupted rewrite left. `journal` keeps that journal open. Changes nothing. Fails
+// (Failure::Interrupted) where such a journal cannot be read.
+AtomicWriteResult SettledContentOf(const Target* target, int file, const struct stat& info, SettledContent& content,
+                                   UniqueFd& journal);
 
 }  // namespace kv::platform::save

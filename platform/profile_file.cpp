@@ -21,45 +21,48 @@ void SetError(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
 }
 
-// The bytes of the file `name` in `folder` (AT_FDCWD: a path), and in `identity` the file
-// read; an empty text (and no identity) for a missing file; nothing, with the reason in
-// `why`, when it cannot be read or is longer than kLargestIniFile.
-std::optional<std::string> ReadWholeFile(int folder, const char* name, std::string& why,
-                                         std::optional<FileIdentity>& identity) {
-  identity.reset();
-  const RegularFile file = OpenRegularFile(folder, name);
-  if (!file) {
-    if (file.error == ENOENT) return std::string();
-    why = file.reason;
+// The refusal of a file of `length` bytes, longer than kLargestIniFile.
+std::string TooLong(uint64_t length) {
+  return "it is " + std::to_string(length) + " bytes long, more than the " + std::to_string(kLargestIniFile) +
+         " bytes such a file holds";
+}
+
+// The file's settled content (platform/atomic_file.h), or nothing with the reason in
+// `why` where it is longer than kLargestIniFile or cannot be read.
+std::optional<std::string> ReadWhole(const SettledContent& content, std::string& why) {
+  if (static_cast<uint64_t>(content.length) > kLargestIniFile) {
+    why = TooLong(static_cast<uint64_t>(content.length));
     return std::nullopt;
   }
-  const auto tooLong = [&why](uint64_t length) {
-    why = "it is " + std::to_string(length) + " bytes long, more than the " + std::to_string(kLargestIniFile) +
-          " bytes such a file holds";
-    return std::nullopt;
-  };
-  if (static_cast<uint64_t>(file.info.st_size) > kLargestIniFile)
-    return tooLong(static_cast<uint64_t>(file.info.st_size));
-  identity = IdentityOf(file.fd.Get());
-  std::string text;
-  if (const int error = ReadToEnd(file.fd.Get(), kLargestIniFile, text)) {
-    why = std::strerror(error);
-    return std::nullopt;
+  std::string text(static_cast<size_t>(content.length), '\0');
+  for (size_t at = 0; at < text.size();) {
+    const ssize_t got = ::pread(content.fd, text.data() + at, text.size() - at, content.start + static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      why = got < 0 ? std::strerror(errno) : "it ended while it was read";
+      return std::nullopt;
+    }
+    at += static_cast<size_t>(got);
   }
-  // Grown while it is read.
-  if (text.size() > kLargestIniFile) return tooLong(text.size());
   return text;
 }
 
 // The file `name` in `folder` (AT_FDCWD: the path `file`), read whole as ReadSettled
-// reads it; `file` names it in messages, `identity` receives the file read.
-std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error,
+// reads it; `file` names it in messages, `identity` receives the file read (none for a
+// missing file, which reads as empty).
+std::optional<IniFile> Load(int folder, const std::filesystem::path& file, std::string* error,
                             std::optional<FileIdentity>& identity) {
   std::string why;
   std::optional<std::string> text;
-  const AtomicWriteResult read =
-      ReadSettled(folder, file, [&] { text = ReadWholeFile(folder, name, why, identity); });
-  if (!read) {
+  const AtomicWriteResult read = ReadSettled(folder, file, [&](const SettledContent& content) {
+    text = ReadWhole(content, why);
+    identity = IdentityOf(content.file);
+  });
+  if (!read && read.failure == AtomicWriteResult::Failure::Open) {
+    identity.reset();
+    if (read.error == ENOENT) return IniFile();
+    why = read.reason;
+  } else if (!read) {
     SetError(error, read.Message(file));
     return std::nullopt;
   }
@@ -70,9 +73,9 @@ std::optional<IniFile> Load(int folder, const char* name, const std::filesystem:
   return IniFile(*text);
 }
 
-std::optional<IniFile> Load(int folder, const char* name, const std::filesystem::path& file, std::string* error) {
+std::optional<IniFile> Load(int folder, const std::filesystem::path& file, std::string* error) {
   std::optional<FileIdentity> identity;
-  return Load(folder, name, file, error, identity);
+  return Load(folder, file, error, identity);
 }
 
 bool Saved(const AtomicWriteResult& result, const std::filesystem::path& file, std::string* error) {
@@ -83,7 +86,7 @@ bool Saved(const AtomicWriteResult& result, const std::filesystem::path& file, s
 }  // namespace
 
 std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error) {
-  return Load(AT_FDCWD, file.c_str(), file, error);
+  return Load(AT_FDCWD, file, error);
 }
 
 std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& file, std::string* error) {
@@ -92,19 +95,21 @@ std::optional<IniFile> LoadIniFileIn(int folder, const std::filesystem::path& fi
     SetError(error, "cannot read " + file.string() + ": " + std::strerror(EISDIR));
     return std::nullopt;
   }
-  return Load(folder, file.filename().c_str(), file, error);
+  return Load(folder, file, error);
 }
 
 std::optional<std::string> ReadIniText(const std::filesystem::path& file, std::string* why) {
-  std::string reason;
-  std::optional<FileIdentity> identity;
-  std::optional<std::string> text = ReadWholeFile(AT_FDCWD, file.c_str(), reason, identity);
-  if (text && !identity) reason = std::strerror(ENOENT);  // a missing file reads as empty there
-  if (!text || !identity) {
-    SetError(why, "cannot read " + file.string() + ": " + reason);
-    return std::nullopt;
+  const RegularFile opened = OpenRegularFile(file);
+  std::string reason = opened.reason, text;
+  if (opened && static_cast<uint64_t>(opened.info.st_size) > kLargestIniFile) {
+    reason = TooLong(static_cast<uint64_t>(opened.info.st_size));
+  } else if (opened) {
+    const int error = ReadToEnd(opened.fd.Get(), kLargestIniFile, text);
+    if (error == 0 && text.size() <= kLargestIniFile) return text;
+    reason = error != 0 ? std::strerror(error) : TooLong(text.size());  // grown while it is read
   }
-  return text;
+  SetError(why, "cannot read " + file.string() + ": " + reason);
+  return std::nullopt;
 }
 
 bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::string* error) {
@@ -128,23 +133,32 @@ bool UpdateIniFile(const std::filesystem::path& file, IniContent content, const 
 bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent content,
                      const std::function<bool(IniFile&)>& edit, std::string* error) {
   if (!file.has_filename()) return static_cast<bool>(LoadIniFileIn(folder, file, error));
+  SaveOptions options;
+  options.largestOldContent = kLargestIniFile;
+  if (content == IniContent::Settings) {
+    options.content = SavedContent::Secret;
+    options.newFileMode = 0600;
+  }
   // The read, the change and the save run under this writer's claim on the file, so that
-  // the changes of its writers, in any process, follow one another and none is lost.
-  save::Target target;
+  // the changes of its writers, in any process, follow one another and none is lost. A
+  // change that would be refused (a file that cannot be read, or written) is refused
+  // before the claim.
+  if (const RegularFile now = OpenRegularFile(folder, folder == AT_FDCWD ? file.c_str() : file.filename().c_str());
+      (!now && now.error != ENOENT) || static_cast<uint64_t>(now.info.st_size) > kLargestIniFile) {
+    SetError(error, "cannot read " + file.string() + ": " + (now ? TooLong(now.info.st_size) : now.reason));
+    return false;
+  }
+  save::Plan plan;
   save::Claim claim;
-  UniqueFd writable;
-  AtomicWriteResult claimed = save::Resolve(folder, file.filename().string(), file, target);
-  struct stat info {};
-  const bool exists = claimed && ::fstatat(target.folder.Get(), target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      S_ISREG(info.st_mode);
-  if (claimed) claimed = claim.Take(target, exists ? &info : nullptr, true, writable);
+  bool claiming = false;
+  const AtomicWriteResult claimed = save::PlanAndClaim(folder, file, options, true, plan, claim, &claiming);
   if (!claimed) {
-    SetError(error, "cannot lock " + file.string() + ": " +
-                        (claimed.reason.empty() ? std::string(std::strerror(claimed.error)) : claimed.reason));
+    const std::string why = claimed.reason.empty() ? std::string(std::strerror(claimed.error)) : claimed.reason;
+    SetError(error, claiming ? "cannot lock " + file.string() + ": " + why : claimed.Message(file));
     return false;
   }
   std::optional<FileIdentity> identity;
-  std::optional<IniFile> ini = Load(folder, file.filename().c_str(), file, error, identity);
+  std::optional<IniFile> ini = Load(folder, file, error, identity);
   if (!ini) return false;
   const std::string before = ini->Text();
   if (!edit(*ini)) return false;
@@ -156,15 +170,12 @@ bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent c
                         std::to_string(kLargestIniFile) + " bytes such a file holds; it is left as it is");
     return false;
   }
-  // Back into the file that was read, and only into it.
-  SaveOptions options;
+  // Back into the file that was read, and only into it, under the same claim.
   options.readFrom = identity;
-  options.largestOldContent = kLargestIniFile;
-  if (content == IniContent::Settings) {
-    options.content = SavedContent::Secret;
-    options.newFileMode = 0600;
-  }
-  return Saved(SaveFileAt(folder, file, ini->Text(), options), file, error);
+  save::Plan save;
+  AtomicWriteResult saved = save::PlanSave(folder, file, options, true, save);
+  if (saved) saved = save::CarryOut(save, ini->Text(), options);
+  return Saved(saved, file, error);
 }
 
 std::string GetProfileString(const std::filesystem::path& file, std::string_view section, std::string_view key,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace kv::platform {
 namespace {
@@ -46,6 +47,53 @@ std::FILE* ReadingStream(RegularFile&& file) {
   if (!file) return nullptr;
   std::FILE* stream = ::fdopen(file.fd.Get(), "rb");
   if (stream != nullptr) file.fd.Release();
+  return stream;
+}
+
+namespace {
+
+// The part of a file that a ReadingStream reads, and where it stands in it.
+struct Range {
+  UniqueFd fd;
+  off_t start = 0;
+  off_t length = 0;
+  off_t at = 0;
+};
+
+ssize_t ReadRange(void* cookie, char* buffer, size_t size) {
+  auto* range = static_cast<Range*>(cookie);
+  if (range->at >= range->length) return 0;
+  const size_t wanted = std::min(size, static_cast<size_t>(range->length - range->at));
+  ssize_t got = 0;
+  while ((got = ::pread(range->fd.Get(), buffer, wanted, range->start + range->at)) < 0 && errno == EINTR) continue;
+  if (got > 0) range->at += got;
+  return got;
+}
+
+int SeekRange(void* cookie, off64_t* offset, int whence) {
+  auto* range = static_cast<Range*>(cookie);
+  const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? range->at : whence == SEEK_END ? range->length : -1;
+  if (base < 0 || base + *offset < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  *offset = range->at = base + *offset;
+  return 0;
+}
+
+int CloseRange(void* cookie) {
+  delete static_cast<Range*>(cookie);  // owned by the stream since fopencookie
+  return 0;
+}
+
+}  // namespace
+
+std::FILE* ReadingStream(int fd, off_t start, off_t length) {
+  auto range = std::make_unique<Range>(Range{UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), start, length, 0});
+  if (!range->fd) return nullptr;
+  std::FILE* stream =
+      ::fopencookie(range.get(), "rb", cookie_io_functions_t{ReadRange, nullptr, SeekRange, CloseRange});
+  if (stream != nullptr) (void)range.release();
   return stream;
 }
 

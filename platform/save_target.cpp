@@ -7,6 +7,7 @@
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,29 +40,10 @@ std::string CarriedName(const std::string& name) {
   return name.substr(0, end);
 }
 
-// Removes `name` from `folder` when it is a regular file of this user's that no writer
-// holds locked: its writer is gone and can never finish it.
-bool RemoveIfAbandoned(int folder, const char* name) {
-  struct stat seen {};
-  if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid())
-    return false;
-  UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat held {};
-  if (!fd || ::fstat(fd.Get(), &held) != 0 || held.st_dev != seen.st_dev || held.st_ino != seen.st_ino) return false;
-  // Where locks are not supported nothing tells a live writer: the file stays.
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
-  struct stat named {};
-  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
-      named.st_ino != held.st_ino)
-    return false;
-  return ::unlinkat(folder, name, 0) == 0;
-}
 
 // ".<name>.xxxxxxxx<end>" with fresh random digits.
 std::string RandomName(const std::string& target, std::string_view end) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, ".%08x", static_cast<unsigned>(std::random_device()()));
-  return "." + CarriedName(target) + digits + std::string(end);
+  return CompanionName(target, RandomDigits(), end);
 }
 
 UniqueFd OpenPlace(int base, const char* name) {
@@ -71,6 +53,7 @@ UniqueFd OpenPlace(int base, const char* name) {
 // A folder reached by the walk, opened for reading where it may be read (so that it can
 // be listed and flushed), else as a place names are looked up in.
 UniqueFd Readable(UniqueFd place) {
+  if (!place) return place;  // with the errno of the failed open (a folder that cannot be searched)
   UniqueFd readable(::openat(place.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return readable ? std::move(readable) : std::move(place);
 }
@@ -205,6 +188,18 @@ AtomicWriteResult ResolvePath(int base, const std::filesystem::path& path, Targe
   return Resolve(folder.Get(), path.filename().string(), path, target);
 }
 
+std::string RandomDigits() {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(std::random_device()()));
+  return digits;
+}
+
+std::string CompanionName(const std::string& target, std::string_view digits, std::string_view end) {
+  std::string name = ".";
+  name.append(CarriedName(target)).append(".").append(digits).append(end);
+  return name;
+}
+
 std::string_view CompanionEnd(std::string_view entry, const std::string& target) {
   if (entry.size() < 2 + kSuffixSize || entry[0] != '.') return {};
   const std::string_view suffix = entry.substr(entry.size() - kSuffixSize);
@@ -241,10 +236,26 @@ int ListFolder(int folder, const std::function<void(const char* name)>& each) {
   return error;
 }
 
-int RemoveAbandonedTemporaryFiles(int folder, const std::string& target) {
+bool RemoveIfAbandoned(int folder, const char* name) {
+  struct stat seen {};
+  if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode) || seen.st_uid != ::geteuid())
+    return false;
+  UniqueFd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat held {};
+  if (!fd || ::fstat(fd.Get(), &held) != 0 || held.st_dev != seen.st_dev || held.st_ino != seen.st_ino) return false;
+  // Where locks are not supported nothing tells a live writer: the file stays.
+  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+  struct stat named {};
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
+      named.st_ino != held.st_ino)
+    return false;
+  return ::unlinkat(folder, name, 0) == 0;
+}
+
+int RemoveAbandonedTemporaryFiles(int folder) {
   int removed = 0;
   (void)ListFolder(folder, [&](const char* name) {
-    if (CompanionEnd(name, target) == kTemporaryEnd && RemoveIfAbandoned(folder, name)) ++removed;
+    if (CompanionEnd(name, std::string()) == kTemporaryEnd && RemoveIfAbandoned(folder, name)) ++removed;
   });
   return removed;
 }
@@ -336,16 +347,14 @@ int CompanionFile::RenameTo(const std::string& to, bool replace) {
   return 0;
 }
 
-int CompanionFile::Publish(std::string_view end) {
-  int error = EEXIST;
-  for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt)
-    error = RenameTo(RandomName(target_, end), false);
-  return error;
+int CompanionFile::PublishAs(std::string_view digits, std::string_view end) {
+  return RenameTo(CompanionName(target_, digits, end), false);
 }
 
-void CompanionFile::Remove() {
-  if (fd_ && !gone_ && !name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
+bool CompanionFile::Remove() {
+  const bool removed = !fd_ || gone_ || name_.empty() || ::unlinkat(folder_, name_.c_str(), 0) == 0;
   gone_ = true;
+  return removed;
 }
 
 int WriteAll(int fd, std::string_view content) {
@@ -382,6 +391,44 @@ int Overwrite(int fd, std::string_view content) {
   if (const int error = WriteAll(fd, content)) return error;
   if (::ftruncate(fd, static_cast<off_t>(content.size())) != 0) return errno;
   if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+int CopyExtendedAttributes(int from, int to, bool withAcl, std::string& name) {
+  constexpr std::string_view kAcl = "system.posix_acl_access";
+  // Names the copy leaves alone: the marks of the file's writers, which belong to the file
+  // replaced, and the labels the system gives a new file itself.
+  const auto kept = [&](std::string_view attribute) {
+    return attribute.starts_with("user.kv520.") || attribute.starts_with("security.") ||
+           (!withAcl && attribute == kAcl);
+  };
+  const auto names = [](int fd, std::vector<std::string>& out) {
+    std::vector<char> list(1024);
+    ssize_t length = 0;
+    while ((length = ::flistxattr(fd, list.data(), list.size())) < 0 && errno == ERANGE) list.resize(list.size() * 4);
+    if (length < 0) return errno == ENOTSUP ? 0 : errno;  // a file system without them
+    for (size_t at = 0; at < static_cast<size_t>(length); at += std::strlen(list.data() + at) + 1)
+      out.emplace_back(list.data() + at);
+    return 0;
+  };
+  std::vector<std::string> wanted, present;
+  if (int error = names(from, wanted); error != 0 || (error = names(to, present)) != 0) return error;
+  for (const std::string& attribute : present) {
+    if (kept(attribute) || std::find(wanted.begin(), wanted.end(), attribute) != wanted.end()) continue;
+    name = attribute;
+    if (::fremovexattr(to, attribute.c_str()) != 0) return errno;
+  }
+  std::vector<char> value(256);
+  for (const std::string& attribute : wanted) {
+    if (kept(attribute)) continue;
+    name = attribute;
+    ssize_t length = 0;
+    while ((length = ::fgetxattr(from, attribute.c_str(), value.data(), value.size())) < 0 && errno == ERANGE)
+      value.resize(value.size() * 4);
+    if (length < 0 || ::fsetxattr(to, attribute.c_str(), value.data(), static_cast<size_t>(length), 0) != 0)
+      return errno;
+  }
+  name.clear();
   return 0;
 }
 

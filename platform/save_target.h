@@ -47,24 +47,33 @@ bool IsDescriptorFolder(int folder);
 // Resolve of the path's name in the path's folder, opened by OpenFolder.
 AtomicWriteResult ResolvePath(int base, const std::filesystem::path& path, Target& target);
 
-// The companion files of a target are named ".<name>.xxxxxxxx<end>" beside it, with eight
-// random lower-case hex digits, where <name> is as much of the target's name as fits
+// The companion files of a target are named ".<name>.<8 hex digits><end>" beside it, with
+// eight random lower-case hex digits, where <name> is as much of the target's name as fits
 // NAME_MAX: temporary files, claims and journals (file_journal.h), and journals set aside.
 inline constexpr std::string_view kTemporaryEnd = ".tmp";
 inline constexpr std::string_view kClaimEnd = ".lck";
 inline constexpr std::string_view kJournalEnd = ".bak";
 inline constexpr std::string_view kSetAsideEnd = ".old";
+// Eight fresh random hex digits.
+std::string RandomDigits();
+// The companion name of `target` with `digits` and `end`.
+std::string CompanionName(const std::string& target, std::string_view digits, std::string_view end);
 // The end (one of the above) of a companion name of `target` (empty: of any file), or
 // an empty view where `entry` is none.
 std::string_view CompanionEnd(std::string_view entry, const std::string& target);
+// The digits of a companion name.
+inline std::string_view DigitsOf(std::string_view entry) { return entry.substr(entry.size() - 12, 8); }
 
 // Calls `each` with every name in `folder`; 0, or the errno of a listing that failed.
 int ListFolder(int folder, const std::function<void(const char* name)>& each);
 
-// Removes the temporary files of `target` (or, with an empty `target`, of any file) in
-// `folder` that are this user's and that no writer holds locked: their writers are gone.
-// Answers how many.
-int RemoveAbandonedTemporaryFiles(int folder, const std::string& target);
+// Removes `name` from `folder` when it is a regular file of this user's that no writer holds
+// locked: its writer is gone and can never finish it. Whether it went.
+bool RemoveIfAbandoned(int folder, const char* name);
+
+// Removes the temporary files of any file in `folder` that are this user's and that no
+// writer holds locked: their writers are gone. Answers how many.
+int RemoveAbandonedTemporaryFiles(int folder);
 
 // A private temporary file beside the target, made 0600 and flock'ed before anyone else
 // can reach it: where the file system allows, it is made without a name (O_TMPFILE) and
@@ -92,12 +101,14 @@ class CompanionFile {
   // Puts the file in place as `to`: over the file of that name with `replace`, else only
   // where that name is free (EEXIST).
   int RenameTo(const std::string& to, bool replace);
-  // Puts the file in place under a fresh companion name ending in `end`; 0 or errno.
-  int Publish(std::string_view end);
+  // Puts the file in place as its target's companion with `digits` and `end`, only where
+  // that name is free (EEXIST); 0 or errno.
+  int PublishAs(std::string_view digits, std::string_view end);
   // The file stays when this object goes.
   void Keep() { gone_ = true; }
-  // The file's name goes now (the file is still open, and locked, until this object goes).
-  void Remove();
+  // The file's name goes now (the file is still open, and locked, until this object goes);
+  // whether it went.
+  bool Remove();
 
  private:
   // A second name `to` for the open file, only where that name is free; 0 or errno.
@@ -111,6 +122,22 @@ class CompanionFile {
   bool gone_ = false;
 };
 
+// A save planned: where it writes, the file there open for writing (none for a file not
+// made yet, with `old` its status) and the way it keeps the file's owner and group.
+struct Plan {
+  Target target;
+  UniqueFd file;
+  struct stat old {};
+  SaveWay way = SaveWay::Replace;
+};
+// Plans the save of `path.filename()` in the folder `start`: every refusal comes here, before
+// anything is made beside the file. `willRead`: the caller reads the file before it saves
+// into it (a change of its content), as SaveOptions::readFrom tells of a file read before.
+AtomicWriteResult PlanSave(int start, const std::filesystem::path& path, const SaveOptions& options, bool willRead,
+                           Plan& plan);
+// Carries out a planned save, under this writer's claim on its target (file_journal.h).
+AtomicWriteResult CarryOut(Plan& plan, std::string_view content, const SaveOptions& options);
+
 // `content` written whole at the descriptor's position; 0 or errno (ENOSPC for a write
 // that wrote nothing).
 int WriteAll(int fd, std::string_view content);
@@ -120,6 +147,12 @@ int WriteAll(int fd, std::string_view content);
 int CopyRange(int from, off_t fromStart, off_t length, int to, off_t toStart = 0);
 // `content` as the whole content of `fd`, flushed to disk; 0 or errno.
 int Overwrite(int fd, std::string_view content);
+
+// Gives `to` the extended attributes of `from` and no others, but the marks of file_journal.h
+// and the security labels the system sets itself: with `withAcl`, the access ACL too (which
+// sets the group bits of its mode), else `to` keeps the plain bits it has. 0, or the errno
+// of the first that could not be read or set, with its name in `name`.
+int CopyExtendedAttributes(int from, int to, bool withAcl, std::string& name);
 
 // Makes a rename or removal durable. Its failure is not reported: the change is made, and
 // a caller told "failed" would wrongly believe it was not.

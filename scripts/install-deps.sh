@@ -36,6 +36,9 @@ packages=(
   python3 file
   # a FUSE mount for the tests of saves on a file system that keeps no birth time
   bindfs
+  # ACLs: a journal is made readable by those who may read its file; the tests share
+  # files by ACL entries (setfacl)
+  libacl1-dev acl
 )
 
 missing=()

@@ -18,6 +18,7 @@
 #include "archive_bytes.h"
 #include "tree_edit.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace KV520::VfsArchive {
 namespace {
@@ -108,10 +109,16 @@ class RecordParser {
   uint64_t m_allocated = 0;
 };
 
-// One read of the archive `fileName` into the outputs, which are set only when it succeeds.
-void LoadOnce(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure,
-              std::optional<kv::platform::FileIdentity>* identity) {
-  File_Ptr file(fileName, "rb", failure);
+// One read of the archive's content (the file's settled content) into a tree and its card
+// type; `identity`, when given, receives the file read.
+struct Loaded {
+  std::unique_ptr<CFolderHeader> root;
+  int cardType = 0;
+  std::optional<kv::platform::FileIdentity> identity;
+};
+
+Loaded LoadOnce(const kv::platform::SettledContent& content, bool withIdentity) {
+  File_Ptr file(kv::platform::ReadingStream(content.fd, content.start, content.length));
   uint8_t header[kHeaderSize];
   file.read(header, sizeof header, 1);
 
@@ -136,37 +143,46 @@ void LoadOnce(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& c
   ScopedBuffer body(bodySize);
   if (bodySize != 0) file.read(body.data(), body.size(), 1);
 
-  std::unique_ptr<CFolderHeader> tree = RecordParser(body, type).ParseRoot();
-  if (tree->GetStatistics(type).GetTotalSize() != capacity) Malformed();
-  const std::optional<kv::platform::FileIdentity> readFrom = kv::platform::IdentityOf(file.descriptor());
-  if (identity != nullptr && !readFrom) throw File_Ptr::FILE_READ_ERROR;
-  root = std::move(tree);
-  cardType = type;
-  if (identity != nullptr) *identity = readFrom;
+  Loaded loaded;
+  loaded.root = RecordParser(body, type).ParseRoot();
+  if (loaded.root->GetStatistics(type).GetTotalSize() != capacity) Malformed();
+  loaded.cardType = type;
+  if (withIdentity && !(loaded.identity = kv::platform::IdentityOf(content.file))) throw File_Ptr::FILE_READ_ERROR;
+  return loaded;
 }
 
 }  // namespace
 
 void load(const char* fileName, std::unique_ptr<CFolderHeader>& root, int& cardType, std::string* failure,
           std::optional<kv::platform::FileIdentity>* identity) {
-  if (fileName == nullptr) return LoadOnce(fileName, root, cardType, failure, identity);
-  // A rewrite in place that was interrupted left the file half new: its journal puts the
-  // old content back first, and a file that cannot be trusted so is not read. A read that a
-  // save ran through is read again, so that no half-rewritten image is ever taken.
+  if (fileName == nullptr) throw File_Ptr::FILE_OPEN_ERROR;
+  // The file's settled content: where a rewrite in place that was interrupted left it half
+  // new, the old content its journal keeps. A read that a save ran through is read again,
+  // so that no half-rewritten image is ever taken.
+  Loaded loaded;
   std::exception_ptr failed;
-  const kv::platform::AtomicWriteResult read = kv::platform::ReadSettled(AT_FDCWD, fileName, [&] {
-    failed = nullptr;
-    try {
-      LoadOnce(fileName, root, cardType, failure, identity);
-    } catch (...) {
-      failed = std::current_exception();
-    }
-  });
+  using Failure = kv::platform::AtomicWriteResult::Failure;
+  const kv::platform::AtomicWriteResult read =
+      kv::platform::ReadSettled(AT_FDCWD, fileName, [&](const kv::platform::SettledContent& content) {
+        failed = nullptr;
+        try {
+          loaded = LoadOnce(content, identity != nullptr);
+        } catch (...) {
+          failed = std::current_exception();
+        }
+      });
   if (!read) {
-    if (failure != nullptr) *failure = read.Message(fileName);
+    // What "打开文件失败" does not explain: not a regular file, or a content that cannot be
+    // told now.
+    if (failure != nullptr && read.failure != Failure::Open) *failure = read.Message(fileName);
+    if (failure != nullptr && read.failure == Failure::Open && (read.error == EINVAL || read.error == EAGAIN))
+      *failure = std::string("cannot read ") + fileName + ": " + read.reason;
     throw File_Ptr::FILE_OPEN_ERROR;
   }
   if (failed) std::rethrow_exception(failed);
+  root = std::move(loaded.root);
+  cardType = loaded.cardType;
+  if (identity != nullptr) *identity = loaded.identity;
 }
 
 }  // namespace KV520::VfsArchive

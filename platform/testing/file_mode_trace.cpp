@@ -248,6 +248,12 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   return trace::Carry<ssize_t>(trace::TracedFd(trace::Kind::Write, fd), [&] { return next(fd, buffer, count); });
 }
 
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  static auto* const next = trace::Next<ssize_t(int, const void*, size_t, off_t)>("pwrite");
+  return trace::Carry<ssize_t>(trace::TracedFd(trace::Kind::Write, fd),
+                               [&] { return next(fd, buffer, count, offset); });
+}
+
 extern "C" int ftruncate(int fd, off_t length) noexcept {
   static auto* const next = trace::Next<int(int, off_t)>("ftruncate");
   return trace::Carry<int>(trace::TracedFd(trace::Kind::Truncate, fd), [&] { return next(fd, length); });

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -208,9 +209,15 @@ TEST(AtomicFile, ASecretIsNeverInAFileOthersMayRead) {
       steps = trace.Steps();
     }
     ::umask(umask);
-    ASSERT_GE(steps.size(), 2u) << "the content was written and renamed into place";
-    EXPECT_EQ(steps.back().kind, FileModeTrace::Step::Kind::Rename);
-    EXPECT_EQ(steps.back().mode, c.after) << "the final bits come before the rename";
+    // The new content's rename, the last but the save's claim going.
+    const auto rename = std::find_if(steps.rbegin(), steps.rend(), [](const FileModeTrace::Step& step) {
+      return step.kind == FileModeTrace::Step::Kind::Rename;
+    });
+    ASSERT_NE(rename, steps.rend()) << "the content was renamed into place";
+    EXPECT_EQ(rename->mode, c.after) << "the final bits come before the rename";
+    EXPECT_TRUE(std::all_of(steps.rbegin(), rename, [](const FileModeTrace::Step& step) {
+      return step.kind == FileModeTrace::Step::Kind::Unlink && step.file.ends_with(".lck");
+    }));
     for (const auto& step : steps) {
       EXPECT_NE(step.file, "secret.pri") << "never written in place";
       if (step.kind == FileModeTrace::Step::Kind::Write) {
@@ -335,12 +342,21 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheOldOrTheNewFileWithItsMode) {
       if (!WriteSecretFileAtomically(file, fresh)) return 101;
       const auto steps = trace.Steps();
       using Kind = FileModeTrace::Step::Kind;
-      bool moded = false, ordered = !steps.empty() && steps.back().kind == Kind::Rename && steps.back().mode == 0660;
+      // The save's claim (0600) comes first and goes last; the new content's rename comes
+      // with its bits.
+      bool writing = false, moded = false, renamed = false, ordered = true;
       for (const auto& step : steps) {
+        writing = writing || step.kind == Kind::Write;
+        if (!writing || step.file.ends_with(".lck")) {
+          ordered = ordered && step.mode == 0600 && (step.kind == Kind::Unlink || !renamed);
+          continue;
+        }
         if (step.kind == Kind::Write) ordered = ordered && !moded && step.mode == 0600;
         if (step.kind == Kind::Chmod) moded = true;
         if (step.kind == Kind::Link || step.kind == Kind::Rename) ordered = ordered && moded;
+        if (step.kind == Kind::Rename) renamed = step.mode == 0660;
       }
+      ordered = ordered && renamed;
       return ordered ? static_cast<int>(std::min<size_t>(steps.size(), 100)) : 0;
     });
   };

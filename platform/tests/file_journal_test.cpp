@@ -1,38 +1,41 @@
-// Rewrites in place under a claim and a journal, played as real users: the colleague's
+// Saves of files that several users share, played as real users: the colleague's
 // group-shared image (0660, in a folder of the shared group) saved by the victim, who
-// cannot give a new file the colleague's ownership, and files in sticky folders open to
-// all. A kill at any step of a rewrite or of its roll-back, a write and a restore that
-// fail, a file-size limit, an image grown far beyond any card, rewrites at the same time, a
-// later change by hand, names that share their start, anything an outsider locks or plants
-// and a rewrite still under way: the file is always left old or new, never a mix that
-// nothing puts right, a later change is never undone, and only the file's writers can hold
-// up its saves.
+// cannot give a new file the colleague's ownership, files in sticky folders open to all,
+// files shared by ACL entries, and an owner outside the file's group. A kill at any step of
+// a rewrite or of its put-back, a write and a restore that fail, a file-size limit, an image
+// grown far beyond any card, rewrites at the same time, a later change by hand, names that
+// share their start, a second mount, anything an outsider locks or plants: the file is
+// always read old or new, never a mix, a later change is never undone, reading changes
+// nothing, and only the file's writers, as the kernel judges them, can hold up its saves.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
-#include "platform/hex_digits.h"
 #include "platform/ini_file.h"
 #include "platform/testing/file_mode_trace.h"
 #include "platform/testing/other_users.h"
@@ -44,13 +47,17 @@
 namespace {
 
 using kv::platform::AtomicWriteResult;
-using kv::platform::RecoverInterruptedRewrite;
+using kv::platform::IniContent;
+using kv::platform::IniFile;
 using kv::platform::UserText;
 using kv::platform::WriteSecretFileAtomically;
 using kv::platform::testing::AsColleague;
+using kv::platform::testing::AsOutsider;
 using kv::platform::testing::AsVictim;
 using kv::platform::testing::FileModeTrace;
 using kv::platform::testing::SaveBack;
+using kv::platform::testing::ScopedEnv;
+using kv::platform::testing::UserProcess;
 using kv::platform::testing::kColleague;
 using kv::platform::testing::kOutsider;
 using kv::platform::testing::kRootNeeded;
@@ -91,8 +98,20 @@ std::string KeptIn(const std::filesystem::path& journal) {
   return text.substr(feed + 1, std::stoul(line.substr(before + 1, last - before - 1)));
 }
 
-// Runs `body` as the victim or the colleague.
-int As(uid_t user, const std::function<int()>& body) { return user == kVictim ? AsVictim(body) : AsColleague(body); }
+// The marks the kit's writers left on `file` (extended attributes "user.kv520.*").
+size_t MarksOn(const std::filesystem::path& file) {
+  char names[4096];
+  const ssize_t length = ::listxattr(file.c_str(), names, sizeof names);
+  size_t marks = 0;
+  for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1)
+    marks += std::string_view(names + at).starts_with("user.kv520.");
+  return marks;
+}
+
+// Runs `body` as `user` with the groups the tests play them with.
+int As(uid_t user, const std::function<int()>& body) {
+  return user == kVictim ? AsVictim(body) : user == kColleague ? AsColleague(body) : AsOutsider(body);
+}
 
 // `save` run as `user` with the folder of `file` traced, killed just before its first step
 // of `kind` on the file itself, once its journal is in place. `reset` puts the files back as
@@ -139,12 +158,75 @@ int Succeeds(const AtomicWriteResult& result, const std::filesystem::path& file)
   return 1;
 }
 
+// A child's report of an update of `file` (as INI files are updated) that `edit` makes: 0,
+// or 1 after printing why.
+int Updates(const std::filesystem::path& file, const std::function<bool(IniFile&)>& edit) {
+  std::string error;
+  if (kv::platform::UpdateIniFile(file, IniContent::Shared, edit, &error)) return 0;
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return 1;
+}
+
+// An update of `file` as `user` that sets `key` in [S] to `value`; 0, or 1 after printing why.
+int Updated(uid_t user, const std::filesystem::path& file, const std::string& key, const std::string& value) {
+  return As(user, [&] { return Updates(file, [&](IniFile& ini) { return ini.SetString("S", key, value); }); });
+}
+
+// An update of `file` as `user` that changes nothing: it takes its claim, and so settles
+// what an interrupted rewrite left, and writes nothing. 0, or 1 after printing why.
+int Settled(uid_t user, const std::filesystem::path& file) {
+  return As(user, [&] { return Updates(file, [](IniFile&) { return true; }); });
+}
+
+// What `user` reads of `file` as the kit's programs read it, in `text`; 0, or 1 after
+// printing why.
+int ReadAs(uid_t user, const std::filesystem::path& file, std::string& text) {
+  kv::platform::testing::TempDir place;
+  if (::chmod(place.Path().c_str(), 0777) != 0) return 2;
+  const auto out = place.Path() / "read";
+  const int code = As(user, [&] {
+    std::string error;
+    const std::optional<IniFile> ini = kv::platform::LoadIniFile(file, &error);
+    if (!ini) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    std::ofstream(out, std::ios::binary) << ini->Text();
+    return 0;
+  });
+  text = Read(out);
+  return code;
+}
+
+// `entries` added to the file's access ACL by setfacl -m, as its owner or root does.
+bool SetFacl(const std::filesystem::path& file, const std::string& entries) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp("setfacl", "setfacl", "-m", entries.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid > 0 && kv::platform::testing::WaitForChild(pid) == 0;
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class SharedImage : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!kv::platform::testing::IsRoot()) GTEST_SKIP() << kRootNeeded;
     shared_ = kv::platform::testing::MakeGroupFolder(temp_.Path(), "shared");
     file_ = shared_ / "card.kvfs";
+    // A mark of the kit's writers is an extended attribute of the file they write.
+    std::ofstream(file_) << "";
+    const bool marks = ::setxattr(file_.c_str(), "user.kv520.probe", "0", 1, 0) == 0;
+    std::filesystem::remove(file_);
+    if (!marks) GTEST_SKIP() << "the file system of " << shared_ << " keeps no extended attributes";
   }
 
   // The folder holds only the colleague's image, with `content`.
@@ -155,13 +237,9 @@ class SharedImage : public ::testing::Test {
     ASSERT_EQ(::chmod(file_.c_str(), mode), 0);
   }
 
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(shared_)) names.push_back(entry.path().filename());
-    return names;
-  }
+  std::vector<std::string> Entries() const { return NamesIn(shared_); }
 
-  // The image is still the colleague's, as shared as before.
+  // The image is still the colleague's, as shared as before, and no mark is left on it.
   void ExpectOwnedAsBefore(mode_t mode = 0660) const {
     struct stat info {};
     ASSERT_EQ(::stat(file_.c_str(), &info), 0);
@@ -184,9 +262,10 @@ std::string Pattern(char first, size_t size) {
 
 // Killed before each step of the rewrite in turn (copying the old content into the
 // journal, publishing it, overwriting the image, cutting it to its new length, removing the
-// journal): where the image is left a mix, its journal is there, and the colleague's next
-// read puts the old content back. The image never loses its owner, group or mode, and
-// nothing else is left in the folder.
+// journal): where the image is left a mix, its journal is there, the colleague reads the
+// old content in its place, and the colleague's next change, whose claim settles the
+// journal first, leaves the old or the new content and nothing beside the image. The image
+// never loses its owner, group or mode.
 TEST_F(SharedImage, AKillAtAnyStepOfARewriteInPlaceLeavesTheOldOrTheNewContent) {
   const std::string old = Pattern('o', 200000), fresh = Pattern('n', 150000);
   const auto save = [&](std::optional<size_t> killBefore) {
@@ -204,6 +283,7 @@ TEST_F(SharedImage, AKillAtAnyStepOfARewriteInPlaceLeavesTheOldOrTheNewContent) 
   EXPECT_EQ(Read(file_), fresh);
   ExpectOwnedAsBefore();
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
+  EXPECT_EQ(MarksOn(file_), 0u);
 
   int mixes = 0;
   for (int step = 0; step < steps; ++step) {
@@ -215,44 +295,51 @@ TEST_F(SharedImage, AKillAtAnyStepOfARewriteInPlaceLeavesTheOldOrTheNewContent) 
       ++mixes;
       EXPECT_EQ(JournalsOf(file_).size(), 1u) << "a mix with nothing to put it right";
     }
-    EXPECT_EQ(AsColleague([&] { return Succeeds(RecoverInterruptedRewrite(file_), file_); }), 0);
-    const std::string now = Read(file_);
-    EXPECT_TRUE(now == old || now == fresh) << now.size() << " bytes";
+    std::string read;
+    EXPECT_EQ(ReadAs(kColleague, file_, read), 0);
+    EXPECT_TRUE(read == (left == fresh ? fresh : old)) << read.size() << " bytes read";
+    EXPECT_EQ(Read(file_), left) << "the read changed the file";
+    EXPECT_EQ(Settled(kColleague, file_), 0);
+    EXPECT_EQ(Read(file_), left == fresh ? fresh : old);
     ExpectOwnedAsBefore();
     EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
+    EXPECT_EQ(MarksOn(file_), 0u);
   }
   EXPECT_GT(mixes, 0) << "some step leaves a mix for the journal to undo";
 }
 
-// The colleague's read that puts back the victim's interrupted rewrite is itself killed
-// before each of its steps in turn (putting the old content back, cutting the file to its
-// length, removing the journal): the colleague's next read still ends with the old
-// content and no journal left.
-TEST_F(SharedImage, AKillAtAnyStepOfARollBackLeavesItForTheNextRead) {
+// The colleague's change that puts back the victim's interrupted rewrite is itself killed
+// before each of its steps in turn (putting the old content back a page at a time, from
+// the end down, removing the journal): whatever it leaves is read as the old content, and
+// the next change ends with the old content and nothing left beside the image.
+TEST_F(SharedImage, AKillAtAnyStepOfAPutBackLeavesItForTheNextWriter) {
   const std::string old = Pattern('o', 200000), fresh = Pattern('n', 150000);
   const auto interrupted = [&] {
     ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset(old); },
                        [&] { return static_cast<bool>(SaveBack(file_, fresh)); }),
               128 + SIGKILL);
   };
-  const auto recover = [&](std::optional<size_t> killBefore) {
+  const auto settle = [&](std::optional<size_t> killBefore) {
     return AsColleague([&] {
       FileModeTrace trace(shared_);
       if (killBefore) trace.KillBefore(*killBefore);
-      if (Succeeds(RecoverInterruptedRewrite(file_), file_) != 0) return 101;
+      if (Updates(file_, [](IniFile&) { return true; }) != 0) return 101;
       return static_cast<int>(std::min<size_t>(trace.Steps().size(), 100));
     });
   };
   interrupted();
-  const int steps = recover(std::nullopt);
+  const int steps = settle(std::nullopt);
   ASSERT_GT(steps, 2);
   ASSERT_LT(steps, 100);
   EXPECT_EQ(Read(file_), old);
   for (int step = 0; step < steps; ++step) {
     SCOPED_TRACE("killed before step " + std::to_string(step));
     interrupted();
-    ASSERT_EQ(recover(step), 128 + SIGKILL);
-    EXPECT_LT(recover(std::nullopt), 100) << "the next read succeeds";
+    ASSERT_EQ(settle(step), 128 + SIGKILL);
+    std::string read;
+    EXPECT_EQ(ReadAs(kVictim, file_, read), 0);
+    EXPECT_TRUE(read == old) << read.size() << " bytes read";
+    EXPECT_LT(settle(std::nullopt), 100) << "the next change succeeds";
     EXPECT_EQ(Read(file_), old);
     ExpectOwnedAsBefore();
     EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
@@ -261,9 +348,9 @@ TEST_F(SharedImage, AKillAtAnyStepOfARollBackLeavesItForTheNextRead) {
 
 // Three of the victim's programs rewrite the colleague's image in place at the same time,
 // again and again: they take turns, so each save succeeds and the last leaves one whole
-// content, never a mix of two, and no claim or journal is left.
+// content, never a mix of two, and no claim, journal or mark is left.
 TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
-  kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "60000");  // a slow machine is no failure
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "60000");  // a slow machine is no failure
   constexpr size_t kSize = 2 << 20;
   Reset(Pattern('o', kSize));
   constexpr int kSaves = 12;
@@ -296,44 +383,62 @@ TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
   EXPECT_EQ(last, Pattern(last[1], kSize)) << "a mix of saves";
   ExpectOwnedAsBefore();
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
+  EXPECT_EQ(MarksOn(file_), 0u);
 }
 
-
-// The claim and the journal of a rewrite in place may be read and written by exactly the
-// classes that may both read and write the image, never more: a 0662 image's old content
-// lands in no file that others may read. Seen at every step of the rewrite.
-TEST_F(SharedImage, AClaimOrJournalIsNeverMoreOpenThanItsFile) {
+// A claim is its writer's alone (0600 at every step), whatever the file's bits; a journal
+// may be read by exactly those who may read the file, whose content it holds (by its bits
+// and its ACL, a user the ACL names with no right included), and by the file's owner, and
+// written by nobody. Seen as each user tries it, after a rewrite killed with its journal
+// in place.
+TEST_F(SharedImage, AJournalIsReadByThoseWhoMayReadItsFileAndAClaimIsItsWritersAlone) {
   const struct {
-    mode_t file, most;
-  } cases[] = {{0660, 0660}, {0662, 0660}, {0664, 0660}, {0666, 0666}, {0640, 0600}};
+    mode_t mode;
+    std::string acl;
+  } cases[] = {{0660, ""}, {0662, ""}, {0664, ""}, {0666, ""},
+               {0660, "u:" + std::to_string(kOutsider) + ":r"}, {0664, "u:" + std::to_string(kOutsider) + ":-"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    Reset("OLD CONTENT", c.file);
+    SCOPED_TRACE(std::to_string(c.mode) + " " + c.acl);
+    const auto reset = [&] {
+      Reset("OLD CONTENT", c.mode);
+      if (!c.acl.empty()) {
+        ASSERT_TRUE(SetFacl(file_, c.acl));
+      }
+    };
+    reset();
     EXPECT_EQ(AsVictim([&] {
                 FileModeTrace trace(shared_);
                 if (!SaveBack(file_, "new content", kv::platform::SavedContent::Ordinary)) return 1;
-                int companions = 0;
+                int claims = 0;
                 for (const auto& step : trace.Steps()) {
-                  if (!step.file.starts_with(".card.kvfs.")) continue;
-                  ++companions;
-                  if ((step.mode & ~c.most) != 0) {
-                    std::fprintf(stderr, "%s is %o\n", step.file.c_str(), static_cast<unsigned>(step.mode));
-                    return 2;
-                  }
+                  if (!step.file.ends_with(".lck")) continue;
+                  ++claims;
+                  if (step.mode != 0600) return 2;
                 }
-                return companions > 0 ? 0 : 3;
+                return claims > 0 ? 0 : 3;
               }),
-              c.file == 0640 ? 1 : 0);  // a member who may only read it writes nothing
+              0);
+    ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, reset,
+                       [&] { return static_cast<bool>(SaveBack(file_, "new", kv::platform::SavedContent::Ordinary)); }),
+              128 + SIGKILL);
+    const std::vector<std::filesystem::path> journals = JournalsOf(file_);
+    ASSERT_EQ(journals.size(), 1u);
+    for (const uid_t user : {kVictim, kColleague, kOutsider}) {
+      const auto may = [&](const std::filesystem::path& p, int how) {
+        return As(user, [&] { return ::access(p.c_str(), how) == 0 ? 0 : 1; }) == 0;
+      };
+      EXPECT_EQ(may(journals.front(), R_OK), may(file_, R_OK) || user == kColleague) << "read by " << user;
+      EXPECT_FALSE(may(journals.front(), W_OK)) << "written by " << user;
+    }
   }
 }
 
 // The colleague's program in the middle of a change of `file` that never ends, so holding
 // its claim until the object goes; `claim` receives the claim's path (empty when the
 // program did not start).
-std::unique_ptr<kv::platform::testing::UserProcess> ColleagueHoldingAClaim(const std::filesystem::path& file,
-                                                                           std::filesystem::path& claim) {
-  auto colleague = std::make_unique<kv::platform::testing::UserProcess>(kColleague, [&](const auto& ready) {
-    kv::platform::UpdateIniFile(file, kv::platform::IniContent::Shared, [&](kv::platform::IniFile&) {
+std::unique_ptr<UserProcess> ColleagueHoldingAClaim(const std::filesystem::path& file, std::filesystem::path& claim) {
+  auto colleague = std::make_unique<UserProcess>(kColleague, [&](const auto& ready) {
+    kv::platform::UpdateIniFile(file, IniContent::Shared, [&](IniFile&) {
       ready();
       for (;;) ::pause();
       return false;
@@ -341,8 +446,9 @@ std::unique_ptr<kv::platform::testing::UserProcess> ColleagueHoldingAClaim(const
   });
   claim.clear();
   if (colleague->Started())
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
       if (entry.path().filename().string().ends_with(".lck")) claim = entry.path();
+    }
   return colleague;
 }
 
@@ -351,10 +457,11 @@ std::unique_ptr<kv::platform::testing::UserProcess> ColleagueHoldingAClaim(const
 // claims and journals of a rewrite): the victim's rewrites in place go through, in the
 // group's folder (2775) and in the colleague's sticky folder (1777). A program of the
 // colleague, who may write the image, holds up a save while it changes the image, at most
-// as long as the lock limit; the refusal names the colleague and the claim.
+// as long as the lock limit; the refusal names the colleague and the claim. Once that
+// program is gone, its claim holds nothing up.
 TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
   constexpr auto Ordinary = kv::platform::SavedContent::Ordinary;  // everyone may read the image
-  kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
   const auto sticky = temp_.Path() / "pub";
   std::filesystem::create_directory(sticky);
   ASSERT_EQ(::chown(sticky.c_str(), kColleague, kColleague), 0);
@@ -366,7 +473,7 @@ TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
     ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
     {
-      const kv::platform::testing::UserProcess outsider(kOutsider, [&](const auto& ready) {
+      const UserProcess outsider(kOutsider, [&](const auto& ready) {
         const int locked = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         const int ranged = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         struct flock range {};
@@ -404,20 +511,22 @@ TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
     EXPECT_EQ(info.st_uid, kColleague);
     EXPECT_EQ(info.st_gid, kShared);
     EXPECT_EQ(info.st_mode & 07777, 0664u);
+    EXPECT_EQ(MarksOn(file), 0u);
     // In the sticky folder the colleague's claim, which the victim may not remove, is left.
     for (const auto& entry : std::filesystem::directory_iterator(folder))
       EXPECT_TRUE(entry.path() == file || (folder == sticky && entry.path() == claim)) << entry.path();
   }
 }
 
-// A writer whose claim another writer cannot open (here the file's owner, who is no member
-// of the file's group, and the colleague, who writes it as a member) still holds up that
-// writer's save: nothing tells that its claim is of one gone, so it counts as live.
-TEST_F(SharedImage, AClaimThatAnotherWriterCannotOpenStillKeepsThatWriterOut) {
+// The file's owner, who is no member of its group and cannot open the claims of those who
+// write it as members, is kept out while such a writer's program lives: the kernel's table
+// of locks tells, without opening the claim.
+TEST_F(SharedImage, ALiveClaimKeepsOutAWriterWhoCannotOpenIt) {
   constexpr auto Ordinary = kv::platform::SavedContent::Ordinary;
-  kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
   const auto sticky = temp_.Path() / "pub";
   std::filesystem::create_directory(sticky);
+  ASSERT_EQ(::chown(sticky.c_str(), kOutsider, kOutsider), 0);
   ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
   const auto file = sticky / "card.kvfs";
   std::ofstream(file) << "OLD CONTENT";
@@ -426,7 +535,7 @@ TEST_F(SharedImage, AClaimThatAnotherWriterCannotOpenStillKeepsThatWriterOut) {
   std::filesystem::path claim;
   const auto colleague = ColleagueHoldingAClaim(file, claim);
   ASSERT_FALSE(claim.empty());
-  EXPECT_EQ(kv::platform::testing::AsOutsider([&] {
+  EXPECT_EQ(AsOutsider([&] {
               const std::string message = SaveBack(file, "new content", Ordinary).Message(file);
               std::fprintf(stderr, "%s\n", message.c_str());
               return message.find("is changing it (its claim is " + claim.string() + ")") != std::string::npos ? 0 : 1;
@@ -437,8 +546,9 @@ TEST_F(SharedImage, AClaimThatAnotherWriterCannotOpenStillKeepsThatWriterOut) {
 
 // The write fails half way (the image holds the new content and the old one's tail) and
 // putting the old content back fails too: the message names the reason, the failed
-// restore and the journal that keeps the old content, and the next use of the image, a
-// read or a save, puts it back. When only the write fails, the old content is back at once.
+// restore and the journal that keeps the old content. Readers then read the old content
+// from the journal, and the next save of the image puts it back. When only the write fails,
+// the old content is back at once.
 TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
   const std::string old = Pattern('o', 5000), fresh = Pattern('n', 3000);
   // The step at which the image is cut to its new length, after its one write.
@@ -477,8 +587,8 @@ TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
       const std::string expected =
           c.journalKept ? "cannot write " + file_.string() +
                               ": Input/output error; putting its old content back failed too (Input/output error), "
-                              "so it is kept in " + journals.front().string() +
-                              ", and the next program that opens or saves " + file_.string() + " puts it back"
+                              "so it is kept in " + journals.front().string() + ": programs that read " +
+                              file_.string() + " read it from there, and the next save of it puts it back"
                         : "cannot write " + file_.string() + ": Input/output error";
       return result.failure == Failure::Write && message == expected ? 0 : 1;
     });
@@ -487,20 +597,27 @@ TEST_F(SharedImage, AWriteAndARestoreThatFailNameTheReasonAndTheJournal) {
     ASSERT_EQ(journals.size(), c.journalKept ? 1u : 0u);
     if (c.journalKept) {
       EXPECT_EQ(KeptIn(journals.front()), old);
-      EXPECT_NE(Read(file_), old) << "left half rewritten";
-      const int next = c.nextIsASave
-                           ? AsVictim([&] { return Succeeds(SaveBack(file_, "third"), file_); })
-                           : AsColleague([&] { return Succeeds(RecoverInterruptedRewrite(file_), file_); });
-      EXPECT_EQ(next, 0);
+      const std::string left = Read(file_);
+      EXPECT_NE(left, old) << "left half rewritten";
+      if (c.nextIsASave) {
+        EXPECT_EQ(AsVictim([&] { return Succeeds(SaveBack(file_, "third"), file_); }), 0);
+      } else {
+        std::string read;
+        EXPECT_EQ(ReadAs(kColleague, file_, read), 0);
+        EXPECT_EQ(read, old);
+        EXPECT_EQ(Read(file_), left);
+        EXPECT_EQ(Settled(kColleague, file_), 0);
+      }
     }
     EXPECT_EQ(Read(file_), c.nextIsASave ? "third" : old);
     ExpectOwnedAsBefore();
     EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
+    EXPECT_EQ(MarksOn(file_), 0u);
   }
 }
 
 // The colleague's image grown to 6 GiB (a sparse file: no disk is used): a save that would
-// first copy it aside is refused at once with the sizes, and the file is not touched.
+// first copy it aside is refused at once with the sizes, and nothing is made beside it.
 TEST_F(SharedImage, AnImageGrownFarBeyondAnyCardIsRefusedBeforeItIsRead) {
   Reset("a small image");
   constexpr off_t kGrown = off_t{6} << 30;
@@ -523,44 +640,34 @@ TEST_F(SharedImage, AnImageGrownFarBeyondAnyCardIsRefusedBeforeItIsRead) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
 }
 
-// A journal that cannot be put back now fails the read with its owner and the reason: an
-// outsider who may read the image but not its journal is told that the image may be half
-// written; a rewrite still under way (its journal locked, waited for only as long as the
-// lock limit) is named with its writer. Then the colleague, who may write the image, puts
-// the old content back and says so.
-TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamedWithItsOwnerAndTheReason) {
-  kv::platform::testing::ScopedEnv limit(kv::platform::kLockTimeoutVariable, "200");
+// A journal that a reader may not read makes the read fail with its owner and the reason:
+// the colleague lets others read the image after the victim's rewrite was killed, and an
+// outsider, who may read the image now but not the journal made before, is told that the
+// image may be half written. The colleague's next change puts the old content back and
+// says so.
+TEST_F(SharedImage, AJournalTheReaderMayNotReadIsNamedWithItsOwnerAndTheReason) {
   ASSERT_EQ(::chmod(shared_.c_str(), 02775), 0);
-  ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset("OLD CONTENT", 0664); },
+  ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset("OLD CONTENT", 0660); },
                      [&] { return static_cast<bool>(SaveBack(file_, "new", kv::platform::SavedContent::Ordinary)); }),
             128 + SIGKILL);
+  ASSERT_EQ(::chmod(file_.c_str(), 0664), 0);
   const std::vector<std::filesystem::path> journals = JournalsOf(file_);
   ASSERT_EQ(journals.size(), 1u);
   const std::string journal = journals.front().string() + " (of " + UserText(kVictim) + ")";
-  const auto read = [&](uid_t reader, const std::string& reason) {
-    return kv::platform::testing::InChild([&] {
-      const std::vector<gid_t> groups = reader == kOutsider ? std::vector<gid_t>{reader}
-                                                            : std::vector<gid_t>{reader, kShared};
-      if (!kv::platform::testing::BecomeUser(reader, reader, groups)) return 10;
-      const AtomicWriteResult result = RecoverInterruptedRewrite(file_);
-      std::fprintf(stderr, "%s\n", result.Message(file_).c_str());
-      const bool named = result.Message(file_) == "cannot use " + file_.string() + ": " + reason;
-      return result.failure == Failure::Interrupted && named ? 0 : 1;
-    });
-  };
-  EXPECT_EQ(read(kOutsider, "a rewrite of it in place may have been interrupted, and its old content may be kept in " +
-                                journal + ", which cannot be read (Permission denied)"),
+  EXPECT_EQ(AsOutsider([&] {
+              std::string error;
+              if (kv::platform::LoadIniFile(file_, &error)) return 1;
+              std::fprintf(stderr, "%s\n", error.c_str());
+              return error == "cannot use " + file_.string() +
+                                  ": a rewrite of it in place may have been interrupted, and its old content may be "
+                                  "kept in " + journal + ", which cannot be read (Permission denied)"
+                         ? 0
+                         : 2;
+            }),
             0);
-  {
-    const kv::platform::testing::LockHolder writer(journals.front(), kColleague);
-    EXPECT_EQ(read(kVictim, "another program of " + UserText(kVictim) +
-                                " is rewriting it in place (its journal is " + journals.front().string() +
-                                ") and did not finish within 200 ms; try again later"),
-              0);
-    EXPECT_EQ(Read(file_), "new CONTENT");
-  }
+  EXPECT_EQ(Read(file_), "new CONTENT");
   std::string told;
-  EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file_), file_); }), 0);
+  EXPECT_EQ(Telling(kColleague, told, [&] { return Updates(file_, [](IniFile&) { return true; }); }), 0);
   EXPECT_EQ(Read(file_), "OLD CONTENT");
   EXPECT_NE(told.find("kv520: " + file_.string() + ": a rewrite of it in place was interrupted; its old content is "
                       "put back from " + journal),
@@ -572,9 +679,10 @@ TEST_F(SharedImage, AJournalThatCannotBePutBackNowIsNamedWithItsOwnerAndTheReaso
 // After the victim's rewrite in place of the colleague's file is killed half way, the file
 // is put back only while it is what that overwrite can leave. The new content (the rewrite
 // had finished) or the old one ends the journal quietly; anything else is a later change:
-// a backup copied over the file, a shorter text written into it, another file renamed over
-// it. The change is kept, the journal set aside as ".old" with the old content in it, and
-// the colleague is told. In the group's folder and in the colleague's sticky folder.
+// a backup copied over the file, a shorter text written into it. The change is kept, the
+// journal set aside as ".old" with the old content in it, and the colleague is told. A
+// file renamed over it is another file: the journal is not its, and stays. In the group's
+// folder and in the colleague's sticky folder; readers read what the writer then keeps.
 TEST_F(SharedImage, AJournalIsPutBackOnlyWhileTheFileIsWhatTheInterruptedRewriteLeft) {
   const auto sticky = temp_.Path() / "pub";
   std::filesystem::create_directory(sticky);
@@ -582,21 +690,23 @@ TEST_F(SharedImage, AJournalIsPutBackOnlyWhileTheFileIsWhatTheInterruptedRewrite
   ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
   const std::string old = "OLD-CONTENT-0123456789", fresh = "NEW\nCONTENT", half = "NEW\nCONTENT-0123456789";
   enum class After { Nothing, InPlace, Renamed };
+  enum class Journal { PutBack, Removed, SetAside, Left };
   const struct {
     const char* name;
     After after;
     std::string content;  // what the colleague puts there
-    std::string left;     // what the file holds after the colleague's read
-    bool setAside;
+    std::string left;     // what the file holds after the colleague's next change
+    Journal journal;
   } cases[] = {
-      {"as the kill left it", After::Nothing, "", old, false},
-      {"the new content", After::InPlace, fresh, fresh, false},
-      {"the old content restored by hand", After::InPlace, old, old, false},
+      {"as the kill left it", After::Nothing, "", old, Journal::PutBack},
+      {"the new content", After::InPlace, fresh, fresh, Journal::Removed},
+      {"the old content restored by hand", After::InPlace, old, old, Journal::Removed},
       {"a backup copied over it", After::InPlace, "[notes]\nfrom the backup of last week, longer than both\n",
-       "[notes]\nfrom the backup of last week, longer than both\n", true},
-      {"a shorter text written into it", After::InPlace, "x=1\n", "x=1\n", true},
-      {"as long as the half written one", After::InPlace, "OLD-CONTENT-012345678X", "OLD-CONTENT-012345678X", true},
-      {"another file renamed over it", After::Renamed, "the owner's save", "the owner's save", true},
+       "[notes]\nfrom the backup of last week, longer than both\n", Journal::SetAside},
+      {"a shorter text written into it", After::InPlace, "x=1\n", "x=1\n", Journal::SetAside},
+      {"as long as the half written one", After::InPlace, "OLD-CONTENT-012345678X", "OLD-CONTENT-012345678X",
+       Journal::SetAside},
+      {"another file renamed over it", After::Renamed, "the owner's save", "the owner's save", Journal::Left},
   };
   for (const auto& folder : {shared_, sticky}) {
     const auto file = folder / "notes.ini";
@@ -626,29 +736,55 @@ TEST_F(SharedImage, AJournalIsPutBackOnlyWhileTheFileIsWhatTheInterruptedRewrite
                   return ::chmod(fresh.c_str(), mode) | ::rename(fresh.c_str(), file.c_str());
                 }),
                 0);
+      std::string read;
+      EXPECT_EQ(ReadAs(kColleague, file, read), 0);
+      EXPECT_EQ(read, c.left);
       std::string told;
-      EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
+      EXPECT_EQ(Telling(kColleague, told, [&] { return Updates(file, [](IniFile&) { return true; }); }), 0);
       EXPECT_EQ(Read(file), c.left);
-      EXPECT_TRUE(JournalsOf(file).empty());
+      EXPECT_EQ(JournalsOf(file).size(), c.journal == Journal::Left ? 1u : 0u);
       std::string aside = journals.front().string();
       aside.replace(aside.size() - 4, 4, ".old");
-      EXPECT_EQ(std::filesystem::exists(aside), c.setAside);
-      if (c.setAside) {
+      EXPECT_EQ(std::filesystem::exists(aside), c.journal == Journal::SetAside);
+      if (c.journal == Journal::SetAside) {
         EXPECT_EQ(KeptIn(aside), old);
         EXPECT_NE(told.find("kv520: " + file.string() + " was changed after a rewrite of it in place was interrupted: "
                             "the change is kept, and the old content kept in " + journals.front().string() +
                             " (of " + UserText(kVictim) + ") is set aside as " + aside),
                   std::string::npos)
             << told;
-      } else if (c.after == After::Nothing) {
+      } else if (c.journal == Journal::PutBack) {
         EXPECT_NE(told.find("its old content is put back from"), std::string::npos) << told;
       } else {
         EXPECT_EQ(told, "");
       }
-      // The next save goes ahead and leaves nothing else.
+      EXPECT_EQ(MarksOn(file), 0u);
+      // The next save goes ahead.
       EXPECT_EQ(AsColleague([&] { return Succeeds(kv::platform::WriteFileAtomically(file, "later"), file); }), 0);
       EXPECT_EQ(Read(file), "later");
     }
+  }
+}
+
+// A power loss during the victim's rewrite in place can leave any 512-byte sector of the
+// old or the new content at its place, where no kill leaves them so (the new content's end
+// on disk, its start not): that file is read as the old content and put back by the next
+// change. One sector that is neither is a later change, and is kept.
+TEST_F(SharedImage, WhatAPowerLossLeavesIsPutBackAndNothingElse) {
+  const std::string old(2048, 'o'), fresh(2048, 'n');
+  for (const bool edited : {false, true}) {
+    SCOPED_TRACE(edited ? "a sector of neither" : "sectors of both");
+    ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset(old); },
+                       [&] { return static_cast<bool>(SaveBack(file_, fresh)); }),
+              128 + SIGKILL);
+    std::string left = old.substr(0, 1024) + fresh.substr(1024);
+    if (edited) left[1500] = 'x';
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << left;
+    std::string read;
+    EXPECT_EQ(ReadAs(kColleague, file_, read), 0);
+    EXPECT_EQ(read, edited ? left : old);
+    EXPECT_EQ(Settled(kColleague, file_), 0);
+    EXPECT_EQ(Read(file_), edited ? left : old);
   }
 }
 
@@ -656,8 +792,8 @@ TEST_F(SharedImage, AJournalIsPutBackOnlyWhileTheFileIsWhatTheInterruptedRewrite
 // (bindfs) that tells no birth time, as sshfs, SMB and NFS team folders do; where no FUSE
 // mount can be made (no /dev/fuse, no bindfs), the folder itself with birth times hidden
 // from the kit, a test double for such a file system. The test says which ran. The
-// victim's rewrites in place save; one killed half way is put back by the colleague's
-// next read, and a later change by hand is kept.
+// victim's rewrites in place save; one killed half way is read as its old content and put
+// back by the colleague's next change, and a later change by hand is kept.
 TEST_F(SharedImage, ASharedImageSavesOnAFileSystemThatKeepsNoBirthTime) {
   const auto mount = temp_.Path() / "fuse";
   std::filesystem::create_directory(mount);
@@ -715,8 +851,11 @@ TEST_F(SharedImage, ASharedImageSavesOnAFileSystemThatKeepsNoBirthTime) {
     if (byHand) {
       ASSERT_EQ(AsColleague([&] { return std::ofstream(file, std::ios::trunc) << "by hand" ? 0 : 1; }), 0);
     }
+    std::string read;
+    EXPECT_EQ(ReadAs(kColleague, file, read), 0);
+    EXPECT_EQ(read, byHand ? "by hand" : old);
     std::string told;
-    EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
+    EXPECT_EQ(Telling(kColleague, told, [&] { return Updates(file, [](IniFile&) { return true; }); }), 0);
     EXPECT_EQ(Read(file), byHand ? "by hand" : old);
     EXPECT_NE(told.find(byHand ? "the change is kept" : "its old content is put back"), std::string::npos) << told;
     ExpectOwnedAsBefore();
@@ -724,8 +863,9 @@ TEST_F(SharedImage, ASharedImageSavesOnAFileSystemThatKeepsNoBirthTime) {
 }
 
 // Two files whose names share their first 241 bytes, which is all of a name that a
-// journal's name carries: the rewrite of one is killed. A read of the other sees that the
-// journal names another file and leaves it alone; the first one's own read puts it back.
+// journal's name carries: the rewrite of one is killed. A read and a save of the other
+// leave that journal alone, for it is the mark on the first file that names it; the first
+// one's next change puts it back.
 TEST_F(SharedImage, AJournalOfAFileWhoseNameSharesItsStartIsLeftToThatFile) {
   const auto first = shared_ / (std::string(241, 'p') + "AAAAAAAAA");
   const auto second = shared_ / (std::string(241, 'p') + "BBBBBBBBB");
@@ -740,19 +880,20 @@ TEST_F(SharedImage, AJournalOfAFileWhoseNameSharesItsStartIsLeftToThatFile) {
   ASSERT_EQ(KilledAt(kVictim, first, Kind::Truncate, reset, [&] { return static_cast<bool>(SaveBack(first, "new")); }),
             128 + SIGKILL);
   ASSERT_EQ(Read(first), "new CONTENT");
-  std::string told;
-  EXPECT_EQ(Telling(kColleague, told, [&] {
-              if (Succeeds(RecoverInterruptedRewrite(second), second) != 0) return 1;
-              return Succeeds(SaveBack(second, "second's new"), second);
-            }),
-            0);
+  std::string told, read;
+  EXPECT_EQ(ReadAs(kColleague, second, read), 0);
+  EXPECT_EQ(read, "OLD CONTENT");
+  EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(SaveBack(second, "second's new"), second); }), 0);
   EXPECT_EQ(told, "");
   EXPECT_EQ(Read(first), "new CONTENT");
-  size_t journals = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(shared_))
-    journals += entry.path().filename().string().ends_with(".bak");
-  EXPECT_EQ(journals, 1u);
-  EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(first), first); }), 0);
+  const auto journals = [&] {
+    return std::count_if(std::filesystem::directory_iterator(shared_), {},
+                         [](const auto& entry) { return entry.path().filename().string().ends_with(".bak"); });
+  };
+  EXPECT_EQ(journals(), 1);
+  EXPECT_EQ(ReadAs(kColleague, first, read), 0);
+  EXPECT_EQ(read, "OLD CONTENT");
+  EXPECT_EQ(Telling(kColleague, told, [&] { return Updates(first, [](IniFile&) { return true; }); }), 0);
   EXPECT_EQ(Read(first), "OLD CONTENT");
   EXPECT_EQ(Read(second), "second's new");
   EXPECT_NE(told.find("its old content is put back from"), std::string::npos) << told;
@@ -760,19 +901,22 @@ TEST_F(SharedImage, AJournalOfAFileWhoseNameSharesItsStartIsLeftToThatFile) {
 }
 
 // In the colleague's sticky folder the victim's rewrite in place of the colleague's 0666
-// file is killed half way. The victim may write that file, so the colleague's next read
-// puts its old content back, removes the journal and says so. Where the file's bits no
-// longer let the journal's owner write it, that journal is no evidence: it is passed over,
-// unopened and unremoved, and nothing is said.
-TEST_F(SharedImage, TheOwnerPutsBackAColleaguesJournalOnlyWhereTheColleagueMayWriteTheFile) {
+// file is killed half way. The journal counts by the mark the victim could set while it
+// could write the file, also once the colleague has taken that right back: it is read in
+// the file's place and put back by the colleague's next change. A journal changed since it
+// was made (its owner can always change it) counts no more: it is read past and never put
+// back. One its owner made unreadable fails the read, with the reason, but holds up no
+// writer: the colleague's next change keeps the file as it is and says so.
+TEST_F(SharedImage, AJournalCountsAsItWasWhenItsWriterMarkedTheFile) {
   const auto pub = temp_.Path() / "pub";
   std::filesystem::create_directory(pub);
   ASSERT_EQ(::chown(pub.c_str(), kColleague, kColleague), 0);
   ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
   const auto file = pub / "c2.txt";
   const std::string old = "OLD-CONTENT-0123456789", half = "NEW\nCONTENT-0123456789";
-  for (const mode_t after : {mode_t{0666}, mode_t{0644}}) {
-    SCOPED_TRACE(after);
+  enum class Then { BitsChanged, Forged, MadeUnreadable };
+  for (const Then then : {Then::BitsChanged, Then::Forged, Then::MadeUnreadable}) {
+    SCOPED_TRACE(static_cast<int>(then));
     const auto reset = [&] {
       for (const auto& entry : std::filesystem::directory_iterator(pub)) std::filesystem::remove(entry.path());
       std::ofstream(file) << old;
@@ -785,39 +929,38 @@ TEST_F(SharedImage, TheOwnerPutsBackAColleaguesJournalOnlyWhereTheColleagueMayWr
     ASSERT_EQ(Read(file), half);
     const std::vector<std::filesystem::path> journals = JournalsOf(file);
     ASSERT_EQ(journals.size(), 1u);
-    ASSERT_EQ(::chmod(file.c_str(), after), 0);
-    std::string told;
-    EXPECT_EQ(Telling(kColleague, told, [&] { return Succeeds(RecoverInterruptedRewrite(file), file); }), 0);
-    const std::string journal = journals.front().string() + " (of " + UserText(kVictim) + ")";
-    if (after == 0666) {
-      EXPECT_EQ(Read(file), old);
-      EXPECT_TRUE(JournalsOf(file).empty());
-      EXPECT_NE(told.find("its old content is put back from " + journal), std::string::npos) << told;
-    } else {
-      EXPECT_EQ(Read(file), half);
-      EXPECT_EQ(JournalsOf(file).size(), 1u);
-      EXPECT_EQ(told, "");
-    }
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(AsVictim([&] {
+                const std::string text = Read(journals.front());
+                if (then == Then::MadeUnreadable) return ::chmod(journals.front().c_str(), 0600);
+                if (then == Then::Forged && ::chmod(journals.front().c_str(), 0644) == 0)
+                  std::ofstream(journals.front(), std::ios::binary | std::ios::trunc)
+                      << text.substr(0, text.find('\n') + 1) << "EVIL" << text.substr(text.find('\n') + 5);
+                return 0;
+              }),
+              0);
+    std::string read, told;
+    EXPECT_EQ(ReadAs(kColleague, file, read), then == Then::MadeUnreadable ? 1 : 0);
+    EXPECT_EQ(read, then == Then::BitsChanged ? old : then == Then::Forged ? half : "");
+    EXPECT_EQ(Telling(kColleague, told, [&] { return Updates(file, [](IniFile&) { return true; }); }), 0);
+    EXPECT_EQ(Read(file), then == Then::BitsChanged ? old : half);
+    EXPECT_EQ(told.find("put back") != std::string::npos, then == Then::BitsChanged) << told;
+    EXPECT_EQ(told.find("which this user cannot read (Permission denied), so the file is kept as it is") !=
+                  std::string::npos,
+              then == Then::MadeUnreadable)
+        << told;
+    EXPECT_EQ(ReadAs(kColleague, file, read), 0);
   }
-}
-
-// The first line of a journal or a claim of the file `name`, as anyone can forge it.
-std::string ForgedLine(const std::string& name, uid_t writer, std::optional<size_t> oldSize = std::nullopt) {
-  std::string line = oldSize ? "KV520 journal 2 " : "KV520 claim 2 ";
-  line += kv::platform::HexText(reinterpret_cast<const uint8_t*>(name.data()), name.size());
-  line += " " + std::to_string(writer);
-  if (oldSize) line += " " + std::to_string(*oldSize) + " 0";
-  return line + "\n";
 }
 
 // The victim's 0600 image in a sticky folder open to all. The colleague, who may not write
 // it, puts beside it, at journal and claim names and at the name of an earlier kit's lock
-// file: links, a FIFO, forged journals and claims in their own name (one claim held locked
-// by a program of theirs that runs on), and a hard link to a group file of the victim's
-// into which they wrote a forged journal in the victim's name; and a forged journal beside
-// the victim's 0600 image in the group's folder, where the colleague may make files but not
-// write that image. None of it blocks a read or a save, none of it is put into an image or
-// told of, and none of it is removed.
+// file: links, a FIFO, journals and claims in their own name (one claim held locked by a
+// program of theirs that runs on), and a hard link to a group file of the victim's into
+// which they wrote a journal; and a journal beside the victim's 0600 image in the group's
+// folder, where the colleague may make files but not write that image. The colleague
+// cannot mark either image. None of it blocks a read or a save, none of it is put into an
+// image or told of, and none of it is removed.
 TEST_F(SharedImage, NothingPlantedBesideAFileBlocksOrChangesIt) {
   const auto pub = temp_.Path() / "pub";
   std::filesystem::create_directory(pub);
@@ -832,6 +975,8 @@ TEST_F(SharedImage, NothingPlantedBesideAFileBlocksOrChangesIt) {
   ASSERT_EQ(::chmod(group.c_str(), 0660), 0);
   const auto at = [&](const std::string& digits, const char* end) { return pub / (".card.kvfs." + digits + end); };
   const std::string colleagues = "the colleague's content";
+  const std::string line = "KV520 journal 3 " + std::to_string(colleagues.size()) + " 0\n";
+  const std::string mark = std::to_string(kColleague);  // what the colleague would mark a file with
   const std::vector<std::filesystem::path> planted = {
       at("0000000a", ".bak"), at("0000000b", ".lck"), at("0000000c", ".bak"), at("0000000d", ".bak"),
       at("0000000e", ".lck"), at("0000000f", ".lck"), at("00000010", ".bak"), pub / ".card.kvfs.lock"};
@@ -840,18 +985,19 @@ TEST_F(SharedImage, NothingPlantedBesideAFileBlocksOrChangesIt) {
               std::filesystem::create_symlink(mine, planted[0], error);
               std::filesystem::create_symlink("/etc/passwd", planted[1], error);
               if (::mkfifo(planted[2].c_str(), 0666) != 0) return 2;
-              std::ofstream(planted[3]) << ForgedLine("card.kvfs", kColleague, colleagues.size()) << colleagues;
-              std::ofstream(planted[4]) << ForgedLine("card.kvfs", kColleague);
-              std::ofstream(planted[5]) << ForgedLine("card.kvfs", kColleague);
-              std::ofstream(group, std::ios::binary | std::ios::trunc)
-                  << ForgedLine("card.kvfs", kVictim, colleagues.size()) << colleagues;
+              std::ofstream(planted[3]) << line << colleagues;
+              std::ofstream(planted[4]) << "";
+              std::ofstream(planted[5]) << "";
+              std::ofstream(group, std::ios::binary | std::ios::trunc) << line << colleagues;
               if (::link(group.c_str(), planted[6].c_str()) != 0) return 3;
               std::ofstream(planted[7]) << "";
+              // The kernel lets nobody mark a file they may not write.
+              if (::setxattr(mine.c_str(), "user.kv520.0000000d", mark.data(), mark.size(), 0) == 0) return 4;
               return ::chmod(planted[3].c_str(), 0644) | ::chmod(planted[4].c_str(), 0644) |
                      ::chmod(planted[7].c_str(), 0600);
             }),
             0);
-  const kv::platform::testing::UserProcess holder(kColleague, [&](const auto& ready) {
+  const UserProcess holder(kColleague, [&](const auto& ready) {
     const int fd = ::open(planted[5].c_str(), O_RDONLY | O_CLOEXEC);
     const int lock = ::open(planted[7].c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || lock < 0 || ::flock(lock, LOCK_EX) != 0) ::_exit(1);
@@ -864,14 +1010,18 @@ TEST_F(SharedImage, NothingPlantedBesideAFileBlocksOrChangesIt) {
   ASSERT_EQ(::chmod(inGroup.c_str(), 0600), 0);
   const auto forgedInGroup = shared_ / ".own.kvfs.0000000f.bak";
   ASSERT_EQ(AsColleague([&] {
-              std::ofstream(forgedInGroup) << ForgedLine("own.kvfs", kColleague, colleagues.size()) << colleagues;
+              std::ofstream(forgedInGroup) << line << colleagues;
+              if (::setxattr(inGroup.c_str(), "user.kv520.0000000f", mark.data(), mark.size(), 0) == 0) return 4;
               return ::chmod(forgedInGroup.c_str(), 0660);
             }),
             0);
   std::string told;
   EXPECT_EQ(Telling(kVictim, told, [&] {
-              if (Succeeds(RecoverInterruptedRewrite(mine), mine) != 0) return 1;
-              if (Succeeds(RecoverInterruptedRewrite(inGroup), inGroup) != 0) return 2;
+              for (const auto& file : {mine, inGroup}) {
+                std::string error;
+                const std::optional<IniFile> read = kv::platform::LoadIniFile(file, &error);
+                if (!read || read->Text() != Read(file)) return 1;
+              }
               if (Succeeds(kv::platform::testing::SaveBack(inGroup, "saved in the group"), inGroup) != 0) return 3;
               return Succeeds(WriteSecretFileAtomically(mine, "saved"), mine);
             }),
@@ -906,6 +1056,410 @@ TEST_F(SharedImage, AFileSizeLimitThatTheJournalMeetsLeavesTheImageAsItWas) {
   EXPECT_EQ(Read(file_), old);
   ExpectOwnedAsBefore();
   EXPECT_EQ(Entries(), std::vector<std::string>{"card.kvfs"});
+  EXPECT_EQ(MarksOn(file_), 0u);
+}
+
+// A user's update of a settings file not made yet, in a sticky folder open to all, is
+// killed once its claim has a name. An outsider opens and locks every file beside it that
+// they can: none of it is the user's claim, which is the user's alone, and the user's next
+// update goes ahead, since a claim whose maker died holds nothing up.
+TEST_F(SharedImage, AKilledClaimOnANewFileInAStickyFolderHoldsNothingUp) {
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "300");
+  const auto pub = temp_.Path() / "pub";
+  std::filesystem::create_directory(pub);
+  ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
+  const auto file = pub / "Tools.ini";
+  ASSERT_EQ(AsVictim([&] {
+              kv::platform::UpdateIniFile(file, IniContent::Shared, [](IniFile&) {
+                ::raise(SIGKILL);
+                return false;
+              });
+              return 0;
+            }),
+            128 + SIGKILL);
+  ASSERT_EQ(NamesIn(pub).size(), 1u) << "the killed update's claim is left";
+  const UserProcess outsider(kOutsider, [&](const auto& ready) {
+    for (const auto& entry : std::filesystem::directory_iterator(pub)) {
+      const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);  // held until killed
+    }
+    ready();
+  });
+  ASSERT_TRUE(outsider.Started());
+  EXPECT_EQ(Updated(kVictim, file, "K", "V"), 0);
+  EXPECT_EQ(kv::platform::GetProfileString(file, "S", "K", ""), "V");
+}
+
+// The file's owner is no member of its group; a colleague, who is, updates it and is killed
+// before each step of the update in turn, in the owner's own group folder (2775). Whatever
+// the kill left, the owner reads the file whole (the old text or the colleague's new one,
+// never a mix) and updates it at once. In a sticky folder of the group open to all (3777),
+// the colleague's update is refused before anything is made.
+TEST_F(SharedImage, AColleaguesKilledUpdateNeverHoldsUpOrChangesTheOwnersFile) {
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "500");
+  const auto own = temp_.Path() / "own", team = temp_.Path() / "team";
+  for (const auto& [folder, owner, mode] :
+       {std::tuple{own, kOutsider, mode_t{02775}}, std::tuple{team, uid_t{0}, mode_t{03777}}}) {
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), owner, kShared), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+  }
+  const std::string old = "[S]\nA=" + std::string(3000, 'a') + "\nB=1\n", fresh = "[S]\nB=2\n";
+  for (const auto& folder : {own, team}) {
+    const auto file = folder / "Tools.ini";
+    const auto reset = [&] {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+      std::ofstream(file, std::ios::binary) << old;
+      ASSERT_EQ(::chown(file.c_str(), kOutsider, kShared), 0);
+      ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    };
+    // The colleague's update: A goes, B becomes 2. Its exit code: the number of steps it
+    // took, or 101 when it failed.
+    const auto update = [&](std::optional<size_t> killBefore) {
+      return AsColleague([&] {
+        FileModeTrace trace(folder);
+        if (killBefore) trace.KillBefore(*killBefore);
+        std::string error;
+        if (!kv::platform::UpdateIniFile(
+                file, IniContent::Shared,
+                [](IniFile& ini) { return ini.DeleteKey("S", "A") && ini.SetString("S", "B", "2"); }, &error)) {
+          std::fprintf(stderr, "%s\n", error.c_str());
+          return 101;
+        }
+        return static_cast<int>(std::min<size_t>(trace.Steps().size(), 100));
+      });
+    };
+    reset();
+    const int steps = update(std::nullopt);
+    if (folder == team) {
+      // Another's file in a sticky folder that its owner does not own: the colleague's
+      // update is refused before anything is made beside it, and the owner's goes ahead.
+      EXPECT_EQ(steps, 101);
+      EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"Tools.ini"});
+      EXPECT_EQ(Updated(kOutsider, file, "C", "owner's"), 0);
+      EXPECT_EQ(Read(file), old + "C=owner's\n");
+      continue;
+    }
+    ASSERT_GT(steps, 2);
+    ASSERT_LT(steps, 100);
+    ASSERT_EQ(Read(file), fresh);
+    for (int step = 0; step < steps; ++step) {
+      SCOPED_TRACE(folder.filename().string() + ", killed before step " + std::to_string(step));
+      reset();
+      ASSERT_EQ(update(step), 128 + SIGKILL);
+      std::string read;
+      EXPECT_EQ(ReadAs(kOutsider, file, read), 0);
+      EXPECT_TRUE(read == old || read == fresh) << read.size() << " bytes: " << read.substr(0, 40);
+      EXPECT_EQ(Updated(kOutsider, file, "C", "owner's"), 0);
+      const std::string now = Read(file);
+      EXPECT_TRUE(now == old + "C=owner's\n" || now == fresh + "C=owner's\n") << now.size() << " bytes";
+    }
+  }
+}
+
+// A file its owner shares with a colleague by an ACL entry (user:colleague:rw on a 0644 file
+// of the owner's own group): the colleague's rewrite in place, killed half way, is read by
+// the owner and by others as the old content, never as the mix it left.
+TEST_F(SharedImage, AnAclWritersKilledRewriteIsReadAsTheOldContent) {
+  const auto folder = kv::platform::testing::MakeGroupFolder(temp_.Path(), "acl", 02775);
+  const auto file = folder / "notes.ini";
+  const std::string old = "[S]\nA=" + std::string(3000, 'a') + "\n", fresh = "[S]\nA=new\n";
+  ASSERT_EQ(KilledAt(kColleague, file, Kind::Truncate,
+                     [&] {
+                       for (const auto& entry : std::filesystem::directory_iterator(folder))
+                         std::filesystem::remove(entry.path());
+                       std::ofstream(file, std::ios::binary) << old;
+                       ASSERT_EQ(::chown(file.c_str(), kVictim, kVictim), 0);
+                       ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+                       ASSERT_TRUE(SetFacl(file, "u:" + std::to_string(kColleague) + ":rw"));
+                     },
+                     [&] { return static_cast<bool>(SaveBack(file, fresh, kv::platform::SavedContent::Ordinary)); }),
+            128 + SIGKILL);
+  ASSERT_EQ(Read(file), fresh + old.substr(fresh.size())) << "left a mix";
+  for (const uid_t reader : {kVictim, kOutsider}) {
+    std::string read;
+    EXPECT_EQ(ReadAs(reader, file, read), 0);
+    EXPECT_EQ(read, old) << "read by " << reader;
+  }
+}
+
+// Two users who may write a file of a third only by ACL entries add one to a counter in it,
+// 50 times each, at the same time: every addition that was reported done is in it.
+TEST_F(SharedImage, TwoAclWritersAddingAtOnceLoseNothing) {
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "60000");  // a slow machine is no failure here
+  const auto folder = temp_.Path() / "victims";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  const auto file = folder / "count.ini";
+  std::ofstream(file) << "[S]\nN=0\n";
+  ASSERT_EQ(::chown(file.c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  for (const uid_t writer : {kColleague, kOutsider}) ASSERT_TRUE(SetFacl(file, "u:" + std::to_string(writer) + ":rw"));
+  constexpr int kAdds = 50;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (const uid_t writer : {kColleague, kOutsider}) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(start[1]);
+      char go = 0;
+      const std::vector<gid_t> groups =
+          writer == kOutsider ? std::vector<gid_t>{writer} : std::vector<gid_t>{writer, kShared};
+      if (!kv::platform::testing::BecomeUser(writer, writer, groups) || ::read(start[0], &go, 1) != 1) ::_exit(200);
+      int done = 0;
+      for (int add = 0; add < kAdds; ++add) {
+        done += kv::platform::UpdateIniFile(file, IniContent::Shared, [](IniFile& ini) {
+          return ini.SetString("S", "N", std::to_string(ini.GetInt("S", "N", 0) + 1));
+        });
+      }
+      ::_exit(done);
+    }
+    writers.push_back(pid);
+  }
+  ::close(start[0]);
+  ASSERT_EQ(::write(start[1], "gg", 2), 2);
+  ::close(start[1]);
+  int done = 0;
+  for (const pid_t pid : writers) done += kv::platform::testing::WaitForChild(pid);
+  EXPECT_EQ(done, 2 * kAdds);
+  EXPECT_EQ(kv::platform::GetProfileInt(file, "S", "N", 0), static_cast<unsigned>(done));
+}
+
+// The owner's save of a file shared by an ACL entry replaces it by a new file: the new file
+// keeps the ACL, and the colleague may still write it.
+TEST_F(SharedImage, TheOwnersSaveKeepsTheFilesAcl) {
+  const auto folder = temp_.Path() / "victims";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  const auto file = folder / "notes.ini";
+  std::ofstream(file) << "[S]\nA=1\n";
+  ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_TRUE(SetFacl(file, "u:" + std::to_string(kOutsider) + ":rw"));
+  ASSERT_EQ(Updated(kVictim, file, "A", "2"), 0);
+  EXPECT_EQ(Read(file), "[S]\nA=2\n");
+  EXPECT_GT(::getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), 0) << "the ACL is gone";
+  EXPECT_EQ(Updated(kOutsider, file, "A", "3"), 0);
+  EXPECT_EQ(Read(file), "[S]\nA=3\n");
+}
+
+// A 0646 file of the shared group: its members' class is r--, so a member, though others may
+// write it, may not. That member's journals beside it (private, or one that the group may
+// read) and a claim that member holds never block the owner's reads and saves, and nothing
+// of theirs is put into the file.
+TEST_F(SharedImage, AMemberWhoseClassMayOnlyReadCannotHoldUpOrChangeTheFile) {
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "300");
+  const auto file = shared_ / "card.kvfs";
+  const std::string content = "0123456789abcdef";
+  std::ofstream(file) << content;
+  ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0646), 0);
+  // A journal whose old content the overwrite would have left half written into the file.
+  const std::string evil = "EVIL" + content.substr(4), planted = content.substr(0, 4) + "xxxxxxxxxxxx";
+  const auto plant = [&](const char* digits, mode_t mode) {
+    const auto name = shared_ / (std::string(".card.kvfs.") + digits + ".bak");
+    std::ofstream(name, std::ios::binary)
+        << "KV520 journal 3 " << evil.size() << " " << planted.size() << "\n" << evil << planted;
+    const std::string mark = std::to_string(kColleague) + " " + std::string(64, '0');
+    // The kernel lets the member mark no file the member may not write.
+    if (::setxattr(file.c_str(), (std::string("user.kv520.") + digits).c_str(), mark.data(), mark.size(), 0) == 0)
+      return 8;
+    return ::chmod(name.c_str(), mode);
+  };
+  ASSERT_EQ(AsColleague([&] {
+              if (::access(file.c_str(), W_OK) == 0) return 9;  // the kernel lets the member read only
+              return plant("0000000a", 0600) | plant("0000000b", 0640);
+            }),
+            0);
+  const UserProcess member(kColleague, [&](const auto& ready) {
+    const auto claim = shared_ / ".card.kvfs.0000000c.lck";
+    std::ofstream(claim) << "";
+    const int fd = ::open(claim.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::chmod(claim.c_str(), 0600) != 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    ready();
+  });
+  ASSERT_TRUE(member.Started());
+  std::string read;
+  EXPECT_EQ(ReadAs(kVictim, file, read), 0);
+  EXPECT_EQ(read, content);
+  EXPECT_EQ(AsVictim([&] { return Succeeds(WriteSecretFileAtomically(file, "saved"), file); }), 0);
+  EXPECT_EQ(Read(file), "saved");
+}
+
+// The colleague saves "A=2 B=2" over the victim's "A=1 B=1" in place and is killed once the
+// journal is out, the file still old; the victim then writes "A=1 B=2" into it by hand. No
+// kill or power loss leaves that text, so it is the victim's edit: read as it is, and kept
+// by the next save, which sets the journal aside.
+TEST_F(SharedImage, AHandEditAfterAKilledSaveIsKept) {
+  const auto file = shared_ / "notes.ini";
+  ASSERT_EQ(KilledAt(kColleague, file, Kind::Write,
+                     [&] {
+                       for (const auto& entry : std::filesystem::directory_iterator(shared_))
+                         std::filesystem::remove(entry.path());
+                       std::ofstream(file) << "A=1 B=1";
+                       ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
+                       ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+                     },
+                     [&] {
+                       return static_cast<bool>(SaveBack(file, "A=2 B=2", kv::platform::SavedContent::Ordinary));
+                     }),
+            128 + SIGKILL);
+  ASSERT_EQ(Read(file), "A=1 B=1");
+  ASSERT_EQ(JournalsOf(file).size(), 1u);
+  ASSERT_EQ(AsVictim([&] { return std::ofstream(file, std::ios::trunc) << "A=1 B=2" ? 0 : 1; }), 0);
+  std::string read;
+  EXPECT_EQ(ReadAs(kVictim, file, read), 0);
+  EXPECT_EQ(read, "A=1 B=2");
+  std::string told;
+  EXPECT_EQ(Telling(kVictim, told, [&] {
+              return Succeeds(kv::platform::WriteFileAtomically(file, Read(file) + " C=3"), file);
+            }),
+            0);
+  EXPECT_EQ(Read(file), "A=1 B=2 C=3");
+  EXPECT_NE(told.find("the change is kept"), std::string::npos) << told;
+  EXPECT_TRUE(JournalsOf(file).empty());
+}
+
+// Reading never changes a file: after the colleague's rewrite in place of the victim's file
+// is killed half way, the victim, who may write the file, reads its old content, and the
+// file, its journal and everything else beside it stay as the kill left them.
+TEST_F(SharedImage, AReadChangesNothing) {
+  const auto file = shared_ / "notes.ini";
+  const std::string old = "[S]\nA=" + std::string(3000, 'a') + "\n", fresh = "[S]\nA=new\n";
+  ASSERT_EQ(KilledAt(kColleague, file, Kind::Truncate,
+                     [&] {
+                       for (const auto& entry : std::filesystem::directory_iterator(shared_))
+                         std::filesystem::remove(entry.path());
+                       std::ofstream(file, std::ios::binary) << old;
+                       ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
+                       ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+                     },
+                     [&] { return static_cast<bool>(SaveBack(file, fresh, kv::platform::SavedContent::Ordinary)); }),
+            128 + SIGKILL);
+  const std::string left = Read(file);
+  const std::vector<std::string> names = NamesIn(shared_);
+  for (const uid_t reader : {kVictim, kColleague}) {
+    std::string read;
+    EXPECT_EQ(ReadAs(reader, file, read), 0);
+    EXPECT_EQ(read, old);
+    EXPECT_EQ(Read(file), left);
+    EXPECT_EQ(NamesIn(shared_), names);
+  }
+}
+
+// Two FUSE mounts (bindfs) of the group's folder, as two sshfs clients of one server are:
+// locks taken through one do not reach the other. The colleague saves the victim's file
+// through one mount again and again while the victim reads it through the other: the
+// reader changes nothing, so every save lands whole and none fails.
+TEST_F(SharedImage, AReaderThroughAnotherMountNeverUndoesASave) {
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "FUSE is not available here (no /dev/fuse)";
+  struct Mount {
+    std::filesystem::path at;
+    bool on = false;
+    ~Mount() {
+      if (on) ::umount2(at.c_str(), MNT_DETACH);
+    }
+  } mounts[2]{{temp_.Path() / "reader"}, {temp_.Path() / "saver"}};
+  for (auto& mount : mounts) {
+    std::filesystem::create_directory(mount.at);
+    const pid_t bindfs = ::fork();
+    if (bindfs == 0) {
+      ::execlp("bindfs", "bindfs", shared_.c_str(), mount.at.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    mount.on = bindfs > 0 && kv::platform::testing::WaitForChild(bindfs) == 0;
+    if (!mount.on) GTEST_SKIP() << "bindfs could not mount " << mount.at;
+  }
+  const auto file = shared_ / "card.kvfs";
+  std::ofstream(file) << Pattern('a', 200000);
+  ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  const UserProcess reader(kVictim, [&](const auto& ready) {
+    ready();
+    for (;;) (void)kv::platform::LoadIniFile(mounts[0].at / file.filename());
+  });
+  ASSERT_TRUE(reader.Started());
+  constexpr int kSaves = 40;
+  EXPECT_EQ(AsColleague([&] {
+              int bad = 0;
+              for (int save = 0; save < kSaves; ++save) {
+                const std::string content = Pattern(static_cast<char>('b' + save % 20), 100000 + 3000 * save);
+                const AtomicWriteResult result = SaveBack(mounts[1].at / file.filename(), content);
+                if (!result) std::fprintf(stderr, "%s\n", result.Message(file).c_str());
+                if (!result || Read(file) != content) ++bad;
+              }
+              return bad;
+            }),
+            0);
+}
+
+// A save or an update that will be refused (the user may not write the file, or the secret
+// it would hold would be readable by others) publishes no claim first: nothing is made
+// beside the file.
+TEST_F(SharedImage, ASaveThatIsRefusedMakesNothingBesideTheFile) {
+  const auto file = shared_ / "Tools.ini";
+  std::ofstream(file) << "[S]\nA=1\n";
+  ASSERT_EQ(::chown(file.c_str(), kColleague, kShared), 0);
+  for (const auto& [mode, content] :
+       {std::pair{mode_t{0644}, IniContent::Shared}, std::pair{mode_t{0664}, IniContent::Settings}}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(::inotify_add_watch(watch, shared_.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    EXPECT_EQ(AsVictim([&] {
+                const auto edit = [](IniFile& ini) { return ini.SetString("S", "A", "2"); };
+                return kv::platform::UpdateIniFile(file, content, edit) ? 1 : 0;
+              }),
+              0);
+    char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "something was made beside the file";
+    ::close(watch);
+    EXPECT_EQ(Read(file), "[S]\nA=1\n");
+  }
+}
+
+// Messages: a folder the user may not search gives "Permission denied"; a file the user may
+// write in a folder where they may not make files is refused in one line that says why.
+TEST_F(SharedImage, AFolderThatCannotBeUsedIsNamedWithTheReason) {
+  const auto closed = temp_.Path() / "closed", fixed = temp_.Path() / "fixed";
+  std::filesystem::create_directory(closed);
+  std::filesystem::create_directory(fixed);
+  ASSERT_EQ(::chmod(closed.c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(fixed.c_str(), 0711), 0);
+  for (const auto& folder : {closed, fixed}) {
+    std::ofstream(folder / "Tools.ini") << "[S]\nA=1\n";
+    ASSERT_EQ(::chmod((folder / "Tools.ini").c_str(), 0666), 0);
+  }
+  kv::platform::testing::TempDir place;
+  ASSERT_EQ(::chmod(place.Path().c_str(), 0777), 0);
+  const auto messages = place.Path() / "messages";
+  ASSERT_EQ(AsVictim([&] {
+              std::ofstream out(messages);
+              for (const auto& folder : {closed, fixed}) {
+                const auto file = folder / "Tools.ini";
+                std::string error;
+                kv::platform::UpdateIniFile(
+                    file, IniContent::Shared, [](IniFile& ini) { return ini.SetString("S", "A", "2"); }, &error);
+                out << error << "\n" << kv::platform::WriteFileAtomically(file, "x").Message(file) << "\n";
+              }
+              return 0;
+            }),
+            0);
+  const std::string told = Read(messages);
+  const auto at = [&](const std::filesystem::path& file) {
+    return "cannot read " + file.string() + ": Permission denied\ncannot open " + file.string() +
+           " for writing: Permission denied\n";
+  };
+  EXPECT_EQ(told.substr(0, at(closed / "Tools.ini").size()), at(closed / "Tools.ini")) << told;
+  const std::string second = told.substr(std::min(told.size(), at(closed / "Tools.ini").size()));
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 2) << second;
+  EXPECT_NE(second.find("its folder " + fixed.string() + " is not writable for this user (Permission denied)"),
+            std::string::npos)
+      << second;
+  EXPECT_EQ(Read(fixed / "Tools.ini"), "[S]\nA=1\n");
 }
 
 }  // namespace

@@ -365,7 +365,8 @@ TEST(SharedIniFile, ManyWritersOfTwoUsersLoseNoChangeAndNoReadIsHalfWritten) {
   const auto keil = kv::platform::testing::MakeGroupFolder(temp.Path(), "Keil", 02775);
   const auto ini = keil / "TOOLS.INI", done = temp.Path() / "done";
   std::string other = "[OTHER]\r\n";
-  for (int line = 0; line < 2000; ++line) other += "P" + std::to_string(line) + "=" + std::string(24, 'x') + "\r\n";
+  for (int line = 0; line < 2000; ++line)
+    other.append("P").append(std::to_string(line)).append("=").append(24, 'x').append("\r\n");
   std::ofstream(ini, std::ios::binary) << "[C51]\r\n" << other;
   ASSERT_EQ(::chown(ini.c_str(), kColleague, kShared), 0);
   ASSERT_EQ(::chmod(ini.c_str(), 0664), 0);
@@ -389,7 +390,8 @@ TEST(SharedIniFile, ManyWritersOfTwoUsersLoseNoChangeAndNoReadIsHalfWritten) {
       writers.push_back(child(user, [&, user, w] {
         int failed = 0;
         for (int k = 0; k < kUpdates; ++k) {
-          const std::string key = "K" + std::to_string(user) + "_" + std::to_string(w) + "_" + std::to_string(k);
+          std::string key = "K";
+          key.append(std::to_string(user)).append("_").append(std::to_string(w)).append("_").append(std::to_string(k));
           std::string error;
           if (!kv::platform::UpdateIniFile(
                   ini, kv::platform::IniContent::Shared, [&](IniFile& f) { return f.SetString("C51", key, "v"); },

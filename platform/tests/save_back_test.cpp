@@ -185,8 +185,8 @@ TEST(SaveBackMessages, AFolderThatIsNotWritableIsNamedAsTheReason) {
     const std::string message = result.Message(image);
     std::fprintf(stderr, "%s\n", message.c_str());
     return message == "cannot open " + image.string() + " for writing: its folder " + theirs.string() +
-                          " is not writable for this user (Permission denied), and a save makes the new content "
-                          "there first"
+                          " is not writable for this user (Permission denied), and a save of it makes its claim and "
+                          "its new content there"
                ? 0
                : 1;
   });

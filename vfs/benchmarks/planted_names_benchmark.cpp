@@ -1,9 +1,10 @@
 // A session's open and save of a shared image (Load, then Save back into it) in a sticky
 // folder open to all, beside 20,000 names an outsider planted there (unreadable files named
-// like the image's journals and claims, and 500 readable forged journals that name the
-// image), against the same open and save without them, in the same run. The outsider may
-// not write the image, so none of it is opened: the planted run stays well under 1.5 s an
-// open and save, and close to the reference. Needs root, to play the outsider.
+// like the image's journals and claims, and 500 readable journals in a journal's form),
+// against the same open and save without them, in the same run. The outsider cannot mark
+// the image, which they may not write, so none of it counts or is opened: the planted run
+// stays well under 1.5 s an open and save, and close to the reference. Needs root, to play
+// the outsider.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/hex_digits.h"
 #include "platform/testing/other_users.h"
 #include "platform/testing/temp_dir.h"
 #include "vfs/kv520_vfs.h"
@@ -37,14 +37,12 @@ class Place {
     CKV520Vfs image(0);
     ok_ = image.CreateFolder(0x0001, 5000) == KV520::VFS_OK && image.Save(Image().c_str()) == KV520::VFS_OK &&
           ::chmod(Image().c_str(), 0664) == 0;
-    const std::string name = "card.kvfs";
-    const std::string hex = kv::platform::HexText(reinterpret_cast<const uint8_t*>(name.data()), name.size());
     for (int i = 0; planted && ok_ && i < kPlanted + kForged; ++i) {
       char digits[16];
       std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(i));
       const auto path = folder_ / (".card.kvfs." + std::string(digits) + (i % 2 == 0 ? ".bak" : ".lck"));
       const bool forged = i >= kPlanted;
-      std::ofstream(path) << (forged ? "KV520 journal 2 " + hex + " " + std::to_string(kOutsider) + " 4 0\nfake" : "");
+      std::ofstream(path) << (forged ? "KV520 journal 3 4 0\nfake" : "");
       ok_ = ::chown(path.c_str(), kOutsider, kOutsider) == 0 && ::chmod(path.c_str(), forged ? 0644 : 0) == 0;
     }
   }

@@ -1,6 +1,7 @@
 // The settings file KV520.ini: the first run, reading a file another program wrote, the
 // problem lines of the check and the file's privacy.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,6 +288,8 @@ TEST_F(SettingsFile, AJournalThatKeepsAnImageFromItsReaderIsNamedWithItsOwnerAnd
   const std::filesystem::path journal = shared / ".card.kvfs.0000abcd.bak";
   std::ofstream(journal) << "root's";
   ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+  const std::string mark = "0 " + std::string(64, '0');  // the image marked with root's journal
+  ASSERT_EQ(::setxattr(card.c_str(), "user.kv520.0000abcd", mark.data(), mark.size(), 0), 0);
   const std::string reason = "cannot use " + card +
                              ": a rewrite of it in place may have been interrupted, and its old content may be kept "
                              "in " + journal.string() + " (of user root), which cannot be read (Permission denied)";

@@ -15,26 +15,30 @@
 //   or others have write permission, or it belongs to another user than the writer and
 //   root), a link is followed only when it belongs to the writer or to root; another's is
 //   refused (MayFollowLink).
-// - An existing target keeps its permission bits, its owner and its group; a new one is
-//   created with `newFileMode` less the umask. Where a new file could not be given the old
-//   owner or group, the old file is rewritten in place (ChooseSaveWay), under a claim that
-//   keeps the file's other writers out and a journal that holds its old and new content
-//   until the new one is on disk (file_journal.h): the journal is put back, by content,
-//   only while the file is what the interrupted overwrite can leave, at the next save of
-//   the file and by RecoverInterruptedRewrite, which readers call before they read. It is
-//   never deleted unread, and a file changed since is kept and the journal set aside.
-//   Only a file's writers can hold up its saves: what anyone else puts beside it, or locks,
-//   counts for nothing.
+// - An existing target keeps its permission bits, its owner, its group, its ACL and its
+//   other extended attributes; a new one is created with `newFileMode` less the umask.
+//   Where a new file could not be given the old owner or group, the old file is rewritten in
+//   place (ChooseSaveWay) under a journal that holds its old and new content until the new
+//   one is on disk (file_journal.h).
+// - Every save runs under a claim that keeps the file's other writers out. Whether another
+//   writer counts is the kernel's answer: a claim is its writer's alone, whether that writer
+//   lives is whether the kernel holds its lock, and another user's claim or journal counts
+//   only where that user could mark the file itself, which only those the kernel lets write
+//   it can. A journal left by an interrupted rewrite is put back, by content, only by a
+//   writer under its claim and only while the file is what the interrupted overwrite can
+//   leave; a file changed since is kept and the journal set aside. Readers change nothing:
+//   they read the journal's old content where the file is left half rewritten
+//   (ReadSettled).
 // - A file that holds a secret (PINs, private keys) is written with WriteSecretFileAtomically:
 //   no copy of it is ever in a file that others may read before it is in place, and it
 //   goes into another user's file only when that is the file it was read from.
 // - A save of content read from a file (SaveOptions::readFrom) lands only in that file:
 //   where another file has been put at its name since it was read, it is refused.
-// - An existing target that is not a regular file, or that this process may not write, is
-//   refused before anything is written; nothing ever waits on a FIFO. WriteOutputFile
-//   writes devices and pipes directly, as a program writing what its user names does,
-//   reached only by links that the rule above lets it follow, and never another user's
-//   FIFO or device where others may write.
+// - An existing target that is not a regular file, or that this process may not write, and
+//   any save that the rules below refuse, is refused before anything is made beside it;
+//   nothing ever waits on a FIFO. WriteOutputFile writes devices and pipes directly, as a
+//   program writing what its user names does, reached only by links that the rule above
+//   lets it follow, and never another user's FIFO or device where others may write.
 // - The temporary file's name (".<name>.<8 hex digits>.tmp", the name shortened where it
 //   would not fit) fits any target name the file system allows. Temporary files that a
 //   killed writer left are removed by that user's next save of the same file: a writer
@@ -73,15 +77,16 @@ struct AtomicWriteResult {
     None,
     Open,   // the target (or a temporary file beside it) cannot be opened for writing
     Write,  // writing, flushing, closing or renaming failed
-    // A reader's RecoverInterruptedRewrite: the file is left half rewritten by a save that
-    // was interrupted, and its old content cannot be put back now.
+    // A reader (ReadSettled): what the file holds cannot be told now (the journal of an
+    // interrupted rewrite cannot be read, or the file is rewritten again and again).
     Interrupted,
   };
   Failure failure = Failure::None;
   int error = 0;       // errno of the failed step
   std::string reason;  // a refusal that errno does not explain, else empty
   // A failed write in place whose old content could not be put back: the journal that
-  // holds it (the next save or read of the file puts it back), else empty.
+  // holds it (readers read it from there, the next save of the file puts it back), else
+  // empty.
   std::filesystem::path backup;
   std::string restoreError;  // why putting the old content back failed, with `backup`
   // After a save: the file that now holds the content at the path (a replaced file is a
@@ -167,24 +172,27 @@ AtomicWriteResult WriteSecretFileAtomicallyAt(int folder, const std::filesystem:
 AtomicWriteResult WriteOutputFile(const std::filesystem::path& path, std::string_view content,
                                   mode_t newFileMode = 0666);
 
-// For a program about to read `path`: when a rewrite in place of that file was
-// interrupted (its writer was killed, or its write and the restore both failed), its
-// journal is settled (platform/file_journal.h): the old content is put back where the file
-// is half written, and the journal removed. Waits at most LockWaitLimit() for a rewrite
-// still under way. Success when there was nothing to put back or it has been put back; a
-// failure says why the file's content cannot be trusted (it is half rewritten, and who may
-// put it back).
-AtomicWriteResult RecoverInterruptedRewrite(const std::filesystem::path& path);
+// What a reader takes as a file's content: `length` bytes of `fd` from `start` on. That is
+// the file itself (`fd` is `file`, from 0), or, where a rewrite in place that was
+// interrupted left the file half written, the old content its journal keeps, which is
+// what a writer of the file puts back.
+struct SettledContent {
+  int file = -1;  // the file, open for reading (IdentityOf tells which file was read)
+  int fd = -1;
+  off_t start = 0;
+  off_t length = 0;
+};
 
 // For a program that reads the file `file` in the folder open as `folder` (AT_FDCWD: the
-// path `file`) whole: settles an interrupted rewrite of it first (as
-// RecoverInterruptedRewrite does), runs `read`, and runs it again while a save changed the
-// file as it was read (its device, inode, size and times before and after differ: a
-// rewrite in place changes them with each write, and its journal stays beside the file
-// until the last one), for at most LockWaitLimit(). What `read` read last is then the old
-// file or the new one whole, never a rewrite half done. Success, or why the file cannot be
-// read now: the settling's failure, or a file rewritten again and again while it was read.
-AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file, const std::function<void()>& read);
+// path `file`) whole: opens it (a regular file only, as OpenRegularFile does, following
+// links) and runs `read` with its settled content; runs it again while a save changed the
+// file as it was read (its size and times before and after differ), for at most
+// LockWaitLimit(). What `read` read last is then the old file or the new one whole, never a
+// rewrite half done. Changes nothing, neither the file nor anything beside it. Fails with
+// Failure::Open, the errno (ENOENT for a missing file) and the reason in words where the
+// file cannot be opened; with Failure::Interrupted where its content cannot be told now.
+AtomicWriteResult ReadSettled(int folder, const std::filesystem::path& file,
+                              const std::function<void(const SettledContent&)>& read);
 
 // Removes the temporary files that replacements interrupted by a crash or a kill left in
 // `folder` (".<name>.<8 hex digits>.tmp"); other files, and those a live writer holds, are

@@ -140,9 +140,10 @@ enum class IniContent {
 // with a message before it is read, never read whole or copied aside for a save.
 inline constexpr uint64_t kLargestIniFile = uint64_t{1} << 20;
 
-// The file's content; a missing file is an empty one. A save of it that was interrupted
-// half way is rolled back first (RecoverInterruptedRewrite). Nothing, with `error`, when
-// the file exists but cannot be read or is longer than kLargestIniFile.
+// The file's content, as ReadSettled (platform/atomic_file.h) reads it: where a save of it
+// was interrupted half way, the old content its journal keeps; the file is never changed.
+// A missing file is an empty one. Nothing, with `error`, when the file exists but cannot be
+// read or is longer than kLargestIniFile.
 std::optional<IniFile> LoadIniFile(const std::filesystem::path& file, std::string* error = nullptr);
 
 // The text of an INI-format file of another program that the kit only reads (a desktop
@@ -157,11 +158,13 @@ bool SaveIniFile(const std::filesystem::path& file, const IniFile& ini, std::str
 // Loads the file, lets `edit` change it and saves it when the text changed, under this
 // writer's claim on it (platform/file_journal.h) so that concurrent editors in any process
 // lose no change: a file ".<name>.<8 hex digits>.lck" beside it, removed afterwards, that
-// only those who may write the file can hold. A file reached under two names (a symbolic
-// link) is claimed under the name the link leads to. Another writer's claim is waited for
-// at most LockWaitLimit() (platform/file_lock.h); then the update gives up and says so. A
-// change that would make the file longer than kLargestIniFile is refused before anything
-// is written. When `edit` returns false nothing is written and the result is false.
+// counts only for those the kernel lets write the file. A change that would be refused (a
+// file that cannot be read or written) is refused before the claim is made. A file reached
+// under two names (a symbolic link) is claimed under the name the link leads to. Another
+// writer's claim is waited for at most LockWaitLimit() (platform/file_lock.h); then the
+// update gives up and says so. A change that would make the file longer than
+// kLargestIniFile is refused before anything is written. When `edit` returns false nothing
+// is written and the result is false.
 bool UpdateIniFile(const std::filesystem::path& file, IniContent content, const std::function<bool(IniFile&)>& edit,
                    std::string* error = nullptr);
 

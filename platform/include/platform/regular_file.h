@@ -47,6 +47,11 @@ RegularFile OpenRegularFile(const std::filesystem::path& path);
 // when the file was refused or no stream could be made.
 std::FILE* ReadingStream(RegularFile&& file);
 
+// A C stdio stream for reading `length` bytes of the open file `fd` from `start` on, as a
+// file of its own: it begins at `start`, ends after those bytes, and seeks within them. It
+// reads through a copy of the descriptor, which it closes. Null when it cannot be made.
+std::FILE* ReadingStream(int fd, off_t start, off_t length);
+
 // What `fd` holds from its position to its end, in `content`; the read stops after
 // `limit` + 1 bytes, so a content longer than `limit` tells a longer file. 0, or the errno
 // of the failed read.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/testing/other_users.h"
 #include "platform/testing/settings_folder_cases.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/user_accounts.h"
 #include "scripted_user.h"
 
 namespace kv::cardshelf {
@@ -166,6 +168,8 @@ TEST_F(DocumentTest, AJournalThatKeepsAnImageFromItsReaderIsNamedInTheBox) {
   const std::filesystem::path journal = shared / ".card.kvfs.0000abcd.bak";
   std::ofstream(journal) << "root's";
   ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+  const std::string mark = "0 " + std::string(64, '0');  // the image marked with root's journal
+  ASSERT_EQ(::setxattr(image.c_str(), "user.kv520.0000abcd", mark.data(), mark.size(), 0), 0);
   EXPECT_EQ(platform::testing::AsVictim([&] {
               ScriptedUser user;
               CCardshelfDoc doc(user);
@@ -179,6 +183,41 @@ TEST_F(DocumentTest, AJournalThatKeepsAnImageFromItsReaderIsNamedInTheBox) {
                          : 2;
             }),
             0);
+}
+
+// The colleague's 0664 image in a folder the group shares: its PINs would be readable by
+// others, so the victim's save is refused, and the box says what the owner can do; once
+// the colleague has taken others' read permission away, the save goes through.
+TEST_F(DocumentTest, AColleaguesImageOthersMayReadIsRefusedWithWhatItsOwnerCanDo) {
+  if (!platform::testing::IsRoot()) GTEST_SKIP() << platform::testing::kRootNeeded;
+  const std::filesystem::path shared = platform::testing::MakeGroupFolder(dir_.Path(), "shared", 02775);
+  const std::filesystem::path image = shared / "card.kvfs";
+  ASSERT_EQ(KV520::CKV520Vfs(0).Save(image.c_str()), KV520::VFS_OK);
+  ASSERT_EQ(::chown(image.c_str(), platform::testing::kColleague, platform::testing::kShared), 0);
+  ASSERT_EQ(::chmod(image.c_str(), 0664), 0);
+  const auto save = [&] {
+    return platform::testing::AsVictim([&] {
+      ScriptedUser user;
+      CCardshelfDoc doc(user);
+      if (!doc.OnOpenDocument(image.string()) || theVfs->CreateFolder(0x0001, 2048) != KV520::VFS_OK) return 10;
+      if (doc.OnSaveDocument(image.string())) return 0;
+      std::fprintf(stderr, "%s\n", user.failures.empty() ? "" : user.failures[0].c_str());
+      return user.failures.size() == 1 &&
+                     user.failures[0].ends_with("!\n\ncannot open " + image.string() + " for writing: it belongs to " +
+                                                platform::UserText(platform::testing::kColleague) +
+                                                " and others may read it, and the secret it would hold is kept from "
+                                                "others: its owner can let it be saved by taking their read "
+                                                "permission away (chmod o-r " + image.string() + ")")
+                 ? 1
+                 : 2;
+    });
+  };
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(platform::testing::AsColleague([&] { return ::chmod(image.c_str(), 0660); }), 0);
+  EXPECT_EQ(save(), 0);
+  KV520::CKV520Vfs saved;
+  ASSERT_EQ(saved.Load(image.c_str()), KV520::VFS_OK);
+  EXPECT_NE(saved.FindFolder(0x0001), nullptr);
 }
 
 // The colleague's image in a folder the group shares, saved by the victim: it is rewritten
@@ -218,7 +257,8 @@ TEST_F(DocumentTest, AFailedRewriteInPlaceNamesTheReasonAndTheJournal) {
       const std::string& text = user.failures[0];
       return !saved && text.find("cannot write " + image.string() + ": Input/output error") != std::string::npos &&
                      text.find("so it is kept in " + (shared / ".card.kvfs.").string()) != std::string::npos &&
-                     text.find(".bak, and the next program that opens or saves") != std::string::npos
+                     text.find(".bak: programs that read " + image.string() +
+                               " read it from there, and the next save of it puts it back") != std::string::npos
                  ? 0
                  : 103;
     });
@@ -227,10 +267,13 @@ TEST_F(DocumentTest, AFailedRewriteInPlaceNamesTheReasonAndTheJournal) {
   const int first = save(std::nullopt);
   ASSERT_LT(first, 100);
   reset();
-  EXPECT_EQ(save(static_cast<size_t>(first)), 0);
+  EXPECT_EQ(save(static_cast<size_t>(first) + 1), 0);  // the new image is written, and every step after fails
+  // The new image was written whole before the steps failed: it is read as it is, and the
+  // next save settles the journal first and leaves nothing beside the image.
   KV520::CKV520Vfs reopened;
-  EXPECT_EQ(reopened.Load(image.c_str()), KV520::VFS_OK) << "the old image, put back as it is opened";
-  EXPECT_EQ(reopened.FindFolder(0x0001), nullptr);
+  EXPECT_EQ(reopened.Load(image.c_str()), KV520::VFS_OK);
+  EXPECT_NE(reopened.FindFolder(0x0001), nullptr);
+  EXPECT_EQ(reopened.Save(image.c_str()), KV520::VFS_OK);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 1);
 }
 

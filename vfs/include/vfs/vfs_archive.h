@@ -55,8 +55,9 @@ void save(const char* fileName, const CFolderHeader& root, int cardType, std::st
           std::optional<kv::platform::FileIdentity>* saved = nullptr);
 
 // On success `root` and `cardType` receive the archive's tree and card type, and
-// `identity`, when given, the file they were read from. A save of the file that was
-// interrupted half way is rolled back first; where that cannot be done, or the file is not
+// `identity`, when given, the file they were read from. The file's settled content is read
+// (platform/atomic_file.h, ReadSettled): where a rewrite of it in place was interrupted half
+// way, the old content its journal keeps; where that cannot be told now, or the file is not
 // a regular file (and is then never opened), FILE_OPEN_ERROR is thrown with the reason in
 // words in `failure` when given. Throws File_Ptr::FILE_EXCEPTION
 // or archive_format_exception and then leaves them untouched.

@@ -69,8 +69,11 @@ TEST_F(RsaKey, EachSizeSavesItsKeyFilesPrivateOneOwnerOnlyAtEveryMoment) {
       ASSERT_TRUE(result.succeeded) << result.message;
       steps = trace.Steps();
     }
+    // The key takes its place last; only the save's claim goes after it.
+    using Kind = platform::testing::FileModeTrace::Step::Kind;
+    while (!steps.empty() && steps.back().kind == Kind::Unlink && steps.back().file.ends_with(".lck")) steps.pop_back();
     ASSERT_FALSE(steps.empty());
-    EXPECT_EQ(steps.back().kind, platform::testing::FileModeTrace::Step::Kind::Rename);
+    EXPECT_EQ(steps.back().kind, Kind::Rename);
     for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file << " holds the key readable by others";
 
     const Bytes publicFile = ReadPcFile(f.publicPcPath);

@@ -2,7 +2,7 @@
 // bits at that moment, for tests that must show a secret never sits in a file others may
 // read; and, in the same trace, a kill or a failure injected at a chosen step, for tests
 // that must show what a save leaves when it is killed or fails there. The test program's
-// write(2), ftruncate(2), fchmod(2), fchown(2), rename(2), renameat(2), renameat2(2),
+// write(2), pwrite(2), ftruncate(2), fchmod(2), fchown(2), rename(2), renameat(2), renameat2(2),
 // linkat(2), unlinkat(2), openat(2) and statx(2) are interposed (library kv_file_mode_trace, linked only into
 // the tests that use it): while a trace lives, each such call on a file of the folder is a
 // step.
