@@ -19,10 +19,16 @@ class File_Ptr {
     FILE_TELL_ERROR = 4,
   };
 
-  // Takes an open stream over (for reading an archive: a reading stream of
-  // platform/regular_file.h over the file's settled content, which the archive code opens
-  // as platform/atomic_file.h reads files, a regular file only); a null one throws
-  // FILE_OPEN_ERROR. Archives are saved through platform's saver.
+  // fopen with a reading mode ("r", "rb"), for regular files only: a file that cannot be
+  // opened, or a folder, FIFO or device, throws FILE_OPEN_ERROR, and such a file is never
+  // opened (a FIFO never waited on, a device never acted on). `failure`, when given,
+  // receives "cannot read <file>: not a regular file" for a FIFO, device or socket. Archives
+  // are saved through platform's saver (platform/atomic_file.h): a mode that writes throws
+  // FILE_OPEN_ERROR.
+  File_Ptr(const char* fileName, const char* mode, std::string* failure = nullptr);
+  // Takes an open stream over (the archive reader's: a reading stream of
+  // platform/regular_file.h over the file's settled content, platform/atomic_file.h's
+  // ReadSettled); a null one throws FILE_OPEN_ERROR.
   explicit File_Ptr(std::FILE* stream);
   File_Ptr(const File_Ptr&) = delete;
   File_Ptr& operator=(const File_Ptr&) = delete;
