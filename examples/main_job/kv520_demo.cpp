@@ -191,10 +191,12 @@ std::string ShownAnswer(const uint8_t* bytes, uint32_t length) {
                       std::none_of(text.begin(), text.end(),
                                    [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }) &&
                       kv::platform::Utf8ToGbk(text).has_value();
-  if (isText) return ": \"" + std::string(text) + "\"";
+  if (isText) return std::string(": \"").append(text).append("\"");
   if (length == 0) return " no bytes";
-  return " " + std::to_string(length) + (length == 1 ? " byte: " : " bytes: ") +
-         kv::platform::HexText(bytes, length, " ");
+  return std::string(" ")
+      .append(std::to_string(length))
+      .append(length == 1 ? " byte: " : " bytes: ")
+      .append(kv::platform::HexText(bytes, length, " "));
 }
 
 bool Execute(KVContext& context, const std::string& input) {

@@ -39,7 +39,7 @@ TEST(DisplayEnvironment, NamesTheVariableThatIsMissingOrPointsNowhere) {
   const std::string deadX = testing::UnusedXDisplayName();
   const testing::RefusingXDisplay refusing;
   ASSERT_FALSE(refusing.Name().empty()) << "the system gave a TCP port below 6000";
-  const std::string tooLong = "/" + std::string(120, 'r');
+  const std::string tooLong = std::string("/").append(120, 'r');
   const std::string nowhere = " points to no display that accepts a connection";
   const std::string noDisplay = "DISPLAY is not set";
   const std::string noWaylandPlugin = "Qt has no Wayland platform plugin for ";
