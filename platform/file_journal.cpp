@@ -407,8 +407,11 @@ AtomicWriteResult Settle(const Target& target, int file, const Marks& marks) {
   }
   const UniqueFd reader(
       ::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat now {};
-  if (!reader || ::fstat(reader.Get(), &now) != 0) return Fail(Failure::Open, errno);
+  struct stat now {}, marked {};
+  if (!reader || ::fstat(reader.Get(), &now) != 0 || ::fstat(file, &marked) != 0) return Fail(Failure::Open, errno);
+  // Another file put at the name meanwhile is not judged by this journal; the save goes
+  // there afresh (PlanAndClaim), and the journal stays with the file it was made for.
+  if (now.st_dev != marked.st_dev || now.st_ino != marked.st_ino) return {};
   Match match = Match::Other;
   if (const int error = Compare(reader.Get(), static_cast<uint64_t>(now.st_size), journal, match))
     return Fail(Failure::Open, error);

@@ -1676,4 +1676,45 @@ TEST_F(SharedImage, ALockOnAnotherFileSystemNeverStandsForTheClaimsOwn) {
   EXPECT_EQ(Read(file), "[S]\nA=1\n");
 }
 
+// The victim's rewrite in place of the colleague's image is killed half way; while the
+// victim's next change reads the journal to settle it, the colleague renames the image away
+// and puts another file at its name. That file is no file the journal was made for: the
+// victim's save leaves the journal and its mark as they are, with the image renamed away,
+// and goes into the file now at the name.
+TEST_F(SharedImage, AFileSwappedInWhileAJournalIsSettledIsNotJudgedByIt) {
+  const std::string old = Pattern('o', 8 << 20), fresh = Pattern('n', 6 << 20);
+  ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset(old); },
+                     [&] { return static_cast<bool>(SaveBack(file_, fresh, kv::platform::SavedContent::Ordinary)); }),
+            128 + SIGKILL);
+  const std::vector<std::filesystem::path> journals = JournalsOf(file_);
+  ASSERT_EQ(journals.size(), 1u);
+  const auto away = shared_ / "card.kvfs.away", swapped = shared_ / "swapped";
+  std::ofstream(swapped) << "the colleague's other file";
+  ASSERT_EQ(::chown(swapped.c_str(), kColleague, kShared), 0);
+  ASSERT_EQ(::chmod(swapped.c_str(), 0660), 0);
+  const UserProcess colleague(kColleague, [&](const auto& ready) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, shared_.c_str(), IN_OPEN) < 0) ::_exit(1);
+    ready();
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t got = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && journals.front().filename() == event->name) {
+          if (::rename(file_.c_str(), away.c_str()) != 0 || ::rename(swapped.c_str(), file_.c_str()) != 0) ::_exit(2);
+          for (;;) ::pause();
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+  ASSERT_TRUE(colleague.Started());
+  EXPECT_EQ(AsVictim([&] { return Succeeds(kv::platform::WriteFileAtomically(file_, "third"), file_); }), 0);
+  EXPECT_EQ(Read(file_), "third");
+  EXPECT_EQ(JournalsOf(file_), journals) << "the journal was judged by another file";
+  EXPECT_EQ(MarksOn(away), 1u);
+  EXPECT_EQ(Read(away), fresh + old.substr(fresh.size()));
+}
+
 }  // namespace
