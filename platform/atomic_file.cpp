@@ -75,8 +75,11 @@ AtomicWriteResult ReplaceWithNewFile(const Target& target, int oldFd, const stru
     if ((owner != static_cast<uid_t>(-1) && owner != made.st_uid) || old->st_gid != made.st_gid)
       if (::fchown(fd, owner, old->st_gid) != 0) return Fail(Failure::Open, errno);
     // Its extended attributes, and its ACL where it keeps its bits: whom it lets in stays.
+    // A private key is its owner's alone: no entry of the old ACL comes along, not even
+    // one its mask keeps asleep until the next chmod.
+    const bool withAcl = mode == (old->st_mode & 07777) && options.content != SavedContent::PrivateKey;
     std::string name;
-    if (const int error = save::CopyExtendedAttributes(oldFd, fd, mode == (old->st_mode & 07777), name)) {
+    if (const int error = save::CopyExtendedAttributes(oldFd, fd, withAcl, name)) {
       return Fail(Failure::Write, error,
                   "its extended attribute " + name + " cannot be kept (" + std::strerror(error) +
                       "), so nothing was written");
@@ -84,9 +87,20 @@ AtomicWriteResult ReplaceWithNewFile(const Target& target, int oldFd, const stru
   }
   // Where a file system has no permission bits this fails harmlessly: the mount decides.
   (void)::fchmod(fd, mode);
-  int error = 0;
-  if ((error = temporary.Finish()) != 0 || (error = temporary.RenameTo(target.name, true)) != 0)
-    return Fail(Failure::Write, error);
+  if (const int error = temporary.Finish()) return Fail(Failure::Write, error);
+  // Content read from a file goes to a free name only while it is free: a file made there
+  // since holds what this content does not.
+  if (old == nullptr && options.readFrom) {
+    if (const int error = temporary.RenameTo(target.name, false)) {
+      struct stat now {};
+      return error == EEXIST && ::fstatat(target.folder.Get(), target.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0
+                 ? Fail(Failure::Open, ESTALE, NotTheFileRead(now))
+                 : Fail(Failure::Write, error);
+    }
+    temporary.Keep();
+    return {};
+  }
+  if (const int error = temporary.RenameTo(target.name, true)) return Fail(Failure::Write, error);
   return {};
 }
 

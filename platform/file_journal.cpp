@@ -93,28 +93,38 @@ std::string DigestOf(int fd) {
 
 void Unmark(int file, std::string_view digits) { (void)::fremovexattr(file, MarkName(digits).c_str()); }
 
+// The file a lock line of the kernel names ("<major>:<minor>:<inode>"), from a line of its
+// table of locks ("1: FLOCK  ADVISORY  WRITE <pid> <file> 0 EOF"); empty for a line of a
+// waiter ("1: -> FLOCK ...").
+std::string LockedFile(const std::string& line) {
+  std::istringstream in(line);
+  std::string number, kind, advisory, mode, holder, where;
+  in >> number >> kind;
+  if (kind == "->" || !(in >> advisory >> mode >> holder >> where)) return {};
+  return where;
+}
+
 // The locks in the kernel's table (/proc/locks), in the file system where this writer
-// holds the lock on its own claim (`own`): the table names a file by its file system as the
-// kernel numbers it, which is not always the device a stat tells, and its inode.
+// holds the lock on its own claim (open as `own`): the table names a file by its file
+// system as the kernel numbers it, which is not always the device a stat tells, and its
+// inode. That file system is read off the lock the kernel shows on the claim's own
+// descriptor, so that no lock this process holds elsewhere, on a file of the same inode
+// number, can stand for it.
 class LiveLocks {
  public:
-  explicit LiveLocks(ino_t own) {
-    std::ifstream table("/proc/locks");
+  explicit LiveLocks(int own) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(own));
     std::string line;
-    std::vector<std::pair<long, std::string>> locks;  // holder, "<major>:<minor>:<inode>"
-    while (std::getline(table, line)) {
-      std::istringstream in(line);
-      std::string number, kind, advisory, mode, where;
-      long holder = 0;
-      in >> number >> kind;
-      if (kind == "->") continue;  // waiting for a lock, not holding one
-      if (in >> advisory >> mode >> holder >> where) locks.emplace_back(holder, where);
+    while (system_.empty() && std::getline(info, line)) {
+      if (!line.starts_with("lock:")) continue;
+      const std::string where = LockedFile(line.substr(5));
+      if (where.find(':') != where.rfind(':')) system_ = where.substr(0, where.rfind(':'));
     }
-    const std::string ownEnd = ":" + std::to_string(own);
-    for (const auto& [holder, where] : locks)
-      if (holder == ::getpid() && where.ends_with(ownEnd)) system_ = where.substr(0, where.size() - ownEnd.size());
-    for (const auto& [holder, where] : locks)
-      if (!system_.empty() && where.starts_with(system_ + ":")) held_.insert(where.substr(system_.size() + 1));
+    std::ifstream table("/proc/locks");
+    while (!system_.empty() && std::getline(table, line)) {
+      const std::string where = LockedFile(line);
+      if (where.starts_with(system_ + ":")) held_.insert(where.substr(system_.size() + 1));
+    }
   }
 
   // Whether the table shows locks here at all: where this writer's own lock is not in it (a
@@ -193,24 +203,30 @@ void ReadLine(Journal& journal) {
 }
 
 // The journal that `marks` name beside the target: a regular file of the mark's maker,
-// whose content is what it was when the file was marked with it.
-bool FindJournal(const Target& target, const Marks& marks, Journal& journal) {
+// whose content is what it was when the file was marked with it. The digits of the
+// journals' marks passed over (their journals are gone, or count no more) go to `passed`.
+bool FindJournal(const Target& target, const Marks& marks, Journal& journal,
+                 std::vector<std::string>* passed = nullptr) {
   const int folder = target.folder.Get();
   for (const auto& [digits, mark] : marks) {
+    if (mark.digest.empty()) continue;  // a claim's
+    if (passed != nullptr) passed->push_back(digits);
     journal.name = CompanionName(target.name, digits, kJournalEnd);
-    if (mark.digest.empty() || ::fstatat(folder, journal.name.c_str(), &journal.info, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(folder, journal.name.c_str(), &journal.info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(journal.info.st_mode) || journal.info.st_uid != mark.maker)
       continue;
     journal.fd.Reset(::openat(folder, journal.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat opened {};
+    if (!journal.fd && errno == ENOENT) continue;  // gone since it was looked at: its writer is done
     if (!journal.fd) {
       journal.openError = errno;
-      return true;
-    }
-    if (::fstat(journal.fd.Get(), &opened) != 0 || opened.st_ino != journal.info.st_ino ||
-        DigestOf(journal.fd.Get()) != mark.digest)
+    } else if (::fstat(journal.fd.Get(), &opened) != 0 || opened.st_ino != journal.info.st_ino ||
+               DigestOf(journal.fd.Get()) != mark.digest) {
       continue;  // replaced, or changed since
-    ReadLine(journal);
+    } else {
+      ReadLine(journal);
+    }
+    if (passed != nullptr) passed->pop_back();
     return true;
   }
   return false;
@@ -222,7 +238,9 @@ enum class Match { Old, New, Interrupted, Other };
 constexpr uint64_t kSector = 512;
 
 // Compares the file (open for reading as `file`, of `size` bytes) with the journal, streamed;
-// 0 or errno. The states an interrupted overwrite leaves are:
+// 0 or errno. A file that ends before `size` is being changed now: it is none of them
+// (Other), and a reader, which sees the change by the file's size, reads it again. The
+// states an interrupted overwrite leaves are:
 // - after a kill: the new content's first k bytes (for any k up to its length) before the
 //   old content's rest, or those bytes alone where they reach past the old content's end;
 // - after a power loss: each 512-byte sector of the file the old content's or the new's at
@@ -239,7 +257,11 @@ int Compare(int file, uint64_t size, const Journal& journal, Match& match) {
   for (uint64_t at = 0; at < size;) {
     const ssize_t got = ::pread(file, f.data(), static_cast<size_t>(std::min<uint64_t>(kBlock, size - at)),
                                 static_cast<off_t>(at));
-    if (got <= 0) return got < 0 ? errno : EIO;
+    if (got < 0) return errno;
+    if (got == 0) {
+      match = Match::Other;
+      return 0;
+    }
     // The journal's bytes at the same place in its old content (from `start`), or its new.
     const auto part = [&](std::vector<char>& into, uint64_t start, uint64_t length) -> ssize_t {
       if (at >= length) return 0;
@@ -300,10 +322,13 @@ int PutBack(int journal, uint64_t start, uint64_t oldSize, int reader, int write
 
 // Lets the journal `journal` of the file `file` (its status `facts`) be read by whoever may
 // read the file, its content being the file's, and by nobody else: the file's access ACL
-// with every write and execute bit taken out, the file's group as a named group (the
-// journal is of its writer's group), and read for the file's owner. Where the file system
-// keeps no ACLs: the file's read bits, the group's only where the journal takes the file's
-// group. 0 or errno.
+// with every write and execute bit taken out, the file's group as a named group, and read
+// for the file's owner. The journal's own group (its writer's, or its folder's) gets what
+// the file gives that group where it names it; else the members of that group, whom the
+// file judges by their other groups or as others, read it where others may read the file
+// and none of the file's groups is kept from reading it. Where the file system keeps no
+// ACLs: the file's read bits, the group's only where the journal takes the file's group.
+// 0 or errno.
 int GiveReaders(int journal, int file, const struct stat& facts) {
   std::map<uid_t, bool> users;
   std::map<gid_t, bool> groups;
@@ -331,11 +356,16 @@ int GiveReaders(int journal, int file, const struct stat& facts) {
   groups[facts.st_gid] = groups[facts.st_gid] || (owningGroup && mask);
   users.erase(::geteuid());
   if (facts.st_uid != ::geteuid()) users[facts.st_uid] = true;
+  struct stat made {};
+  if (::fstat(journal, &made) != 0) return errno;
+  const auto named = groups.find(made.st_gid);
+  const bool groupsRead = std::all_of(groups.begin(), groups.end(), [](const auto& group) { return group.second; });
+  const bool ownGroup = named != groups.end() ? named->second : others && groupsRead;
 
   const auto rule = [](const char* tag, const std::string& id, bool reads) {
     return std::string(tag) + ":" + id + (reads ? ":r--\n" : ":---\n");
   };
-  std::string text = rule("u", "", true) + rule("g", "", false) + rule("o", "", others);
+  std::string text = rule("u", "", true) + rule("g", "", ownGroup) + rule("o", "", others);
   for (const auto& [id, reads] : users) text += rule("u", std::to_string(id), reads);
   for (const auto& [id, reads] : groups) text += rule("g", std::to_string(id), reads);
   acl_t to = ::acl_from_text(text.c_str());
@@ -357,7 +387,11 @@ int GiveReaders(int journal, int file, const struct stat& facts) {
 AtomicWriteResult Settle(const Target& target, int file, const Marks& marks) {
   const int folder = target.folder.Get();
   Journal journal;
-  if (!FindJournal(target, marks, journal)) return {};
+  // The marks of journals that count no more go: nothing could ever settle them.
+  std::vector<std::string> passed;
+  const bool found = FindJournal(target, marks, journal, &passed);
+  for (const std::string& digits : passed) Unmark(file, digits);
+  if (!found) return {};
   const std::string shown = journal.Shown(target);
   const std::string_view digits = DigitsOf(journal.name);
   // A journal that cannot be used is this file's no more, so that it never holds up its
@@ -373,8 +407,11 @@ AtomicWriteResult Settle(const Target& target, int file, const Marks& marks) {
   }
   const UniqueFd reader(
       ::openat(folder, target.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat now {};
-  if (!reader || ::fstat(reader.Get(), &now) != 0) return Fail(Failure::Open, errno);
+  struct stat now {}, marked {};
+  if (!reader || ::fstat(reader.Get(), &now) != 0 || ::fstat(file, &marked) != 0) return Fail(Failure::Open, errno);
+  // Another file put at the name meanwhile is not judged by this journal; the save goes
+  // there afresh (PlanAndClaim), and the journal stays with the file it was made for.
+  if (now.st_dev != marked.st_dev || now.st_ino != marked.st_ino) return {};
   Match match = Match::Other;
   if (const int error = Compare(reader.Get(), static_cast<uint64_t>(now.st_size), journal, match))
     return Fail(Failure::Open, error);
@@ -468,13 +505,17 @@ AtomicWriteResult Claim::Take(const Target& target, int file) {
     }
     struct stat own {};
     if (::fstat(own_->Fd(), &own) != 0) return Fail(Failure::Open, errno);
-    const LiveLocks locks(own.st_ino);
+    const LiveLocks locks(own_->Fd());
     const std::pair<std::string, struct stat>* live = nullptr;
     for (const auto& claim : claims) {
       const auto& [name, info] = claim;
       const auto mark = marks.find(DigitsOf(name));
-      // Only a writer's claim counts: this user's own, or one whose maker marked the file.
+      // Only a writer's claim counts: this user's own, or one whose maker marked the file;
+      // and only while nobody else may open it (and so lock it), as its writer makes it,
+      // where the file system keeps permission bits at all (as this writer's own claim
+      // shows). A file another user may open, linked in at a claim's name, is none.
       if (info.st_uid != ::geteuid() && (mark == marks.end() || mark->second.maker != info.st_uid)) continue;
+      if ((info.st_mode & 077) != 0 && (own.st_mode & 077) == 0) continue;
       if (locks.Held(info.st_ino)) {
         live = &claim;
         break;
@@ -577,7 +618,13 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
   if (error != 0) return Fail(Failure::Write, error);
   FlushFolder(target.folder.Get());
 
-  if (privateKey && ::fchmod(targetFd, 0600 & ~CurrentUmask()) != 0) return Fail(Failure::Open, errno);
+  // A private key is its owner's alone: the file's ACL goes, and is put back should the
+  // write fail.
+  const std::unique_ptr<void, int (*)(void*)> acl(privateKey ? ::acl_get_fd(targetFd) : nullptr, ::acl_free);
+  if (privateKey && ((::fremovexattr(targetFd, "system.posix_acl_access") != 0 && errno != ENODATA &&
+                      errno != ENOTSUP) ||
+                     ::fchmod(targetFd, 0600 & ~CurrentUmask()) != 0))
+    return Fail(Failure::Open, errno);
   AtomicWriteResult result;
   if ((error = Overwrite(targetFd, content)) != 0) {
     result = Fail(Failure::Write, error);
@@ -591,6 +638,7 @@ AtomicWriteResult RewriteInPlace(const Target& target, int targetFd, const struc
       result.restoreError = std::strerror(restore);
       return result;
     }
+    if (acl) (void)::acl_set_fd(targetFd, static_cast<acl_t>(acl.get()));
     if (privateKey) (void)::fchmod(targetFd, old.st_mode & 07777);
   }
   // The mark goes with the journal: one left behind (a failed removal) is the next writer's.

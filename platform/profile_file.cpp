@@ -170,8 +170,10 @@ bool UpdateIniFileIn(int folder, const std::filesystem::path& file, IniContent c
                         std::to_string(kLargestIniFile) + " bytes such a file holds; it is left as it is");
     return false;
   }
-  // Back into the file that was read, and only into it, under the same claim.
-  options.readFrom = identity;
+  // Back into the file that was read, and only into it, under the same claim; a file not
+  // made when it was read is made only where no other program (of another user, whose
+  // claim on a file not made yet does not count) has made it since.
+  options.readFrom = identity ? *identity : FileIdentity{};
   save::Plan save;
   AtomicWriteResult saved = save::PlanSave(folder, file, options, true, save);
   if (saved) saved = save::CarryOut(save, ini->Text(), options);

@@ -113,13 +113,16 @@ int As(uid_t user, const std::function<int()>& body) {
   return user == kVictim ? AsVictim(body) : user == kColleague ? AsColleague(body) : AsOutsider(body);
 }
 
-// `save` run as `user` with the folder of `file` traced, killed just before its first step
-// of `kind` on the file itself, once its journal is in place. `reset` puts the files back as
+// Runs a body as some user (As, or a user with other groups), answering as InChild.
+using Runner = std::function<int(const std::function<int()>&)>;
+
+// `save` run by `as` with the folder of `file` traced, killed just before its first step of
+// `kind` on the file itself, once its journal is in place. `reset` puts the files back as
 // they were before each of the two runs (the first finds the step). Answers the kill run's end.
-int KilledAt(uid_t user, const std::filesystem::path& file, Kind kind, const std::function<void()>& reset,
+int KilledAt(const Runner& as, const std::filesystem::path& file, Kind kind, const std::function<void()>& reset,
              const std::function<bool()>& save) {
   reset();
-  const int step = As(user, [&] {
+  const int step = as([&] {
     FileModeTrace trace(file.parent_path());
     if (!save()) return 250;
     const auto steps = trace.Steps();
@@ -129,12 +132,26 @@ int KilledAt(uid_t user, const std::filesystem::path& file, Kind kind, const std
   });
   if (step >= 250) return -step;
   reset();
-  return As(user, [&] {
+  return as([&] {
     FileModeTrace trace(file.parent_path());
     trace.KillBefore(static_cast<size_t>(step));
     (void)save();
     return 0;
   });
+}
+
+// KilledAt with `save` run as `user`.
+int KilledAt(uid_t user, const std::filesystem::path& file, Kind kind, const std::function<void()>& reset,
+             const std::function<bool()>& save) {
+  return KilledAt([user](const std::function<int()>& body) { return As(user, body); }, file, kind, reset, save);
+}
+
+// A runner of bodies as `user` whose effective group, and only group, is `group`.
+Runner AsMemberOf(uid_t user, gid_t group) {
+  return [=](const std::function<int()>& body) {
+    return kv::platform::testing::InChild(
+        [&] { return kv::platform::testing::BecomeUser(user, group, {group}) ? body() : 125; });
+  };
 }
 
 // `body` run as `user`, with what it writes to its standard error in `told`.
@@ -180,11 +197,11 @@ int Settled(uid_t user, const std::filesystem::path& file) {
 
 // What `user` reads of `file` as the kit's programs read it, in `text`; 0, or 1 after
 // printing why.
-int ReadAs(uid_t user, const std::filesystem::path& file, std::string& text) {
+int ReadAs(const Runner& as, const std::filesystem::path& file, std::string& text) {
   kv::platform::testing::TempDir place;
   if (::chmod(place.Path().c_str(), 0777) != 0) return 2;
   const auto out = place.Path() / "read";
-  const int code = As(user, [&] {
+  const int code = as([&] {
     std::string error;
     const std::optional<IniFile> ini = kv::platform::LoadIniFile(file, &error);
     if (!ini) {
@@ -196,6 +213,9 @@ int ReadAs(uid_t user, const std::filesystem::path& file, std::string& text) {
   });
   text = Read(out);
   return code;
+}
+int ReadAs(uid_t user, const std::filesystem::path& file, std::string& text) {
+  return ReadAs([user](const std::function<int()>& body) { return As(user, body); }, file, text);
 }
 
 // `entries` added to the file's access ACL by setfacl -m, as its owner or root does.
@@ -433,11 +453,12 @@ TEST_F(SharedImage, AJournalIsReadByThoseWhoMayReadItsFileAndAClaimIsItsWritersA
   }
 }
 
-// The colleague's program in the middle of a change of `file` that never ends, so holding
-// its claim until the object goes; `claim` receives the claim's path (empty when the
-// program did not start).
-std::unique_ptr<UserProcess> ColleagueHoldingAClaim(const std::filesystem::path& file, std::filesystem::path& claim) {
-  auto colleague = std::make_unique<UserProcess>(kColleague, [&](const auto& ready) {
+// A program of `user` in the middle of a change of `file` that never ends, so holding its
+// claim until the object goes; `claim` receives the claim's path (empty when the program
+// did not start).
+std::unique_ptr<UserProcess> HoldingAClaim(uid_t user, const std::filesystem::path& file,
+                                           std::filesystem::path& claim) {
+  auto program = std::make_unique<UserProcess>(user, [&](const auto& ready) {
     kv::platform::UpdateIniFile(file, IniContent::Shared, [&](IniFile&) {
       ready();
       for (;;) ::pause();
@@ -445,11 +466,11 @@ std::unique_ptr<UserProcess> ColleagueHoldingAClaim(const std::filesystem::path&
     });
   });
   claim.clear();
-  if (colleague->Started())
+  if (program->Started())
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
       if (entry.path().filename().string().ends_with(".lck")) claim = entry.path();
     }
-  return colleague;
+  return program;
 }
 
 // An outsider who may read the colleague's 0664 image but not write it holds an flock on
@@ -490,7 +511,7 @@ TEST_F(SharedImage, OnlyTheWritersOfAFileCanHoldUpItsSaves) {
     }
     std::filesystem::path claim;
     {
-      const auto colleague = ColleagueHoldingAClaim(file, claim);
+      const auto colleague = HoldingAClaim(kColleague, file, claim);
       ASSERT_FALSE(claim.empty());
       EXPECT_EQ(AsVictim([&] {
                   const std::string message = SaveBack(file, "fourth", Ordinary).Message(file);
@@ -533,7 +554,7 @@ TEST_F(SharedImage, ALiveClaimKeepsOutAWriterWhoCannotOpenIt) {
   ASSERT_EQ(::chown(file.c_str(), kOutsider, kShared), 0);
   ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
   std::filesystem::path claim;
-  const auto colleague = ColleagueHoldingAClaim(file, claim);
+  const auto colleague = HoldingAClaim(kColleague, file, claim);
   ASSERT_FALSE(claim.empty());
   EXPECT_EQ(AsOutsider([&] {
               const std::string message = SaveBack(file, "new content", Ordinary).Message(file);
@@ -949,6 +970,7 @@ TEST_F(SharedImage, AJournalCountsAsItWasWhenItsWriterMarkedTheFile) {
                   std::string::npos,
               then == Then::MadeUnreadable)
         << told;
+    EXPECT_EQ(MarksOn(file), 0u) << "a mark left behind";
     EXPECT_EQ(ReadAs(kColleague, file, read), 0);
   }
 }
@@ -1159,27 +1181,47 @@ TEST_F(SharedImage, AColleaguesKilledUpdateNeverHoldsUpOrChangesTheOwnersFile) {
 
 // A file its owner shares with a colleague by an ACL entry (user:colleague:rw on a 0644 file
 // of the owner's own group): the colleague's rewrite in place, killed half way, is read by
-// the owner and by others as the old content, never as the mix it left.
+// the owner and by others as the old content, never as the mix it left. In the owner's
+// group folder (2775); and in the owner's sticky folder (1777), where the journal takes its
+// writer's effective group, which the file does not name, and an outsider of that same
+// group, who reads the file as others do, reads the journal as well.
 TEST_F(SharedImage, AnAclWritersKilledRewriteIsReadAsTheOldContent) {
-  const auto folder = kv::platform::testing::MakeGroupFolder(temp_.Path(), "acl", 02775);
-  const auto file = folder / "notes.ini";
+  const auto sticky = temp_.Path() / "pub";
+  std::filesystem::create_directory(sticky);
+  ASSERT_EQ(::chown(sticky.c_str(), kVictim, kVictim), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const gid_t common = kv::platform::testing::PlayedUserIds().foreign;
+  const auto as = [](uid_t user) -> Runner { return [user](const auto& body) { return As(user, body); }; };
+  const struct {
+    std::filesystem::path folder;
+    Runner writer;
+    std::vector<Runner> readers;
+  } cases[] = {
+      {kv::platform::testing::MakeGroupFolder(temp_.Path(), "acl", 02775), as(kColleague),
+       {as(kVictim), as(kOutsider)}},
+      {sticky, AsMemberOf(kColleague, common), {as(kVictim), AsMemberOf(kOutsider, common)}},
+  };
   const std::string old = "[S]\nA=" + std::string(3000, 'a') + "\n", fresh = "[S]\nA=new\n";
-  ASSERT_EQ(KilledAt(kColleague, file, Kind::Truncate,
-                     [&] {
-                       for (const auto& entry : std::filesystem::directory_iterator(folder))
-                         std::filesystem::remove(entry.path());
-                       std::ofstream(file, std::ios::binary) << old;
-                       ASSERT_EQ(::chown(file.c_str(), kVictim, kVictim), 0);
-                       ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-                       ASSERT_TRUE(SetFacl(file, "u:" + std::to_string(kColleague) + ":rw"));
-                     },
-                     [&] { return static_cast<bool>(SaveBack(file, fresh, kv::platform::SavedContent::Ordinary)); }),
-            128 + SIGKILL);
-  ASSERT_EQ(Read(file), fresh + old.substr(fresh.size())) << "left a mix";
-  for (const uid_t reader : {kVictim, kOutsider}) {
-    std::string read;
-    EXPECT_EQ(ReadAs(reader, file, read), 0);
-    EXPECT_EQ(read, old) << "read by " << reader;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const auto file = c.folder / "notes.ini";
+    ASSERT_EQ(KilledAt(c.writer, file, Kind::Truncate,
+                       [&] {
+                         for (const auto& entry : std::filesystem::directory_iterator(c.folder))
+                           std::filesystem::remove(entry.path());
+                         std::ofstream(file, std::ios::binary) << old;
+                         ASSERT_EQ(::chown(file.c_str(), kVictim, kVictim), 0);
+                         ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+                         ASSERT_TRUE(SetFacl(file, "u:" + std::to_string(kColleague) + ":rw"));
+                       },
+                       [&] { return static_cast<bool>(SaveBack(file, fresh, kv::platform::SavedContent::Ordinary)); }),
+              128 + SIGKILL);
+    ASSERT_EQ(Read(file), fresh + old.substr(fresh.size())) << "left a mix";
+    for (size_t reader = 0; reader < c.readers.size(); ++reader) {
+      std::string read;
+      EXPECT_EQ(ReadAs(c.readers[reader], file, read), 0) << "reader " << reader;
+      EXPECT_EQ(read, old) << "read by reader " << reader;
+    }
   }
 }
 
@@ -1350,12 +1392,13 @@ TEST_F(SharedImage, AReadChangesNothing) {
   }
 }
 
-// Two FUSE mounts (bindfs) of the group's folder, as two sshfs clients of one server are:
-// locks taken through one do not reach the other. The colleague saves the victim's file
-// through one mount again and again while the victim reads it through the other: the
-// reader changes nothing, so every save lands whole and none fails.
-TEST_F(SharedImage, AReaderThroughAnotherMountNeverUndoesASave) {
-  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "FUSE is not available here (no /dev/fuse)";
+// A reader beside a live save: the colleague rewrites the victim's file in place again and
+// again, its content alternately longer and shorter, while the victim reads it all along;
+// on the group's folder itself, and through two FUSE mounts (bindfs) of it, as two sshfs
+// clients of one server are, whose locks do not reach each other (where no FUSE mount can
+// be made, that part is skipped and the test says so). Every read is one save's whole
+// content, none fails, and the reader changes nothing: every save lands whole.
+TEST_F(SharedImage, AReaderBesideALiveSaveReadsOneWholeContentAndUndoesNothing) {
   struct Mount {
     std::filesystem::path at;
     bool on = false;
@@ -1365,35 +1408,62 @@ TEST_F(SharedImage, AReaderThroughAnotherMountNeverUndoesASave) {
   } mounts[2]{{temp_.Path() / "reader"}, {temp_.Path() / "saver"}};
   for (auto& mount : mounts) {
     std::filesystem::create_directory(mount.at);
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) continue;
     const pid_t bindfs = ::fork();
     if (bindfs == 0) {
       ::execlp("bindfs", "bindfs", shared_.c_str(), mount.at.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     mount.on = bindfs > 0 && kv::platform::testing::WaitForChild(bindfs) == 0;
-    if (!mount.on) GTEST_SKIP() << "bindfs could not mount " << mount.at;
   }
   const auto file = shared_ / "card.kvfs";
-  std::ofstream(file) << Pattern('a', 200000);
-  ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
-  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-  const UserProcess reader(kVictim, [&](const auto& ready) {
-    ready();
-    for (;;) (void)kv::platform::LoadIniFile(mounts[0].at / file.filename());
-  });
-  ASSERT_TRUE(reader.Started());
-  constexpr int kSaves = 40;
-  EXPECT_EQ(AsColleague([&] {
-              int bad = 0;
-              for (int save = 0; save < kSaves; ++save) {
-                const std::string content = Pattern(static_cast<char>('b' + save % 20), 100000 + 3000 * save);
-                const AtomicWriteResult result = SaveBack(mounts[1].at / file.filename(), content);
-                if (!result) std::fprintf(stderr, "%s\n", result.Message(file).c_str());
-                if (!result || Read(file) != content) ++bad;
-              }
-              return bad;
-            }),
-            0);
+  constexpr size_t kSize = 100000;
+  constexpr int kSaves = 150;
+  const auto whole = [&](const std::string& text) {
+    return (text.size() == kSize || text.size() == kSize / 2) && text == Pattern(text[1], text.size());
+  };
+  for (const bool throughMounts : {false, true}) {
+    SCOPED_TRACE(throughMounts ? "through two mounts" : "on the folder itself");
+    if (throughMounts && !(mounts[0].on && mounts[1].on)) {
+      std::printf("[   NOTE   ] skipped the part through two FUSE mounts: bindfs could not mount here\n");
+      continue;
+    }
+    const auto read = throughMounts ? mounts[0].at / file.filename() : file;
+    const auto saved = throughMounts ? mounts[1].at / file.filename() : file;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << Pattern('a', kSize);
+    ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    kv::platform::testing::TempDir place;
+    ASSERT_EQ(::chmod(place.Path().c_str(), 0777), 0);
+    const auto log = place.Path() / "bad reads";
+    {
+      const UserProcess reader(kVictim, [&](const auto& ready) {
+        std::ofstream bad(log);
+        ready();
+        for (;;) {
+          std::string error;
+          const std::optional<IniFile> ini = kv::platform::LoadIniFile(read, &error);
+          if (!ini) bad << error << std::endl;
+          if (ini && !whole(ini->Text())) bad << "a mix of " << ini->Text().size() << " bytes" << std::endl;
+        }
+      });
+      ASSERT_TRUE(reader.Started());
+      EXPECT_EQ(AsColleague([&] {
+                  int bad = 0;
+                  for (int save = 0; save < kSaves; ++save) {
+                    const std::string content =
+                        Pattern(static_cast<char>('b' + save % 20), save % 2 == 0 ? kSize / 2 : kSize);
+                    const AtomicWriteResult result = SaveBack(saved, content);
+                    if (!result) std::fprintf(stderr, "%s\n", result.Message(saved).c_str());
+                    if (!result || Read(file) != content) ++bad;
+                  }
+                  return bad;
+                }),
+                0);
+    }
+    const std::string bad = Read(log);
+    EXPECT_EQ(bad, "") << std::count(bad.begin(), bad.end(), '\n') << " reads failed or were mixes";
+  }
 }
 
 // A save or an update that will be refused (the user may not write the file, or the secret
@@ -1460,6 +1530,191 @@ TEST_F(SharedImage, AFolderThatCannotBeUsedIsNamedWithTheReason) {
             std::string::npos)
       << second;
   EXPECT_EQ(Read(fixed / "Tools.ini"), "[S]\nA=1\n");
+}
+
+// An outsider who may write another file of the victim's (by an ACL entry) links it in at a
+// claim's name beside the victim's Tools.ini, which the outsider may not write, and holds it
+// locked: a file others may open is no claim, so the victim's update goes ahead.
+TEST_F(SharedImage, AFileOthersMayOpenAtAClaimsNameHoldsNothingUp) {
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "300");
+  const auto pub = temp_.Path() / "pub";
+  std::filesystem::create_directory(pub);
+  ASSERT_EQ(::chmod(pub.c_str(), 01777), 0);
+  const auto file = pub / "Tools.ini", lent = pub / "lent.txt";
+  for (const auto& path : {file, lent}) {
+    std::ofstream(path) << "[S]\nA=1\n";
+    ASSERT_EQ(::chown(path.c_str(), kVictim, kVictim), 0);
+  }
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(lent.c_str(), 0600), 0);
+  ASSERT_TRUE(SetFacl(lent, "u:" + std::to_string(kOutsider) + ":rw"));
+  const UserProcess outsider(kOutsider, [&](const auto& ready) {
+    const auto claim = pub / ".Tools.ini.0000abcd.lck";
+    const int fd = ::link(lent.c_str(), claim.c_str()) == 0 ? ::open(claim.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    ready();
+  });
+  ASSERT_TRUE(outsider.Started());
+  EXPECT_EQ(Updated(kVictim, file, "A", "2"), 0);
+  EXPECT_EQ(kv::platform::GetProfileString(file, "S", "A", ""), "2");
+}
+
+// Two users add a key each to a shared INI not made yet, in the group's folder (umask 002):
+// the colleague has read it (missing) and is still changing it when the victim's update,
+// which does not wait for a claim on a file not made yet, makes it. The colleague's save
+// then replaces nothing: it is refused and says why, and the victim's key stays.
+TEST_F(SharedImage, AnUpdateOfAFileNotMadeYetNeverReplacesOneMadeSince) {
+  const auto file = shared_ / "new.ini";
+  int reading[2], going[2];
+  ASSERT_EQ(::pipe(reading), 0);
+  ASSERT_EQ(::pipe(going), 0);
+  kv::platform::testing::TempDir place;
+  ASSERT_EQ(::chmod(place.Path().c_str(), 0777), 0);
+  const auto told = place.Path() / "told";
+  const pid_t colleague = ::fork();
+  if (colleague == 0) {
+    ::close(reading[0]);
+    ::close(going[1]);
+    ::umask(002);
+    if (!kv::platform::testing::BecomeUser(kColleague, kColleague, {kColleague, kShared})) ::_exit(100);
+    std::string error;
+    const bool done = kv::platform::UpdateIniFile(
+        file, IniContent::Shared,
+        [&](IniFile& ini) {
+          char byte = 0;
+          (void)!::write(reading[1], "r", 1);
+          (void)!::read(going[0], &byte, 1);  // until the victim is done
+          return ini.SetString("S", "K1", "1");
+        },
+        &error);
+    std::ofstream(told) << error;
+    ::_exit(done ? 0 : 1);
+  }
+  ::close(reading[1]);
+  ::close(going[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(reading[0], &byte, 1), 1);
+  EXPECT_EQ(As(kVictim,
+               [&] {
+                 ::umask(002);
+                 return Updates(file, [](IniFile& ini) { return ini.SetString("S", "K2", "2"); });
+               }),
+            0);
+  ::close(going[1]);
+  EXPECT_EQ(kv::platform::testing::WaitForChild(colleague), 1);
+  EXPECT_EQ(Read(told), "cannot open " + file.string() + " for writing: it is no longer the file that was read: "
+                                                         "another file, of " +
+                            UserText(kVictim) + ", has been put at its name since, so nothing was written");
+  EXPECT_EQ(Read(file), "[S]\nK2=2\n");
+}
+
+// A private key saved over the victim's own key file, whose ACL still names the colleague
+// though its mask keeps that entry asleep (the file is 0600 again): replaced (the victim is
+// in the file's group) or rewritten in place (the victim is not), the key keeps no entry of
+// the old ACL, which a later chmod g+r would wake.
+TEST_F(SharedImage, APrivateKeyKeepsNoEntryOfTheOldAcl) {
+  const auto folder = temp_.Path() / "victims";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kVictim, kVictim), 0);
+  const auto file = folder / "key.pem";
+  for (const gid_t group : {kVictim, kv::platform::testing::PlayedUserIds().foreign}) {
+    SCOPED_TRACE(group == kVictim ? "replaced" : "rewritten in place");
+    std::filesystem::remove(file);
+    std::ofstream(file) << "the old key";
+    ASSERT_EQ(::chown(file.c_str(), kVictim, group), 0);
+    ASSERT_TRUE(SetFacl(file, "u:" + std::to_string(kColleague) + ":r"));
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(AsVictim([&] {
+                ::umask(022);
+                return Succeeds(WriteSecretFileAtomically(file, "KEY", kv::platform::SecretFileMode::OwnerOnly), file);
+              }),
+              0);
+    EXPECT_EQ(Read(file), "KEY");
+    EXPECT_LT(::getxattr(file.c_str(), "system.posix_acl_access", nullptr, 0), 0) << "the old ACL is kept";
+  }
+}
+
+// The victim's program that saves holds locks on files of another file system (a tmpfs of
+// its own) with every inode number but that of another program's live claim, so also the
+// number of its own claim: the kernel's table shows a lock of its own on that number there
+// too. Its claim's file system is still told right, and the other claim still keeps it out.
+TEST_F(SharedImage, ALockOnAnotherFileSystemNeverStandsForTheClaimsOwn) {
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "300");
+  const auto here = temp_.Path() / "here", there = temp_.Path() / "there";
+  struct Mounted {
+    std::vector<std::filesystem::path> at;
+    ~Mounted() {
+      for (const auto& path : at) ::umount2(path.c_str(), MNT_DETACH);
+    }
+  } mounted;
+  for (const auto& folder : {here, there}) {
+    std::filesystem::create_directory(folder);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "mode=1777") != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounted.at.push_back(folder);
+  }
+  const auto file = here / "Tools.ini";
+  std::ofstream(file) << "[S]\nA=1\n";
+  ASSERT_EQ(::chown(file.c_str(), kVictim, kVictim), 0);
+  std::filesystem::path held;
+  const auto holder = HoldingAClaim(kVictim, file, held);
+  struct stat claim {};
+  ASSERT_EQ(::stat(held.c_str(), &claim), 0);
+  std::string told;
+  EXPECT_EQ(Telling(kVictim, told, [&] {
+              std::vector<kv::platform::UniqueFd> decoys;
+              for (int i = 0; i < 2000; ++i) {
+                decoys.emplace_back(::open((there / std::to_string(i)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+                struct stat info {};
+                if (!decoys.back() || ::fstat(decoys.back().Get(), &info) != 0) return 2;
+                if (info.st_ino != claim.st_ino && ::flock(decoys.back().Get(), LOCK_EX) != 0) return 3;
+              }
+              return Updates(file, [](IniFile& ini) { return ini.SetString("S", "A", "2"); });
+            }),
+            1);
+  EXPECT_NE(told.find("another program of " + UserText(kVictim) + " is changing it"), std::string::npos) << told;
+  EXPECT_EQ(Read(file), "[S]\nA=1\n");
+}
+
+// The victim's rewrite in place of the colleague's image is killed half way; while the
+// victim's next change reads the journal to settle it, the colleague renames the image away
+// and puts another file at its name. That file is no file the journal was made for: the
+// victim's save leaves the journal and its mark as they are, with the image renamed away,
+// and goes into the file now at the name.
+TEST_F(SharedImage, AFileSwappedInWhileAJournalIsSettledIsNotJudgedByIt) {
+  const std::string old = Pattern('o', 8 << 20), fresh = Pattern('n', 6 << 20);
+  ASSERT_EQ(KilledAt(kVictim, file_, Kind::Truncate, [&] { Reset(old); },
+                     [&] { return static_cast<bool>(SaveBack(file_, fresh, kv::platform::SavedContent::Ordinary)); }),
+            128 + SIGKILL);
+  const std::vector<std::filesystem::path> journals = JournalsOf(file_);
+  ASSERT_EQ(journals.size(), 1u);
+  const auto away = shared_ / "card.kvfs.away", swapped = shared_ / "swapped";
+  std::ofstream(swapped) << "the colleague's other file";
+  ASSERT_EQ(::chown(swapped.c_str(), kColleague, kShared), 0);
+  ASSERT_EQ(::chmod(swapped.c_str(), 0660), 0);
+  const UserProcess colleague(kColleague, [&](const auto& ready) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, shared_.c_str(), IN_OPEN) < 0) ::_exit(1);
+    ready();
+    alignas(inotify_event) char events[4096];
+    for (;;) {
+      const ssize_t got = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && journals.front().filename() == event->name) {
+          if (::rename(file_.c_str(), away.c_str()) != 0 || ::rename(swapped.c_str(), file_.c_str()) != 0) ::_exit(2);
+          for (;;) ::pause();
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  });
+  ASSERT_TRUE(colleague.Started());
+  EXPECT_EQ(AsVictim([&] { return Succeeds(kv::platform::WriteFileAtomically(file_, "third"), file_); }), 0);
+  EXPECT_EQ(Read(file_), "third");
+  EXPECT_EQ(JournalsOf(file_), journals) << "the journal was judged by another file";
+  EXPECT_EQ(MarksOn(away), 1u);
+  EXPECT_EQ(Read(away), fresh + old.substr(fresh.size()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -367,10 +368,12 @@ TEST_F(SettingsFile, FirstRunFilesAreTheOwnersAloneAtEveryMoment) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
   }
-  const auto renames = std::count_if(steps.begin(), steps.end(), [](const auto& step) {
-    return step.kind == kv::platform::testing::FileModeTrace::Step::Kind::Rename;
-  });
-  EXPECT_EQ(renames, 2) << "both files written";
+  // Each file's content is written once, into its own new file (one that has no name yet
+  // where the file system allows), whichever way that file is then put in place.
+  std::set<std::string> written;
+  for (const auto& step : steps)
+    if (step.kind == kv::platform::testing::FileModeTrace::Step::Kind::Write) written.insert(step.file);
+  EXPECT_EQ(written.size(), 2u) << "both files written";
   for (const auto& step : steps) EXPECT_EQ(step.mode & 077, 0u) << step.file;
 }
 

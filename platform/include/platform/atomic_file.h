@@ -127,7 +127,9 @@ struct SaveOptions {
   // The file the content was read from, for a save back to the path it was read from (as
   // an editor checks "changed since reading"): where another file has taken that name
   // since, the save is refused and nothing is written; where the name is free, the file
-  // is made anew. Without it, a secret never goes into a file another user owns.
+  // is made anew, and only while the name stays free. FileIdentity{} names no file: the
+  // content was read where no file was, so a file made at the name since is not replaced.
+  // Without it, a secret never goes into a file another user owns.
   std::optional<FileIdentity> readFrom;
 };
 
