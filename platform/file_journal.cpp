@@ -54,7 +54,11 @@ Marks MarksOn(int file) {
   while ((length = ::flistxattr(file, list.data(), list.size())) < 0 && errno == ERANGE) list.resize(list.size() * 4);
   for (size_t at = 0; length > 0 && at < static_cast<size_t>(length); at += std::strlen(list.data() + at) + 1) {
     const std::string_view name(list.data() + at);
-    if (!name.starts_with(kMarkPrefix) || name.size() != kMarkPrefix.size() + 8) continue;
+    // Eight hex digits, as companion names have them: a mark's name is never a path.
+    const std::string_view digits = name.substr(std::min(name.size(), kMarkPrefix.size()));
+    if (!name.starts_with(kMarkPrefix) || digits.size() != 8 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) >= 0; }))
+      continue;
     char text[96] = {};
     const ssize_t got = ::fgetxattr(file, list.data() + at, text, sizeof text - 1);
     MarkValue value;

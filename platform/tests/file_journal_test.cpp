@@ -33,9 +33,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
+#include "platform/hex_digits.h"
 #include "platform/ini_file.h"
 #include "platform/testing/file_mode_trace.h"
 #include "platform/testing/other_users.h"
@@ -1390,6 +1392,29 @@ TEST_F(SharedImage, AReadChangesNothing) {
     EXPECT_EQ(Read(file), left);
     EXPECT_EQ(NamesIn(shared_), names);
   }
+}
+
+// A mark names its journal by eight hex digits beside the file. One whose digits spell a
+// path ("/../../e", through a folder ".card.kvfs." made beside the file) names no journal,
+// however well a file it leads to fits: the reader reads the file as it is.
+TEST_F(SharedImage, AMarkWhoseDigitsSpellAPathNamesNoJournal) {
+  const std::string old(16, 'A'), fresh(16, 'B'), left = fresh.substr(0, 8) + old.substr(8);
+  const auto outside = temp_.Path() / "e.bak";
+  const std::string journal = "KV520 journal 3 16 16\n" + old + fresh;
+  std::ofstream(outside, std::ios::binary) << journal;
+  std::ofstream(file_, std::ios::binary) << left;
+  std::filesystem::create_directory(shared_ / ".card.kvfs.");
+  for (const auto& made : {outside, file_, shared_ / ".card.kvfs."}) ASSERT_EQ(::chown(made.c_str(), kVictim, kShared), 0);
+  ASSERT_EQ(::chmod(outside.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(file_.c_str(), 0660), 0);
+  unsigned char sum[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  ASSERT_EQ(EVP_Digest(journal.data(), journal.size(), sum, &length, EVP_sha256(), nullptr), 1);
+  const std::string mark = std::to_string(kVictim) + " " + kv::platform::HexText(sum, length);
+  ASSERT_EQ(::setxattr(file_.c_str(), "user.kv520./../../e", mark.data(), mark.size(), 0), 0);
+  std::string read;
+  EXPECT_EQ(ReadAs(kColleague, file_, read), 0);
+  EXPECT_EQ(read, left);
 }
 
 // A reader beside a live save: the colleague rewrites the victim's file in place again and
