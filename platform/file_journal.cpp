@@ -16,13 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -97,49 +95,23 @@ std::string DigestOf(int fd) {
 
 void Unmark(int file, std::string_view digits) { (void)::fremovexattr(file, MarkName(digits).c_str()); }
 
-// The file a lock line of the kernel names ("<major>:<minor>:<inode>"), from a line of its
-// table of locks ("1: FLOCK  ADVISORY  WRITE <pid> <file> 0 EOF"); empty for a line of a
-// waiter ("1: -> FLOCK ...").
-std::string LockedFile(const std::string& line) {
-  std::istringstream in(line);
-  std::string number, kind, advisory, mode, holder, where;
-  in >> number >> kind;
-  if (kind == "->" || !(in >> advisory >> mode >> holder >> where)) return {};
-  return where;
+// What the kernel says of the writer of another's claim (`name` in `folder`, listed as
+// `info`): it lives while the claim carries a write lock, which only one who may open the
+// claim for writing, its writer alone, can take. The claim is opened for reading to ask
+// (readers' locks and flocks count for nothing); one this user may not read, or that is no
+// more the file listed, cannot be judged now.
+enum class Writer { Live, Gone, Unknown };
+Writer WriterOf(int folder, const std::string& name, const struct stat& info) {
+  const UniqueFd claim(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat opened {};
+  if (!claim || ::fstat(claim.Get(), &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino)
+    return Writer::Unknown;
+  struct flock probe {};
+  probe.l_type = F_RDLCK;  // meets write locks only
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(claim.Get(), F_OFD_GETLK, &probe) != 0) return Writer::Unknown;
+  return probe.l_type == F_UNLCK ? Writer::Gone : Writer::Live;
 }
-
-// The locks in the kernel's table (/proc/locks), in the file system where this writer
-// holds the lock on its own claim (open as `own`): the table names a file by its file
-// system as the kernel numbers it, which is not always the device a stat tells, and its
-// inode. That file system is read off the lock the kernel shows on the claim's own
-// descriptor, so that no lock this process holds elsewhere, on a file of the same inode
-// number, can stand for it.
-class LiveLocks {
- public:
-  explicit LiveLocks(int own) {
-    std::ifstream info("/proc/self/fdinfo/" + std::to_string(own));
-    std::string line;
-    while (system_.empty() && std::getline(info, line)) {
-      if (!line.starts_with("lock:")) continue;
-      const std::string where = LockedFile(line.substr(5));
-      if (where.find(':') != where.rfind(':')) system_ = where.substr(0, where.rfind(':'));
-    }
-    std::ifstream table("/proc/locks");
-    while (!system_.empty() && std::getline(table, line)) {
-      const std::string where = LockedFile(line);
-      if (where.starts_with(system_ + ":")) held_.insert(where.substr(system_.size() + 1));
-    }
-  }
-
-  // Whether the table shows locks here at all: where this writer's own lock is not in it (a
-  // file system without locks), nothing tells a live writer from a dead one.
-  bool Known() const { return !system_.empty(); }
-  bool Held(ino_t inode) const { return held_.contains(std::to_string(inode)); }
-
- private:
-  std::string system_;
-  std::set<std::string> held_;
-};
 
 // Whether the name `name` in `folder` still is the file `info`.
 bool StillNamed(int folder, const std::string& name, const struct stat& info) {
@@ -324,8 +296,9 @@ int PutBack(int journal, uint64_t start, uint64_t oldSize, int reader, int write
   return ::fsync(writer) == 0 ? 0 : errno;
 }
 
-// Lets the journal `journal` of the file `file` (its status `facts`) be read by whoever may
-// read the file, its content being the file's, and by nobody else: the file's access ACL
+// Lets the companion `journal` (a journal, or a claim) of the file `file` (its status
+// `facts`) be read by whoever may read the file, a journal's content being the file's, and
+// by nobody else: the file's access ACL
 // with every write and execute bit taken out, the file's group as a named group, and read
 // for the file's owner. The journal's own group (its writer's, or its folder's) gets what
 // the file gives that group where it names it; else the members of that group, whom the
@@ -461,6 +434,16 @@ void Claim::Withdraw() {
 AtomicWriteResult Claim::Publish(const Target& target, int file) {
   own_.emplace(target.folder.Get(), target.name);
   int error = own_->OpenError();
+  // Before it has a name: its write lock, by which other writers know that this one lives
+  // (where the file system has no such locks, nothing tells them, and this writer judges
+  // no other's claim either); then it may be read by whoever may read the file, so that
+  // they can ask the kernel about that lock.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  struct stat facts {};
+  locked_ = error == 0 && ::fcntl(own_->Fd(), F_OFD_SETLK, &lock) == 0;
+  if (error == 0 && file >= 0 && ::fstat(file, &facts) == 0) (void)GiveReaders(own_->Fd(), file, facts);
   for (int attempt = 0; error == 0 && attempt < 64; ++attempt)
     if ((error = own_->PublishAs(digits_ = RandomDigits(), kClaimEnd)) != EEXIST) break;
   if (error != 0) {
@@ -509,24 +492,25 @@ AtomicWriteResult Claim::Take(const Target& target, int file) {
     }
     struct stat own {};
     if (::fstat(own_->Fd(), &own) != 0) return Fail(Failure::Open, errno);
-    const LiveLocks locks(own_->Fd());
     const std::pair<std::string, struct stat>* live = nullptr;
     for (const auto& claim : claims) {
       const auto& [name, info] = claim;
       const auto mark = marks.find(DigitsOf(name));
       // Only a writer's claim counts: this user's own, or one whose maker marked the file;
-      // and only while nobody else may open it (and so lock it), as its writer makes it,
-      // where the file system keeps permission bits at all (as this writer's own claim
-      // shows). A file another user may open, linked in at a claim's name, is none.
+      // and only while nobody but its owner may write it (and so hold its write lock), as
+      // its writer makes it, where the file system keeps permission bits at all (as this
+      // writer's own claim shows). A file others may write, linked in at a claim's name, is
+      // none. Where this writer holds no lock itself, nothing tells.
       if (info.st_uid != ::geteuid() && (mark == marks.end() || mark->second.maker != info.st_uid)) continue;
-      if ((info.st_mode & 077) != 0 && (own.st_mode & 077) == 0) continue;
-      if (locks.Held(info.st_ino)) {
+      if (((info.st_mode & 022) != 0 && (own.st_mode & 022) == 0) || !locked_) continue;
+      const Writer writer = WriterOf(folder, name, info);
+      if (writer == Writer::Live) {
         live = &claim;
         break;
       }
       // Its writer died, and nobody can take its lock again: it goes where this user may
       // remove it, and its mark goes.
-      if (!locks.Known()) continue;
+      if (writer != Writer::Gone) continue;
       (void)RemoveNamed(folder, name, info);
       companions.erase(std::string(DigitsOf(name)));
     }

@@ -3,9 +3,10 @@
 // put back by a writer, or read past by a reader, only while the file is what it left.
 //
 // - A claim ".<name>.<8 random hex digits>.lck" tells that a writer is at work on the file.
-//   Its writer makes it private (0600) and locks it (flock) before it has a name, so nobody
-//   else can open or lock it; whether its writer lives is asked of the kernel's table of
-//   locks (/proc/locks), by the claim's inode, without opening it.
+//   Its writer takes a write lock on it (an open file description lock) before it has a
+//   name, and lets those who may read the file read it; nobody else may write it, so only
+//   its writer can hold that lock. Whether its writer lives is asked of the kernel for that
+//   claim: another writer opens it for reading and asks whether a write lock is on it.
 // - A mark is an extended attribute "user.kv520.<the same digits>" on the file itself, whose
 //   value is its maker's uid. Setting one needs write permission on the file, which the
 //   kernel judges (owner, mode bits, ACL, groups): a mark is the kernel's word that its maker
@@ -50,6 +51,7 @@ class Claim {
   std::optional<CompanionFile> own_;
   std::string digits_;
   int file_ = -1;
+  bool locked_ = false;  // the claim carries this writer's write lock
 };
 
 // Plans the save of `path.filename()` in the folder `start` (PlanSave) and takes `claim` on

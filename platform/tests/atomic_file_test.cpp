@@ -342,13 +342,13 @@ TEST(AtomicFile, AKillAtAnyStepLeavesTheOldOrTheNewFileWithItsMode) {
       if (!WriteSecretFileAtomically(file, fresh)) return 101;
       const auto steps = trace.Steps();
       using Kind = FileModeTrace::Step::Kind;
-      // The save's claim (0600) comes first and goes last; the new content's rename comes
-      // with its bits.
+      // The save's claim (which nobody else may write) comes first and goes last; the new
+      // content's rename comes with its bits.
       bool writing = false, moded = false, renamed = false, ordered = true;
       for (const auto& step : steps) {
         writing = writing || step.kind == Kind::Write;
         if (!writing || step.file.ends_with(".lck")) {
-          ordered = ordered && step.mode == 0600 && (step.kind == Kind::Unlink || !renamed);
+          ordered = ordered && (step.mode & 022) == 0 && (step.kind == Kind::Unlink || !renamed);
           continue;
         }
         if (step.kind == Kind::Write) ordered = ordered && !moded && step.mode == 0600;

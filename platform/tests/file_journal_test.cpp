@@ -408,8 +408,10 @@ TEST_F(SharedImage, RewritesInPlaceOfOneFileTakeTurns) {
   EXPECT_EQ(MarksOn(file_), 0u);
 }
 
-// A claim is its writer's alone (0600 at every step), whatever the file's bits; a journal
-// may be read by exactly those who may read the file, whose content it holds (by its bits
+// A claim is written by its writer alone (no write bit for others at any step), whatever
+// the file's bits, so that only its writer can hold its write lock; a journal (and a claim,
+// whose lock they must be able to ask after) may be read by exactly those who may read the
+// file, whose content it holds (by its bits
 // and its ACL, a user the ACL names with no right included), and by the file's owner, and
 // written by nobody. Seen as each user tries it, after a rewrite killed with its journal
 // in place.
@@ -435,7 +437,7 @@ TEST_F(SharedImage, AJournalIsReadByThoseWhoMayReadItsFileAndAClaimIsItsWritersA
                 for (const auto& step : trace.Steps()) {
                   if (!step.file.ends_with(".lck")) continue;
                   ++claims;
-                  if (step.mode != 0600) return 2;
+                  if ((step.mode & 022) != 0) return 2;
                 }
                 return claims > 0 ? 0 : 3;
               }),
@@ -473,6 +475,53 @@ std::unique_ptr<UserProcess> HoldingAClaim(uid_t user, const std::filesystem::pa
       if (entry.path().filename().string().ends_with(".lck")) claim = entry.path();
     }
   return program;
+}
+
+// The colleague's program holds its claim on a shared INI while other programs of the
+// machine take and drop hundreds of locks all along, so that the kernel's table of all locks
+// changes under every look at it. Each of the victim's 3000 updates, which do not wait,
+// must see that claim live and give up: none may go ahead beside the colleague's.
+TEST_F(SharedImage, ALiveClaimIsSeenLiveWhileOtherLocksComeAndGo) {
+  ScopedEnv limit(kv::platform::kLockTimeoutVariable, "0");
+  const auto file = shared_ / "count.ini";
+  std::ofstream(file) << "[S]\nN=0\n";
+  ASSERT_EQ(::chown(file.c_str(), kVictim, kShared), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+  std::filesystem::path claim;
+  const auto colleague = HoldingAClaim(kColleague, file, claim);
+  ASSERT_FALSE(claim.empty());
+  // Locks taken after the claim's come before it in the kernel's table.
+  const kv::platform::testing::TempDir lockFiles;
+  const pid_t churn = ::fork();
+  if (churn == 0) {
+    std::vector<int> held;
+    for (int i = 0; i < 400; ++i) {
+      held.push_back(::open((lockFiles.Path() / std::to_string(i)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+      if (held.back() < 0 || ::flock(held.back(), LOCK_EX) != 0) ::_exit(1);
+    }
+    for (unsigned next = 1;; next = next * 1103515245u + 12345u) {
+      const int fd = held[(next >> 8) % held.size()];
+      (void)::flock(fd, LOCK_UN);
+      (void)::flock(fd, LOCK_EX);
+    }
+  }
+  ASSERT_GT(churn, 0);
+  const int wentAhead = AsVictim([&] {
+    int ahead = 0;
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+      std::string error;
+      if (kv::platform::UpdateIniFile(file, IniContent::Shared, [](IniFile& ini) { return ini.SetString("S", "V", "1"); },
+                                      &error))
+        ++ahead;
+      else if (error.find(" is changing it (its claim is " + claim.string()) == std::string::npos)
+        return 101;  // given up for another reason
+    }
+    return std::min(ahead, 100);
+  });
+  ::kill(churn, SIGKILL);
+  (void)kv::platform::testing::WaitForChild(churn);
+  EXPECT_EQ(wentAhead, 0) << "updates went ahead beside a live claim";
+  EXPECT_EQ(Read(file), "[S]\nN=0\n");
 }
 
 // An outsider who may read the colleague's 0664 image but not write it holds an flock on
