@@ -443,7 +443,7 @@ AtomicWriteResult Claim::Publish(const Target& target, int file) {
   lock.l_whence = SEEK_SET;
   struct stat facts {};
   locked_ = error == 0 && ::fcntl(own_->Fd(), F_OFD_SETLK, &lock) == 0;
-  if (error == 0 && file >= 0 && ::fstat(file, &facts) == 0) (void)GiveReaders(own_->Fd(), file, facts);
+  if (error == 0 && readable_ && file >= 0 && ::fstat(file, &facts) == 0) (void)GiveReaders(own_->Fd(), file, facts);
   for (int attempt = 0; error == 0 && attempt < 64; ++attempt)
     if ((error = own_->PublishAs(digits_ = RandomDigits(), kClaimEnd)) != EEXIST) break;
   if (error != 0) {
@@ -462,8 +462,9 @@ AtomicWriteResult Claim::Publish(const Target& target, int file) {
   return {};
 }
 
-AtomicWriteResult Claim::Take(const Target& target, int file) {
+AtomicWriteResult Claim::Take(const Target& target, int file, bool readable) {
   Withdraw();
+  readable_ = readable;
   const int folder = target.folder.Get();
   const auto deadline = std::chrono::steady_clock::now() + LockWaitLimit();
   std::chrono::microseconds pause{500};
@@ -544,7 +545,10 @@ AtomicWriteResult PlanAndClaim(int start, const std::filesystem::path& path, con
     if (claiming != nullptr) *claiming = false;
     if (AtomicWriteResult planned = PlanSave(start, path, options, willRead, plan); !planned) return planned;
     if (claiming != nullptr) *claiming = true;
-    if (AtomicWriteResult taken = claim.Take(plan.target, plan.file ? plan.file.Get() : -1); !taken) return taken;
+    if (AtomicWriteResult taken = claim.Take(plan.target, plan.file ? plan.file.Get() : -1,
+                                             options.content != SavedContent::PrivateKey);
+        !taken)
+      return taken;
     struct stat named {}, planned {};
     const bool there = ::fstatat(plan.target.folder.Get(), plan.target.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
     if (plan.file ? there && ::fstat(plan.file.Get(), &planned) == 0 && named.st_dev == planned.st_dev &&

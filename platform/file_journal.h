@@ -41,7 +41,10 @@ class Claim {
   // read and set there), or -1 for a file not made yet. Then settles the journal that the
   // file's marks name, by what the file holds now (told on standard error). Claims and
   // marks of writers that died are removed where this user may.
-  AtomicWriteResult Take(const Target& target, int file);
+  // `readable`: the claim may be read by whoever may read the file, so that the programs
+  // of its other writers can ask after its lock; else (a private key, which no other user
+  // writes) it is this writer's alone.
+  AtomicWriteResult Take(const Target& target, int file, bool readable = true);
   // Takes the claim back (before `file` is closed).
   void Withdraw();
 
@@ -51,7 +54,8 @@ class Claim {
   std::optional<CompanionFile> own_;
   std::string digits_;
   int file_ = -1;
-  bool locked_ = false;  // the claim carries this writer's write lock
+  bool locked_ = false;    // the claim carries this writer's write lock
+  bool readable_ = true;   // as Take's `readable`
 };
 
 // Plans the save of `path.filename()` in the folder `start` (PlanSave) and takes `claim` on
